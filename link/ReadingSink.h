@@ -1,0 +1,14 @@
+#pragma once
+
+namespace corvane {
+
+// Where every reading of the meter goes: the acquisition engine. Called on
+// the receive pump's thread for each line that starts with a number; must
+// not block.
+class ReadingSink {
+public:
+    virtual ~ReadingSink() = default;
+    virtual void NewValue(float value) = 0;
+};
+
+}  // namespace corvane
