@@ -125,8 +125,8 @@ void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::str
 void MeterLink::HandleDeviceGone() {
     const std::string reason = port_.ErrorText();
     if (!port_.Close()) return;  // somebody closed it already
-    pending_.Abort();
     notifier_.ShowMessage("The connection to the meter was lost.\r\n" + reason);
+    pending_.Abort();
 }
 
 int MeterLink::SendCommand(const char* format, ...) {
