@@ -1,4 +1,5 @@
 #include "link/MeterLink.h"
+#include "link/PostConnect.h"
 #include "link/ReplyHandlers.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,8 @@ TEST_F(MeterLinkTest, ADeviceThatGoesAwayEndsTheWaitAndClosesThePort) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
     EXPECT_EQ(link_.LastSendResult(), SendResult::DeviceGone);
     EXPECT_FALSE(link_.IsConnected());
+    ASSERT_TRUE(notifier_.WaitForMessages(1, milliseconds(1000)));  // told by whichever thread saw it first
+    std::this_thread::sleep_for(milliseconds(50));
     ASSERT_EQ(notifier_.Messages().size(), 1u);
     EXPECT_EQ(notifier_.Messages()[0].rfind("The connection to the meter was lost.", 0), 0u);
 }
@@ -328,6 +331,41 @@ TEST_F(MeterLinkTest, DisconnectWritesStopOnceAndCloses) {
     link_.Disconnect();   // while disconnected: writes nothing
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(meter_->Received(), "*CSU");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(MeterLinkTest, PostConnectStartsTheStreamOnlyForNonEnergyHeads) {
+    struct Case {
+        sim::HeadKind head;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {sim::HeadKind::Power, {"*VER", "*F02", "*SNN", "*CMD", "*CAU"}},
+        {sim::HeadKind::Energy, {"*VER", "*F02", "*SNN", "*CMD"}},
+    };
+    for (const Case& c : cases) {
+        sim::MeterConfig config;
+        config.head = c.head;
+        link_.Port().Close();
+        Connect(config);
+        EXPECT_TRUE(RunPostConnectExchange(link_));
+        EXPECT_EQ(CommandNames(), c.commands);
+    }
+}
+
+TEST_F(MeterLinkTest, PostConnectStopsWhenTheVersionGetsNoReply) {
+    Connect();
+    sim::MeterFaults faults;
+    faults.noReply = {"*VER"};
+    meter_->SetFaults(faults);
+    EXPECT_FALSE(RunPostConnectExchange(link_));
+    EXPECT_EQ(CommandNames(), std::vector<std::string>{"*VER"});
+    EXPECT_FLOAT_EQ(link_.State().firmwareVersion, -1.0f);
+    EXPECT_FALSE(link_.IsConnected());
 }
 
 }  // namespace
