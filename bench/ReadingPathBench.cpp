@@ -1,0 +1,138 @@
+// Throughput of the receive path: framing and dispatch of the meter's lines,
+// and the whole road of a reading into the engine and a data file.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "link/DeviceStateStore.h"
+#include "link/MeterLink.h"
+#include "link/Notifier.h"
+#include "link/ReadingSink.h"
+#include "measure/AcquisitionEngine.h"
+
+namespace corvane {
+namespace {
+
+// The pump reads at most 999 bytes at a time.
+constexpr std::size_t kChunkBytes = 999;
+
+class CountingSink : public ReadingSink {
+public:
+    void NewValue(float value) override {
+        ++count_;
+        sum_ += value;
+    }
+    double Sum() const { return sum_; }
+
+private:
+    long count_ = 0;
+    double sum_ = 0.0;
+};
+
+class SilentNotifier : public Notifier {
+public:
+    void ShowMessage(const std::string&) override {}
+    void ShowWarning(const std::string&) override {}
+};
+
+// What the meter sends while it measures: readings, with now and then the
+// reply to a command nobody waits for any more.
+struct MeterStream {
+    std::string bytes;
+    long lines = 0;
+};
+
+MeterStream MakeStream(long lines) {
+    MeterStream stream;
+    char line[32];
+    for (long i = 0; i < lines; ++i) {
+        if (i % 50 == 17) {
+            stream.bytes += "ACK\r\n";
+        } else if (i % 500 == 333) {
+            stream.bytes += "Version 1.25\r\n";
+        } else {
+            std::snprintf(line, sizeof line, "0.0%05ld\r\n", 12345 + i % 1000);
+            stream.bytes += line;
+        }
+    }
+    stream.lines = lines;
+    return stream;
+}
+
+void Feed(MeterLink& link, const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) {
+        const std::size_t n = std::min(kChunkBytes, bytes.size() - at);
+        link.TakeInput(bytes.data() + at, n);
+    }
+}
+
+void BM_FramingAndDispatch(benchmark::State& state) {
+    const MeterStream stream = MakeStream(10000);
+    DeviceStateStore store;
+    CountingSink sink;
+    SilentNotifier notifier;
+    MeterLink link(store, sink, notifier);
+    for (auto _ : state) {
+        Feed(link, stream.bytes);
+    }
+    benchmark::DoNotOptimize(sink.Sum());
+    state.SetItemsProcessed(state.iterations() * stream.lines);
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(stream.bytes.size()));
+}
+BENCHMARK(BM_FramingAndDispatch)->MinTime(0.5);
+
+// A temporary folder for the data file, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Every reading passes (10 a second), goes to the statistics and, opened,
+// appended and closed, to the raw file; a block follows every 100 readings.
+void BM_ReadingToDataFile(benchmark::State& state) {
+    const MeterStream stream = MakeStream(1000);
+    const ScratchFolder folder;
+    if (folder.Path().empty()) {
+        state.SkipWithError("cannot create a temporary folder");
+        return;
+    }
+    SilentNotifier notifier;
+    AcquisitionEngine engine(notifier);
+    SamplingSettings sampling;
+    sampling.sampleRate = 0;
+    sampling.periodValue = 10;
+    sampling.periodUnit = 0;
+    engine.ApplySampling(sampling);
+    engine.StartSaving(folder.Path() + "/bench.dat", RecordingKind::Both);
+    MeterLink link(engine.Store(), engine, notifier);
+    for (auto _ : state) {
+        Feed(link, stream.bytes);
+    }
+    engine.StopSaving();
+    const std::string fault = engine.RecordingFault();
+    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    state.SetItemsProcessed(state.iterations() * stream.lines);
+}
+BENCHMARK(BM_ReadingToDataFile)->MinTime(0.5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvane
+
+BENCHMARK_MAIN();

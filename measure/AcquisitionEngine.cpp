@@ -1,0 +1,216 @@
+#include "measure/AcquisitionEngine.h"
+
+namespace corvane {
+
+AcquisitionEngine::AcquisitionEngine(Notifier& notifier, const TickSource& ticks)
+    : notifier_(notifier), ticks_(ticks) {}
+
+bool AcquisitionEngine::EnergyMode() const {
+    return store_.Read([](const DeviceState& s) { return s.energyMode != 0; });
+}
+
+void AcquisitionEngine::Tell(const Notices& notices) {
+    for (const std::string& text : notices) {
+        notifier_.ShowMessage(text);
+    }
+}
+
+void AcquisitionEngine::NewValue(float value) {
+    const bool energyMode = EnergyMode();  // the store's lock, before ours
+    Notices notices;
+    {
+        std::lock_guard lock(mutex_);
+        rawValue_ = value;
+        ProcessValue(energyMode, notices);
+    }
+    Tell(notices);
+}
+
+void AcquisitionEngine::ProcessValue(bool energyMode, Notices& notices) {
+    if (energyMode) {
+        ProcessEnergyValue(notices);
+    } else {
+        ProcessPowerValue(notices);
+    }
+}
+
+// Ten values a second: the counter is the clock. It moves before the test,
+// so with a factor of 10 the 10th, 20th, ... values pass.
+void AcquisitionEngine::ProcessPowerValue(Notices& notices) {
+    acquisition_.CountSample();
+    if (acquisition_.SamplePasses()) {
+        WriteRawValue(false, notices);
+        statistics_.AddStatistic(rawValue_);
+    }
+    if (acquisition_.PowerPeriodEnds()) {
+        EndPeriod(notices);
+    }
+}
+
+// One value a pulse: every value passes, and a period is counted in values
+// added to the statistics, so pulse periods advance only during a run.
+void AcquisitionEngine::ProcessEnergyValue(Notices& notices) {
+    WriteRawValue(true, notices);
+    statistics_.AddStatistic(rawValue_);
+    if (acquisition_.EnergyPeriodEnds(statistics_.count)) {
+        EndPeriod(notices);
+    }
+}
+
+void AcquisitionEngine::EndPeriod(Notices& notices) {
+    acquisition_.CountPeriod();
+    if (acquisition_.periodsDone != acquisition_.PeriodsTarget()) {
+        // Whatever saveStatistics holds: a run started from the Statistics
+        // menu during a raw recording adds its blocks to the raw file.
+        WriteStatisticsLocked(acquisition_.filePath, notices);
+        return;
+    }
+    if (acquisition_.saveStatistics) {
+        WriteStatisticsLocked(acquisition_.filePath, notices);
+    }
+    acquisition_.saveRaw = 0;
+    acquisition_.savingActive = 0;
+    if (statistics_.running) {
+        statistics_.elapsedShown = acquisition_.PeriodSeconds();  // the window shows a full period
+    }
+    statistics_.running = 0;
+    acquisition_.saveStatistics = 0;
+    acquisition_.filePath.clear();
+}
+
+void AcquisitionEngine::WriteRawValue(bool energyMode, Notices& notices) {
+    const MonitorAcquisition& a = acquisition_;
+    if (!a.savingActive || !a.saveRaw || a.filePath.empty()) {
+        return;
+    }
+    if (!a.TimeStampOn()) {
+        AppendToFile(a.filePath, formatter_.RawLine(rawValue_), notices);
+        return;
+    }
+    // Power mode: tenths of a second counted in values. Energy mode: the
+    // wrapping millisecond tick, the difference taken as unsigned 32 bits.
+    const double seconds = energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0
+                                      : a.sampleCounter / 10.0;
+    AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_), notices);
+}
+
+void AcquisitionEngine::WriteStatisticsLocked(const std::string& path, Notices& notices) {
+    if (!statistics_.running) {
+        return;
+    }
+    if (!path.empty()) {
+        AppendToFile(path, formatter_.StatisticsBlock(statistics_), notices);
+    }
+    statistics_.ResetStatistics();
+}
+
+void AcquisitionEngine::AppendToFile(const std::string& path, const std::string& text, Notices& notices) {
+    std::string message = dataFile_.Append(path, text);
+    if (!message.empty()) {
+        notices.push_back(std::move(message));
+    }
+}
+
+void AcquisitionEngine::Restart() { acquisition_.Restart(ticks_.Now()); }
+
+EngineSnapshot AcquisitionEngine::Snapshot() const {
+    EngineSnapshot snapshot;
+    snapshot.energyMode = store_.Read([](const DeviceState& s) { return s.energyMode; });
+    std::lock_guard lock(mutex_);
+    snapshot.statistics = statistics_;
+    snapshot.acquisition = acquisition_;
+    snapshot.rawValue = rawValue_;
+    snapshot.view = view_;
+    return snapshot;
+}
+
+std::string AcquisitionEngine::UnitText() const { return EnergyMode() ? "J" : "W"; }
+
+int AcquisitionEngine::LowestScaleIndex() const {
+    return store_.Read([](const DeviceState& s) { return s.energyMode == 0 ? s.minScale : -1; });
+}
+
+std::string AcquisitionEngine::RecordingFault() const {
+    std::lock_guard lock(mutex_);
+    return dataFile_.Fault();
+}
+
+void AcquisitionEngine::WriteStatistics(const std::string& path) {
+    Notices notices;
+    {
+        std::lock_guard lock(mutex_);
+        WriteStatisticsLocked(path, notices);
+    }
+    Tell(notices);
+}
+
+void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind) {
+    Notices notices;
+    {
+        std::lock_guard lock(mutex_);
+        Restart();
+        acquisition_.filePath = path;
+        acquisition_.savingActive = 1;
+        acquisition_.saveRaw = kind != RecordingKind::Statistics ? 1 : 0;
+        acquisition_.saveStatistics = kind != RecordingKind::Raw ? 1 : 0;
+        if (kind != RecordingKind::Raw) {
+            statistics_.running = 1;
+        }
+        if (std::string message = dataFile_.BeginRecording(path); !message.empty()) {
+            notices.push_back(std::move(message));
+        }
+    }
+    Tell(notices);
+}
+
+void AcquisitionEngine::StopSaving() {
+    Notices notices;
+    {
+        std::lock_guard lock(mutex_);
+        acquisition_.savingActive = 0;
+        acquisition_.saveRaw = 0;
+        acquisition_.saveStatistics = 0;
+        // One more try for lines still waiting: the user may have freed the disk.
+        if (std::string message = dataFile_.Retry(); !message.empty()) {
+            notices.push_back(std::move(message));
+        }
+    }
+    Tell(notices);
+}
+
+void AcquisitionEngine::StartStatistics() {
+    std::lock_guard lock(mutex_);
+    statistics_.ResetStatistics();
+    Restart();
+    statistics_.running = 1;
+}
+
+void AcquisitionEngine::StopStatistics() {
+    std::lock_guard lock(mutex_);
+    statistics_.running = 0;
+}
+
+void AcquisitionEngine::ApplySampling(const SamplingSettings& settings) {
+    std::lock_guard lock(mutex_);
+    acquisition_.SetSampling(settings);
+}
+
+SamplingRecord AcquisitionEngine::StoreSampling() {
+    std::lock_guard lock(mutex_);
+    const SamplingRecord record = ToSamplingRecord(acquisition_.Sampling());
+    acquisition_.savingActive = 0;
+    return record;
+}
+
+void AcquisitionEngine::LoadSampling(const SamplingRecord& record) {
+    std::lock_guard lock(mutex_);
+    acquisition_.SetSampling(FromSamplingRecord(record));
+    acquisition_.savingActive = 0;
+}
+
+void AcquisitionEngine::SetView(const ViewChoices& view) {
+    std::lock_guard lock(mutex_);
+    view_ = view;
+}
+
+}  // namespace corvane

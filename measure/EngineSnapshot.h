@@ -1,0 +1,24 @@
+#pragma once
+
+#include "measure/MonitorAcquisition.h"
+#include "measure/Statistics.h"
+#include "measure/ViewChoices.h"
+
+namespace corvane {
+
+// A consistent copy of the acquisition engine's state for the displays, the
+// reports and the status bar, taken under the engine's lock in one go.
+struct EngineSnapshot {
+    Statistics statistics;
+    MonitorAcquisition acquisition;
+    float rawValue = 0.0f;  // the latest value received, before thinning
+    ViewChoices view;
+    int energyMode = 0;     // from DeviceState: 1 while readings are pulse energies
+
+    // Any of the three recording flags is set: the status bar shows "REC".
+    bool Recording() const {
+        return acquisition.savingActive != 0 || acquisition.saveRaw != 0 || acquisition.saveStatistics != 0;
+    }
+};
+
+}  // namespace corvane
