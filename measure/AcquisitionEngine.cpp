@@ -124,6 +124,22 @@ EngineSnapshot AcquisitionEngine::Snapshot() const {
     return snapshot;
 }
 
+EngineSnapshot AcquisitionEngine::RefreshStatisticsProgress() {
+    const bool energyMode = EnergyMode();
+    {
+        std::lock_guard lock(mutex_);
+        if (statistics_.running != 0) {
+            if (energyMode) {
+                statistics_.pulsesShown = acquisition_.PulsesPerPeriod();
+            } else {
+                const std::int32_t period = acquisition_.PeriodSeconds();
+                statistics_.elapsedShown = period > 0 ? acquisition_.ElapsedSeconds() % period : 0;
+            }
+        }
+    }
+    return Snapshot();
+}
+
 std::string AcquisitionEngine::UnitText() const { return EnergyMode() ? "J" : "W"; }
 
 int AcquisitionEngine::LowestScaleIndex() const {

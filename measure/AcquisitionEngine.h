@@ -46,6 +46,11 @@ public:
     void NewValue(float value) override;
 
     EngineSnapshot Snapshot() const;
+    // The statistics window's once-a-second refresh: while a run is active
+    // the progress it shows (seconds into the period, pulses per period) is
+    // brought up to date and kept, so a stopped run keeps showing where it
+    // stopped. Returns the snapshot the report is made from.
+    EngineSnapshot RefreshStatisticsProgress();
     // "W" in power mode, "J" in energy mode.
     std::string UnitText() const;
     // Where the automatic scale search starts: the head's lowest power scale,
