@@ -45,7 +45,8 @@ void StoreWavelength(ReplyContext& c) { c.state.wavelength = CAtoi(c.Argument())
 void StoreTriggerLevel(ReplyContext& c) { c.state.triggerLevel = static_cast<float>(CAtof(c.Argument())); }
 void StoreMaxAnalogOutput(ReplyContext& c) { c.state.maxAnalogOutput = static_cast<float>(CAtof(c.Argument())); }
 void StoreAnalogOutDelay(ReplyContext& c) { c.state.analogOutDelay = TruncateToInt(CAtof(c.Argument())); }
-void StoreUserOffset(ReplyContext& c) { c.state.userOffset = static_cast<float>(-CAtof(c.Argument())); }
+// The meter holds the offset negated; "0.0f -" keeps a zero offset from reading as -0.
+void StoreUserOffset(ReplyContext& c) { c.state.userOffset = 0.0f - static_cast<float>(CAtof(c.Argument())); }
 void StoreUserMultiplier(ReplyContext& c) { c.state.userMultiplier = static_cast<float>(CAtof(c.Argument())); }
 void StoreNothing(ReplyContext&) {}
 void StoreEnergyMode(ReplyContext& c) { c.state.energyMode = 1; c.state.mode = 1; }
@@ -113,7 +114,7 @@ void StoreHeadField(DeviceState& s, const std::string& key, const std::string& v
     else if (key == "Trig Level") s.triggerLevel = static_cast<float>(CAtof(value));
     else if (key == "Max Analog Output") s.maxAnalogOutput = static_cast<float>(CAtof(value));
     else if (key == "Mode") s.mode = CAtoi(value);
-    else if (key == "OFF") s.userOffset = static_cast<float>(-CAtof(value));
+    else if (key == "OFF") s.userOffset = 0.0f - static_cast<float>(CAtof(value));
     else if (key == "MUL") s.userMultiplier = static_cast<float>(CAtof(value));
     else if (key == "PWCStatus") s.wavelengthMask = f01 ? TruncateToInt(CAtof(value)) : CAtoi(value);
     else if (key == "MinScale") s.minScale = f01 ? TruncateToInt(CAtof(value)) : CAtoi(value);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,22 @@ TEST(ReplyHandlers, MemoryDumpCarriesTheSerialNumber) {
     Replay other;
     other.Run("*CMD", {":000040007", ":000064241", ":1"});
     EXPECT_EQ(other.state.serialNumber, "N/A");  // type code 7 carries no serial number
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(ReplyHandlers, AZeroOffsetReadsAsZeroNotMinusZero) {
+    Replay acknowledged;
+    acknowledged.Run("*OFF00000000", {"ACK"});
+    EXPECT_FALSE(std::signbit(acknowledged.state.userOffset));
+    Replay reported;
+    reported.Run("*F02", {"Version\t3001\tOFF\t0"});
+    EXPECT_EQ(reported.state.userOffset, 0.0f);
+    EXPECT_FALSE(std::signbit(reported.state.userOffset));
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/LayoutRecord.h"
+#include "sim/VirtualMeter.h"
+#include "tests/support/Subprocess.h"
+
+namespace corvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::vector<std::string> Cli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
+    return arguments;
+}
+
+std::vector<std::string> Names(const sim::VirtualMeter& meter) {
+    std::vector<std::string> names;
+    for (const std::string& command : meter.Commands()) names.push_back(command.substr(0, 4));
+    return names;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TempDir {
+public:
+    TempDir() {
+        char name[] = "/tmp/corvane-cli-XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunningMeter {
+    explicit RunningMeter(sim::MeterConfig config = {}) : meter(config) { EXPECT_TRUE(meter.Start()); }
+    sim::VirtualMeter meter;
+};
+
+TEST(Cli, StatusIdentifiesTheMeterAndStopsItBeforeClosing) {
+    RunningMeter m;
+    test::Subprocess cli(Cli({"status", m.meter.DevicePath()}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_NE(cli.Out().find("Detector Name : CV-30\nMode: Power\nScale: Auto\nLambda : 1064 nm\n"), std::string::npos)
+        << cli.Out();
+    EXPECT_EQ(Names(m.meter), (std::vector<std::string>{"*VER", "*F02", "*SNN", "*CMD", "*CAU", "*CSU"}));
+}
+
+TEST(Cli, StatusAsJsonCarriesEveryField) {
+    RunningMeter m;
+    test::Subprocess cli(Cli({"status", m.meter.DevicePath(), "--json"}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    const nlohmann::json state = nlohmann::json::parse(cli.Out());
+    EXPECT_EQ(state.size(), 18u);
+    EXPECT_EQ(state["wavelength"], 1064);
+    EXPECT_EQ(state["firmwareVersion"], 1.25);
+    EXPECT_EQ(state["triggerLevel"], 0.1);
+    EXPECT_EQ(state["detectorName"], "CV-30");
+    EXPECT_EQ(state["mode"], 0);
+}
+
+TEST(Cli, SetSendsOneCommandOrSaysWhyNot) {
+    struct Case {
+        std::vector<std::string> arguments;
+        sim::HeadKind head;
+        std::string errorReply;     // the meter's answer to "*PWC", when not "ACK"
+        int exitStatus;
+        std::string sent;           // the setting's command, "" when none
+        std::string output;         // on standard output, or on standard error when failing
+    } cases[] = {
+        {{"wavelength", "1064"}, sim::HeadKind::Power, "", 0, "*PWC01064", "Wavelength: 1064 nm"},
+        {{"wavelength", "100"}, sim::HeadKind::Power, "", 1, "", "This wavelength is not available!"},
+        {{"wavelength", "633"}, sim::HeadKind::Power, "E04", 1, "*PWC00633", "Warning: This wavelength is not available"},
+        {{"offset", "0.5"}, sim::HeadKind::Power, "", 0, "*OFF-00000.5", "Offset: 0.5"},
+        {{"multiplier", "1064"}, sim::HeadKind::Power, "", 0, "*MUL001.06e3", "Multiplier: 1060"},
+        {{"trig", "7 volts"}, sim::HeadKind::Energy, "", 0, "*TLC00000007", "Trig level: 7"},
+        {{"trig", "7"}, sim::HeadKind::Power, "", 1, "", "\"Trig Level...\" is not available for the connected head"},
+        {{"attenuator", "on"}, sim::HeadKind::Power, "", 1, "", "\"Attenuator\" is not available"},
+        {{"anticipation", "off"}, sim::HeadKind::Power, "", 0, "*ANF", "Anticipation: off"},
+        {{"zero"}, sim::HeadKind::Power, "", 0, "*SOU", "Zero offset: done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
+        sim::MeterConfig config;
+        config.head = c.head;
+        RunningMeter m(config);
+        if (!c.errorReply.empty()) {
+            sim::MeterFaults faults;
+            faults.errorReply["*PWC"] = c.errorReply;
+            m.meter.SetFaults(faults);
+        }
+        std::vector<std::string> arguments = {"set", m.meter.DevicePath()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        test::Subprocess cli(Cli(arguments));
+        EXPECT_EQ(cli.Wait(), c.exitStatus) << cli.Err();
+        EXPECT_NE((c.exitStatus == 0 ? cli.Out() : cli.Err()).find(c.output), std::string::npos)
+            << cli.Out() << cli.Err();
+        const std::vector<std::string> commands = m.meter.Commands();
+        ASSERT_GE(commands.size(), 2u);
+        EXPECT_EQ(commands.back(), "*CSU");
+        const std::string beforeStop = commands[commands.size() - 2];
+        if (c.sent.empty()) {
+            EXPECT_EQ(beforeStop.substr(0, 4), c.head == sim::HeadKind::Energy ? "*CMD" : "*CAU");
+        } else {
+            EXPECT_EQ(beforeStop, c.sent);
+        }
+    }
+}
+
+TEST(Cli, SetRefusesWhatIsNotANumberWithoutConnecting) {
+    for (const char* typed : {"abc", "nan", "inf", ""}) {
+        RunningMeter m;
+        test::Subprocess cli(Cli({"set", m.meter.DevicePath(), "offset", typed}));
+        EXPECT_EQ(cli.Wait(), 2);
+        EXPECT_EQ(cli.Err(), "Please enter a number.\n");
+        EXPECT_TRUE(m.meter.Commands().empty());
+    }
+}
+
+TEST(Cli, RecordWritesEveryPeriodAndEndsByItself) {
+    sim::MeterConfig config;
+    config.readingPeriod = milliseconds(20);
+    RunningMeter m(config);
+    TempDir dir;
+    const std::string file = dir.File("run.dat");
+    std::ofstream(file, std::ios::binary) << "earlier\r\n";
+    test::Subprocess cli(Cli({"record", m.meter.DevicePath(), file, "--both", "--timestamps", "--period", "1",
+                              "--unit", "s", "--periods", "3"}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+
+    std::string expected = "earlier\r\n";
+    for (int period = 0; period < 3; ++period) {
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            char line[64];
+            std::snprintf(line, sizeof line, "%.3f\t0.012299999595\r\n", (period * 10 + tenth) / 10.0);
+            expected += line;
+        }
+        expected +=
+            "Maximum: 0.012299999595\r\n"
+            "Minimum: 0.012299999595\r\n"
+            "Average: 0.012299999595\r\n"
+            "STD deviation: 0.000000000000\r\n"
+            "RMS stability: 0.000000000000 %\r\n"
+            "PTP stability: 0.000000000000 %\r\n";
+    }
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_NE(cli.Out().find("period 3 of 3"), std::string::npos) << cli.Out();
+    EXPECT_NE(cli.Out().find("Time: 1/1 sec"), std::string::npos) << cli.Out();
+    EXPECT_EQ(m.meter.Commands().back(), "*CSU");
+}
+
+TEST(Cli, RecordStopsCleanlyOnSigterm) {
+    sim::MeterConfig config;
+    config.readingPeriod = milliseconds(10);
+    RunningMeter m(config);
+    TempDir dir;
+    const std::string file = dir.File("stopped.dat");
+    test::Subprocess cli(Cli({"record", m.meter.DevicePath(), file, "--raw"}));
+    for (int i = 0; i < 200 && ReadFile(file).size() < 200; ++i) std::this_thread::sleep_for(milliseconds(10));
+    cli.Signal(SIGTERM);
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    const std::string text = ReadFile(file);
+    ASSERT_GE(text.size(), 200u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line, "0.012299999595\r");
+    EXPECT_EQ(m.meter.Commands().back(), "*CSU");
+}
+
+TEST(Cli, SendPrintsWhatTheMeterAnswers) {
+    RunningMeter m;
+    test::Subprocess cli(Cli({"send", m.meter.DevicePath(), "*VER"}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_NE(cli.Out().find("Version 1.25"), std::string::npos) << cli.Out();
+    EXPECT_NE(m.meter.Received().find("*CAU*VER"), std::string::npos);   // typed text, nothing added
+}
+
+TEST(Cli, ApplyAndInspectASettingsFile) {
+    TempDir dir;
+    const std::string file = dir.File("bench.dat");
+    LayoutRecord record;
+    record.userOffset = 0.5f;
+    record.userMultiplier = 1.0f;
+    record.maxAnalogOutput = 2.0f;
+    record.anticipation = 0;
+    record.wavelength = 532;
+    record.mode = 1;
+    ASSERT_TRUE(WriteLayoutRecord(file, record, WriteMode::Truncate).ok());
+
+    test::Subprocess inspect(Cli({"inspect", file}));
+    ASSERT_EQ(inspect.Wait(), 0) << inspect.Err();
+    EXPECT_NE(inspect.Out().find("Wavelength: 532 nm\nMode: 1\n"), std::string::npos) << inspect.Out();
+    EXPECT_NE(inspect.Out().find("Offset: 0.5\n"), std::string::npos);
+
+    sim::MeterConfig config;
+    config.head = sim::HeadKind::Energy;
+    RunningMeter m(config);
+    test::Subprocess apply(Cli({"apply", m.meter.DevicePath(), file}));
+    ASSERT_EQ(apply.Wait(), 0) << apply.Err();
+    std::vector<std::string> commands = m.meter.Commands();
+    commands.erase(commands.begin(), commands.begin() + 4);   // the identification
+    EXPECT_EQ(commands, (std::vector<std::string>{"*AOB00000002", "*OFF-00000.5", "*MUL00000001", "*ANF", "*PWC00532",
+                                                  "*CMW", "*F02", "*SNN", "*CMD", "*CSU"}));
+
+    test::Subprocess missing(Cli({"apply", "/dev/null", dir.File("none.dat")}));
+    EXPECT_EQ(missing.Wait(), 1);
+    EXPECT_NE(missing.Err().find("none.dat was not found."), std::string::npos) << missing.Err();
+}
+
+TEST(Cli, DetectProbesTheNamedPorts) {
+    RunningMeter m;
+    test::Subprocess found(Cli({"detect", "/dev/corvane-no-such-port", m.meter.DevicePath()}));
+    EXPECT_EQ(found.Wait(), 0);
+    EXPECT_EQ(found.Out(), "Device found: " + m.meter.DevicePath() + "\n");
+    test::Subprocess none(Cli({"detect", "/dev/corvane-no-such-port"}));
+    EXPECT_EQ(none.Wait(), 1);
+    EXPECT_EQ(none.Out(), "No device found\n");
+}
+
+TEST(Cli, WatchWritesTheReadingAsTheMainViewDoes) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string shown;
+    } cases[] = {
+        {{}, "12.3 mW"},
+        {{"--dbm"}, "10.90dBm"},
+        {{"--scale", "24"}, "0.012 W"},
+    };
+    for (const Case& c : cases) {
+        RunningMeter m;
+        std::vector<std::string> arguments = {"watch", m.meter.DevicePath(), "--seconds", "0.7"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        test::Subprocess cli(Cli(arguments));
+        ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+        EXPECT_NE(cli.Out().find(c.shown + "\n"), std::string::npos) << cli.Out();
+    }
+}
+
+TEST(Cli, UsageMistakesAreRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+    } cases[] = {
+        {{"--help"}, 0},
+        {{"record", "sim", "/tmp/x.dat"}, 2},            // neither --raw, --stats nor --both
+        {{"record", "sim", "/tmp/x.dat", "--raw", "--rate", "6"}, 105},
+        {{"set", "sim", "colour", "red"}, 2},
+        {{"status", "/dev/corvane-no-such-port"}, 1},
+        {{}, 106},
+    };
+    for (const Case& c : cases) {
+        test::Subprocess cli(Cli(c.arguments));
+        EXPECT_EQ(cli.Wait(), c.exitStatus) << (c.arguments.empty() ? "" : c.arguments[0]) << cli.Err();
+    }
+}
+
+}  // namespace
+}  // namespace corvane
