@@ -1,0 +1,130 @@
+// corvane-sim: a virtual meter on a pseudo-terminal. Prints the device path
+// as its first line and serves until SIGINT or SIGTERM.
+
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+#include "sim/VirtualMeter.h"
+
+namespace {
+
+using corvane::sim::HeadKind;
+using corvane::sim::MeterConfig;
+using corvane::sim::MeterFaults;
+
+// "VER" and "*VER" both name the command "*VER".
+std::string CommandName(const std::string& text) {
+    std::string name = text.empty() || text.front() != '*' ? "*" + text : text;
+    if (name.size() != 4) throw CLI::ValidationError("command " + text, "a command name has three characters after '*'");
+    return name;
+}
+
+// Splits "CMD=VALUE" at its first '='.
+std::pair<std::string, std::string> SplitAssignment(const std::string& text, const char* option) {
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) {
+        throw CLI::ValidationError(option, "expected CMD=VALUE, got \"" + text + "\"");
+    }
+    return {CommandName(text.substr(0, equals)), text.substr(equals + 1)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MeterConfig config;
+    MeterFaults faults;
+    int periodMs = static_cast<int>(config.readingPeriod.count());
+    int pulseMs = static_cast<int>(config.pulsePeriod.count());
+    int zeroMs = static_cast<int>(config.zeroDuration.count());
+    std::vector<std::string> noReply;
+    std::vector<std::string> delays;
+    std::vector<std::string> errors;
+
+    CLI::App app{"A virtual laser power and energy meter on a pseudo-terminal.\n"
+                 "Prints the device path as the first line, then serves until SIGINT or SIGTERM.",
+                 "corvane-sim"};
+    const std::map<std::string, HeadKind> heads{
+        {"power", HeadKind::Power}, {"energy", HeadKind::Energy}, {"photodiode", HeadKind::Photodiode}};
+    std::string head = "power";
+    app.add_option("--head", head, "Detector head: power, energy or photodiode")
+        ->check(CLI::IsMember({"power", "energy", "photodiode"}, CLI::ignore_case))
+        ->type_name("HEAD")
+        ->capture_default_str();
+    app.add_option("--firmware", config.firmwareVersion, "Firmware version answered to *VER")->capture_default_str();
+    app.add_option("--head-version", config.headVersion, "Head version code (3003: photodiode with attenuator)")
+        ->capture_default_str();
+    app.add_option("--name", config.name, "Detector name (*NAM, Name key)")->capture_default_str();
+    app.add_option("--serial", config.serialNumber, "Serial number line answered to *SNN")->capture_default_str();
+    app.add_option("--wavelength", config.wavelength, "Wavelength in nm")->capture_default_str();
+    app.add_option("--level", config.level, "Mean reading, W or J")->capture_default_str();
+    app.add_option("--noise", config.noise, "Relative noise of the readings (0.01 = 1 %)")
+        ->check(CLI::NonNegativeNumber)
+        ->capture_default_str();
+    app.add_option("--seed", config.seed, "Seed of the noise, for repeatable runs")->capture_default_str();
+    app.add_option("--period-ms", periodMs, "Time between power readings")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--pulse-ms", pulseMs, "Time between energy pulses")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--zero-ms", zeroMs, "How long *SOU takes")->check(CLI::NonNegativeNumber)->capture_default_str();
+    app.add_option("--no-reply", noReply, "Leave this command unanswered (repeatable), e.g. --no-reply VER")
+        ->type_name("CMD");
+    app.add_option("--delay", delays, "Answer a command late (repeatable), e.g. --delay PWC=2000")
+        ->type_name("CMD=MS");
+    app.add_option("--error", errors, "Answer a command with this line instead (repeatable), e.g. --error PWC=E04")
+        ->type_name("CMD=LINE");
+    app.add_option("--readings-before-reply", faults.readingsBeforeReply, "Readings sent just before each reply")
+        ->check(CLI::NonNegativeNumber);
+    app.add_flag("--garbage", faults.garbageBeforeReply, "Send a line of garbage before each reply");
+    app.add_flag("--nul-bytes", faults.nulBytesInReplies, "Put a NUL byte inside each reply line");
+
+    try {
+        app.parse(argc, argv);
+        for (const std::string& command : noReply) faults.noReply.push_back(CommandName(command));
+        for (const std::string& delay : delays) {
+            const auto [name, value] = SplitAssignment(delay, "--delay");
+            try {
+                faults.replyDelay[name] = std::chrono::milliseconds{std::stoi(value)};
+            } catch (const std::exception&) {
+                throw CLI::ValidationError("--delay", "\"" + value + "\" is not a number of milliseconds");
+            }
+        }
+        for (const std::string& error : errors) {
+            const auto [name, line] = SplitAssignment(error, "--error");
+            faults.errorReply[name] = line;
+        }
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    config.head = heads.at(CLI::detail::to_lower(head));
+    config.readingPeriod = std::chrono::milliseconds{periodMs};
+    config.pulsePeriod = std::chrono::milliseconds{pulseMs};
+    config.zeroDuration = std::chrono::milliseconds{zeroMs};
+
+    // Block the stop signals before the meter's thread starts, so that it
+    // inherits the mask and only sigwait below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    corvane::sim::VirtualMeter meter(config);
+    meter.SetFaults(faults);
+    if (!meter.Start()) {
+        std::cerr << "corvane-sim: " << meter.ErrorText() << '\n';
+        return 1;
+    }
+    std::cout << meter.DevicePath() << std::endl;
+    std::cerr << "corvane-sim: virtual meter on " << meter.DevicePath() << "; stop with Ctrl-C" << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    meter.Stop();
+    return 0;
+}
