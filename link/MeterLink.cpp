@@ -117,9 +117,11 @@ void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::str
             warnings = std::move(context.warnings);
         });
     }
+    // Warnings go out before the sender wakes, as the reply's own effects do.
+    if (!suppressWarnings_) {
+        for (const std::string& warning : warnings) notifier_.ShowWarning(warning);
+    }
     if (!replyNotFinished_) pending_.Complete(pending.sequence);
-    if (suppressWarnings_) return;
-    for (const std::string& warning : warnings) notifier_.ShowWarning(warning);
 }
 
 void MeterLink::HandleDeviceGone() {
