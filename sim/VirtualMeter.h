@@ -46,7 +46,10 @@ struct MeterConfig {
 };
 
 // Faults the virtual meter can inject into its answers. Keys are the
-// four-character command names, such as "*VER".
+// four-character command names, such as "*VER". A command left unanswered
+// or answered by an error line is not carried out either (no setting is
+// stored, readings do not start); a late one is carried out when it is
+// answered, and the commands after it wait their turn.
 struct MeterFaults {
     std::vector<std::string> noReply;                       // commands left unanswered
     std::map<std::string, std::chrono::milliseconds> replyDelay;  // answered late
@@ -59,6 +62,13 @@ struct MeterFaults {
 // A meter of our own on the master side of a pseudo-terminal: it speaks the
 // meter's command and reply protocol so the real serial code path is used.
 // All public operations are thread-safe.
+//
+// Modes: an energy head starts in energy mode and streams one reading per
+// pulse once identified ("*F01"/"*F02") or after "*CAU"; "*CMW" is refused
+// ("E03") by every other head; "*CMX" is acknowledged by every head and
+// switches an energy head to power readings, while a photodiode head stays in
+// its mode 2. "*ATT"/"*ATF" are acknowledged only by a photodiode head of
+// version 3003 ("E06" otherwise). Unknown commands answer "E01".
 class VirtualMeter {
 public:
     explicit VirtualMeter(MeterConfig config = {});
@@ -77,7 +87,8 @@ public:
     void SetFaults(MeterFaults faults);
     void SetLevel(double level);
 
-    // Raw injections, written at once to the client.
+    // Raw injections, handed at once to the serving thread, which writes
+    // them ahead of anything later (they never wait for a command).
     void SendRaw(const std::string& bytes);        // as they stand (NUL bytes included)
     void SendBurst(int readings);                  // that many reading lines in one write
     void SendUnendedLine(std::size_t length);      // text that never gets its "\r\n"

@@ -106,13 +106,17 @@ int main(int argc, char** argv) {
     config.zeroDuration = std::chrono::milliseconds{zeroMs};
 
     // Block the stop signals before the meter's thread starts, so that it
-    // inherits the mask and only sigwait below takes them.
+    // inherits the mask and only sigwait below takes them. A shell starts
+    // background jobs with SIGINT ignored, and an ignored signal never
+    // reaches sigwait: take the default disposition back (while blocked, it
+    // cannot end the program).
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
 
     corvane::sim::VirtualMeter meter(config);
     meter.SetFaults(faults);
