@@ -41,7 +41,7 @@ bool CliSession::Connect(const ConnectOptions& options) {
     }
     link_.StartPump();
     std::this_thread::sleep_for(options.settle);
-    if (!RunPostConnectExchange(link_)) {
+    if (!RunPostConnectExchange(link_) || !link_.IsConnected()) {
         std::cerr << "The meter on " << options.port << " did not answer its identification." << std::endl;
         return false;
     }

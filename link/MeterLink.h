@@ -68,6 +68,8 @@ public:
     // Waits for the pending command's reply; 1 on completion.
     int WaitForReply(int timeoutMs);
     SendResult LastSendResult() const { return lastSend_.load(); }
+    // A command is waiting for its reply.
+    bool SendInProgress() const { return sendInProgress_.load(); }
 
     // Head information, serial number and memory image, as the firmware allows.
     void QueryDeviceInfo();

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace corvane {
+
+// How the desktop program shows a message to the user on the UI thread: a
+// modal box with an OK button. Tests put a recorder in its place.
+class UserMessages {
+public:
+    virtual ~UserMessages() = default;
+    // A message with the application's title and an OK button.
+    virtual void Message(QWidget* parent, const QString& text) = 0;
+    // The same with the warning icon.
+    virtual void Warning(QWidget* parent, const QString& text) = 0;
+};
+
+// The real thing: QMessageBox.
+class MessageBoxes : public UserMessages {
+public:
+    void Message(QWidget* parent, const QString& text) override;
+    void Warning(QWidget* parent, const QString& text) override;
+};
+
+// The system's 8-bit texts (Windows-1252, "\r\n" line ends) for a widget.
+QString FromSystemText(const std::string& text);
+
+}  // namespace corvane

@@ -1,0 +1,287 @@
+#include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/ComAccess.h"
+#include "link/MeterLink.h"
+#include "shell/CComAccessDlg.h"
+#include "sim/VirtualMeter.h"
+#include "tests/gui/RecordingMessages.h"
+#include "tests/support/Recorders.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr const char* kMissingPort = "/dev/corvane-no-such-port";
+
+QString Remembered() {
+    return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")).value(QStringLiteral("SerialCom/Com")).toString();
+}
+
+std::vector<std::string> ToNames(const QStringList& list) {
+    std::vector<std::string> names;
+    for (const QString& name : list) names.push_back(name.toStdString());
+    return names;
+}
+
+QString MeterPath(const sim::VirtualMeter& meter) { return QString::fromStdString(meter.DevicePath()); }
+
+// The meter link and the dialog on it, with the ports it is to list.
+struct Rig {
+    explicit Rig(const QStringList& ports) {
+        dialog.SetPortLister([names = ToNames(ports)] { return names; });
+        dialog.SetProbeAnswerTime(std::chrono::milliseconds(50));
+    }
+    // Runs the dialog modally; `whileOpen` acts as the user once it is up.
+    int Run(const std::function<void()>& whileOpen = {}) {
+        if (whileOpen) QTimer::singleShot(0, &dialog, whileOpen);
+        return dialog.exec();
+    }
+    QComboBox* Ports() { return dialog.findChild<QComboBox*>(QStringLiteral("ports")); }
+    void Press(const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
+
+    DeviceStateStore store;
+    test::RecordingSink sink;
+    test::RecordingNotifier notifier;
+    MeterLink link{store, sink, notifier};
+    test::RecordingMessages messages;
+    CComAccessDlg dialog{link, messages};
+};
+
+}  // namespace
+
+class PortDialogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void preselectsTheRememberedPort_data();
+    void preselectsTheRememberedPort();
+    void listsAtMostTwentyPorts();
+    void okOpensTheSelectedPort_data();
+    void okOpensTheSelectedPort();
+    void okWithoutASelectionStaysOpen_data();
+    void okWithoutASelectionStaysOpen();
+    void scanOpensTheFirstMeter();
+    void scanWithoutAMeterOpensNothing();
+    void openPortDoesNotRemember_data();
+    void openPortDoesNotRemember();
+
+private:
+    QTemporaryDir profileFolder_;
+};
+
+void PortDialogTest::initTestCase() {
+    QVERIFY(profileFolder_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileFolder_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profileFolder_.path());
+}
+
+void PortDialogTest::init() { QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")).clear(); }
+
+void PortDialogTest::preselectsTheRememberedPort_data() {
+    QTest::addColumn<QString>("remembered");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("the same name") << QStringLiteral("ttyUSB1") << QStringLiteral("ttyUSB1");
+    QTest::newRow("other letter case") << QStringLiteral("TTYusb1") << QStringLiteral("ttyUSB1");
+    QTest::newRow("not listed") << QStringLiteral("ttyUSB7") << QStringLiteral("ttyACM0");
+    QTest::newRow("nothing remembered") << QString() << QStringLiteral("ttyACM0");
+}
+
+void PortDialogTest::preselectsTheRememberedPort() {
+    QFETCH(QString, remembered);
+    QFETCH(QString, selected);
+    if (!remembered.isEmpty()) {
+        QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")).setValue(QStringLiteral("SerialCom/Com"), remembered);
+    }
+
+    Rig rig({QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});
+    QString shown;
+    QString caption;
+    const int result = rig.Run([&] {
+        shown = rig.Ports()->currentText();
+        caption = rig.dialog.windowTitle();
+        rig.Press("cancel");
+    });
+    QCOMPARE(shown, selected);
+    QCOMPARE(caption, QStringLiteral("Select Serial Com port"));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!rig.link.IsConnected());
+    QVERIFY(rig.messages.messages.isEmpty());
+}
+
+void PortDialogTest::listsAtMostTwentyPorts() {
+    QStringList ports;
+    for (int i = 0; i < 25; ++i) ports.append(QStringLiteral("ttyUSB%1").arg(i));
+    Rig rig(ports);
+    QStringList listed;
+    rig.Run([&] {
+        for (int i = 0; i < rig.Ports()->count(); ++i) listed.append(rig.Ports()->itemText(i));
+        rig.Press("cancel");
+    });
+    QCOMPARE(listed, ports.mid(0, 20));
+}
+
+void PortDialogTest::okOpensTheSelectedPort_data() {
+    QTest::addColumn<bool>("meterThere");
+    QTest::addColumn<bool>("typedInCapitals");
+
+    QTest::newRow("a meter's port") << true << false;
+    QTest::newRow("typed in other letter case") << true << true;
+    QTest::newRow("a port that cannot be opened") << false << false;
+}
+
+void PortDialogTest::okOpensTheSelectedPort() {
+    QFETCH(bool, meterThere);
+    QFETCH(bool, typedInCapitals);
+    sim::VirtualMeter meter;
+    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
+    const QString port = meterThere ? MeterPath(meter) : QString::fromLatin1(kMissingPort);
+
+    Rig rig({port});
+    const int result = rig.Run([&] {
+        if (typedInCapitals) rig.Ports()->setEditText(port.toUpper());
+        rig.Press("ok");
+    });
+
+    if (meterThere) {
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(rig.messages.messages.isEmpty());
+        QVERIFY(rig.link.IsConnected());
+        QCOMPARE(Remembered(), port);
+        QCOMPARE(rig.dialog.PortLabel(), port);
+    } else {
+        ComAccess expected;
+        QCOMPARE(expected.Open(kMissingPort, 115200, kNoParity, kOneStopBit, 8), 0);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(rig.messages.messages, QStringList{FromSystemText(expected.ErrorText())});
+        QVERIFY(!rig.link.IsConnected());
+        QVERIFY(Remembered().isEmpty());
+        QCOMPARE(rig.dialog.PortLabel(), QStringLiteral("No Comm"));
+    }
+}
+
+void PortDialogTest::okWithoutASelectionStaysOpen_data() {
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QString>("typed");
+
+    QTest::newRow("no ports") << QStringList() << QString();
+    QTest::newRow("typed a port not listed") << QStringList{QStringLiteral("ttyUSB0")} << QStringLiteral("ttyUSB9");
+}
+
+void PortDialogTest::okWithoutASelectionStaysOpen() {
+    QFETCH(QStringList, ports);
+    QFETCH(QString, typed);
+
+    Rig rig(ports);
+    bool openAfterOk = false;
+    QStringList messagesAfterOk;
+    const int result = rig.Run([&] {
+        if (!typed.isEmpty()) rig.Ports()->setEditText(typed);
+        rig.Press("ok");
+        openAfterOk = rig.dialog.isVisible();
+        messagesAfterOk = rig.messages.messages;
+        rig.Press("cancel");
+    });
+    QVERIFY(openAfterOk);
+    QCOMPARE(messagesAfterOk, QStringList{QString::fromLatin1(kNoPortSelected)});
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!rig.link.IsConnected());
+    QVERIFY(Remembered().isEmpty());
+}
+
+void PortDialogTest::scanOpensTheFirstMeter() {
+    sim::VirtualMeter other;
+    sim::VirtualMeter meter;
+    QVERIFY2(other.Start(), other.ErrorText().c_str());
+    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
+    sim::MeterFaults faults;
+    faults.errorReply["*VER"] = "E01";  // answers, but not as a meter
+    other.SetFaults(faults);
+    const QStringList ports = {QString::fromLatin1(kMissingPort), MeterPath(other), MeterPath(meter)};
+
+    Rig rig(ports);
+    rig.dialog.SetScanning(true);
+    QStringList searchingLines;
+    QStringList captions;
+    bool waitCursorUp = true;
+    connect(&rig.dialog, &CComAccessDlg::probing, [&](const QString&) {
+        searchingLines.append(rig.dialog.findChild<QLabel*>(QStringLiteral("searching"))->text());
+        captions.append(rig.dialog.windowTitle());
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        waitCursorUp = waitCursorUp && cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+    });
+    const int result = rig.Run();
+
+    QStringList expectedLines;
+    for (const QString& port : ports) expectedLines.append(QStringLiteral("Searching %1...").arg(port));
+    QCOMPARE(searchingLines, expectedLines);
+    QCOMPARE(captions, QStringList(3, QStringLiteral("Searching")));
+    QVERIFY(waitCursorUp);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QCOMPARE(rig.messages.messages, QStringList{QStringLiteral("Device found: ") + MeterPath(meter)});
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(Remembered(), MeterPath(meter));
+    QVERIFY(!rig.dialog.Scanning());
+
+    // The link now talks to the meter that was found.
+    QVERIFY(rig.link.IsConnected());
+    meter.ClearReceived();
+    rig.link.Port().WriteString("*SNN");
+    QVERIFY(meter.WaitForCommand("*SNN", std::chrono::seconds(5)));
+}
+
+void PortDialogTest::scanWithoutAMeterOpensNothing() {
+    sim::VirtualMeter other;
+    QVERIFY2(other.Start(), other.ErrorText().c_str());
+    sim::MeterFaults faults;
+    faults.errorReply["*VER"] = "E01";
+    other.SetFaults(faults);
+
+    Rig rig({QString::fromLatin1(kMissingPort), MeterPath(other)});
+    rig.dialog.SetScanning(true);
+    const int result = rig.Run();
+
+    QCOMPARE(rig.messages.messages, QStringList{QStringLiteral("No device found")});
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(!rig.link.IsConnected());
+    QVERIFY(Remembered().isEmpty());
+}
+
+void PortDialogTest::openPortDoesNotRemember_data() {
+    QTest::addColumn<bool>("meterThere");
+    QTest::newRow("a meter's port") << true;
+    QTest::newRow("a port that cannot be opened") << false;
+}
+
+void PortDialogTest::openPortDoesNotRemember() {
+    QFETCH(bool, meterThere);
+    sim::VirtualMeter meter;
+    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
+
+    Rig rig({});
+    rig.dialog.SetPortName(meterThere ? MeterPath(meter) : QString::fromLatin1(kMissingPort));
+    QCOMPARE(rig.dialog.OpenPort(), meterThere);
+    QCOMPARE(rig.link.IsConnected(), meterThere);
+    QCOMPARE(rig.messages.messages.size(), meterThere ? 0 : 1);
+    QVERIFY(!rig.dialog.isVisible());
+    QVERIFY(Remembered().isEmpty());
+}
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::PortDialogTest)
+#include "PortDialogTest.moc"

@@ -1,0 +1,161 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "link/ComAccess.h"
+#include "shell/CSelectNumber.h"
+#include "shell/CSendCommand.h"
+#include "shell/NumberEntry.h"
+#include "sim/VirtualMeter.h"
+#include "tests/gui/RecordingMessages.h"
+
+namespace corvane {
+
+namespace {
+
+// Runs the dialog modally; `whileOpen` acts as the user once it is up.
+int RunModal(QDialog& dialog, const std::function<void()>& whileOpen) {
+    QTimer::singleShot(0, &dialog, whileOpen);
+    return dialog.exec();
+}
+
+QLineEdit* Edit(QDialog& dialog) { return dialog.findChild<QLineEdit*>(); }
+QPushButton* Button(QDialog& dialog, const char* name) { return dialog.findChild<QPushButton*>(name); }
+
+}  // namespace
+
+class SmallDialogsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void numberEntry_data();
+    void numberEntry();
+    void numberOpensWithSixSignificantDigits();
+    void cancelKeepsTheNumber();
+    void sendWritesTheTextAsTyped_data();
+    void sendWritesTheTextAsTyped();
+    void sendClosesEvenWhenTheWriteFails();
+};
+
+void SmallDialogsTest::numberEntry_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("isNumber");
+    QTest::addColumn<float>("expected");
+
+    QTest::newRow("leading blanks") << QStringLiteral("  -3.5") << true << -3.5f;
+    QTest::newRow("unit after it") << QStringLiteral("7 volts") << true << 7.0f;
+    QTest::newRow("exponent") << QStringLiteral("1e-05") << true << 1e-5f;
+    QTest::newRow("letters") << QStringLiteral("abc") << false << 0.0f;
+    QTest::newRow("nothing") << QString() << false << 0.0f;
+    QTest::newRow("nan") << QStringLiteral("nan") << false << 0.0f;
+    QTest::newRow("inf") << QStringLiteral("inf") << false << 0.0f;
+}
+
+void SmallDialogsTest::numberEntry() {
+    QFETCH(QString, typed);
+    QFETCH(bool, isNumber);
+    QFETCH(float, expected);
+
+    test::RecordingMessages messages;
+    CSelectNumber dialog(messages, nullptr);
+    dialog.SetNumber(42.0f);
+    bool openAfterOk = false;
+    QStringList messagesAfterOk;
+    const int result = RunModal(dialog, [&] {
+        Edit(dialog)->setText(typed);
+        Button(dialog, "ok")->click();
+        openAfterOk = dialog.isVisible();
+        messagesAfterOk = messages.messages;
+        if (openAfterOk) Button(dialog, "cancel")->click();
+    });
+
+    if (isNumber) {
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialog.Number(), expected);
+        QVERIFY(messages.messages.isEmpty());
+    } else {
+        QVERIFY(openAfterOk);
+        QCOMPARE(messagesAfterOk, QStringList{QString::fromLatin1(kPleaseEnterANumber)});
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(dialog.Number(), 42.0f);
+        QCOMPARE(messages.messages.size(), 1);
+    }
+}
+
+void SmallDialogsTest::numberOpensWithSixSignificantDigits() {
+    test::RecordingMessages messages;
+    CSelectNumber dialog(messages, nullptr);
+    dialog.SetNumber(1e-5f);
+    QString shown;
+    const int result = RunModal(dialog, [&] {
+        shown = Edit(dialog)->text();
+        Button(dialog, "ok")->click();
+    });
+    QCOMPARE(shown, QStringLiteral("1e-05"));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(dialog.Number(), 1e-5f);
+}
+
+void SmallDialogsTest::cancelKeepsTheNumber() {
+    test::RecordingMessages messages;
+    CSelectNumber dialog(messages, nullptr);
+    dialog.SetNumber(2.5f);
+    const int result = RunModal(dialog, [&] {
+        Edit(dialog)->setText(QStringLiteral("9"));
+        Button(dialog, "cancel")->click();
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(dialog.Number(), 2.5f);
+    QVERIFY(messages.messages.isEmpty());
+}
+
+void SmallDialogsTest::sendWritesTheTextAsTyped_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a command") << QStringLiteral("*VER");
+    QTest::newRow("nothing") << QString();
+}
+
+void SmallDialogsTest::sendWritesTheTextAsTyped() {
+    QFETCH(QString, typed);
+    sim::VirtualMeter meter;
+    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
+    ComAccess port;
+    QCOMPARE(port.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
+
+    CSendCommand dialog(port);
+    const int result = RunModal(dialog, [&] {
+        Edit(dialog)->setText(typed);
+        Button(dialog, "ok")->click();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+
+    // A marker written afterwards shows that the meter has seen all before it.
+    port.WriteString("*CSU");
+    QVERIFY(meter.WaitForCommand("*CSU", std::chrono::seconds(5)));
+    QCOMPARE(QString::fromStdString(meter.Received()), typed + QStringLiteral("*CSU"));
+}
+
+void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
+    sim::VirtualMeter meter;
+    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
+    ComAccess port;
+    QCOMPARE(port.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
+    meter.GoAway();
+
+    CSendCommand dialog(port);
+    const int result = RunModal(dialog, [&] {
+        Edit(dialog)->setText(QStringLiteral("*VER"));
+        Button(dialog, "ok")->click();
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(!port.ErrorText().empty());
+}
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::SmallDialogsTest)
+#include "SmallDialogsTest.moc"

@@ -1,0 +1,156 @@
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest>
+
+#include "display/CResizeDisplay.h"
+
+namespace corvane {
+
+namespace {
+
+ToolWindowPlacement At(int shown, int left, int top, int width, int height) {
+    return {shown, {left, top, left + width, top + height}};
+}
+
+QRect PrimaryArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+}  // namespace
+
+class ToolWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsHidden();
+    void showFalseKeepsThePlaceAndShowTrueReturnsThere();
+    void closeBoxHidesAndForgetsTheWish();
+    void minimisingHidesButKeepsTheWish();
+    void loadPlacementMovesBeforeShowing_data();
+    void loadPlacementMovesBeforeShowing();
+    void loadPlacementBringsALostWindowBack();
+    void keepOnScreen_data();
+    void keepOnScreen();
+};
+
+// Records where the window was each time it became visible.
+class WatchedDisplay : public CResizeDisplay {
+public:
+    using CResizeDisplay::CResizeDisplay;
+    QList<QRect> placesWhenShown;
+    QList<QSize> sizes;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        CResizeDisplay::showEvent(event);
+        placesWhenShown.append(frameGeometry());
+    }
+    void OnSize(int width, int height) override { sizes.append(QSize(width, height)); }
+};
+
+void ToolWindowTest::startsHidden() {
+    CResizeDisplay window(QStringLiteral("Histogram"), true);
+    QCOMPARE(window.IsShown(), 0);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Histogram"));
+    QVERIFY(window.isWindow());
+}
+
+void ToolWindowTest::showFalseKeepsThePlaceAndShowTrueReturnsThere() {
+    WatchedDisplay window(QStringLiteral("Needle"), true);
+    window.LoadPlacement(At(1, 40, 50, 300, 200));
+    const ToolWindowPlacement placed = window.Placement();
+    QCOMPARE(placed, At(1, 40, 50, 300, 200));
+
+    window.Show(false);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.Placement(), At(0, 40, 50, 300, 200));
+
+    window.Show(true);
+    QVERIFY(window.isVisible());
+    QCOMPARE(window.Placement(), placed);
+    QCOMPARE(window.placesWhenShown.last(), QRect(40, 50, 300, 200));
+    QCOMPARE(window.sizes.last(), window.size());  // the client area, frame aside
+}
+
+void ToolWindowTest::closeBoxHidesAndForgetsTheWish() {
+    CResizeDisplay window(QStringLiteral("Statistics"), true);
+    window.Show(true);
+    QVERIFY(window.close());
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.IsShown(), 0);
+    QCOMPARE(window.Placement().shown, 0);
+}
+
+void ToolWindowTest::minimisingHidesButKeepsTheWish() {
+    CResizeDisplay window(QStringLiteral("Status"), true);
+    window.Show(true);
+    window.HideKeepingShown();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.IsShown(), 1);
+}
+
+void ToolWindowTest::loadPlacementMovesBeforeShowing_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("resizable");
+    QTest::addColumn<QRect>("stored");
+
+    QTest::newRow("shown") << 1 << true << QRect(30, 20, 260, 180);
+    QTest::newRow("hidden") << 0 << true << QRect(70, 60, 220, 140);
+    QTest::newRow("fixed size takes the position") << 1 << false << QRect(25, 35, 50, 40);
+}
+
+void ToolWindowTest::loadPlacementMovesBeforeShowing() {
+    QFETCH(int, shown);
+    QFETCH(bool, resizable);
+    QFETCH(QRect, stored);
+
+    WatchedDisplay window(QStringLiteral("Data Sampling"), resizable);
+    window.setMinimumSize(120, 90);  // contents bigger than the stored rectangle
+    window.LoadPlacement(At(shown, stored.x(), stored.y(), stored.width(), stored.height()));
+
+    QCOMPARE(window.IsShown(), shown);
+    QCOMPARE(window.isVisible(), shown != 0);
+    const QRect now = window.frameGeometry();
+    QCOMPARE(now.topLeft(), stored.topLeft());
+    if (resizable) {
+        QCOMPARE(now.size(), stored.size());
+    } else {
+        QVERIFY(now.width() >= 120 && now.height() >= 90);
+    }
+    // Shown at once where it was stored, never somewhere else first.
+    for (const QRect& place : window.placesWhenShown) QCOMPARE(place, now);
+    QCOMPARE(window.placesWhenShown.size(), shown);
+}
+
+void ToolWindowTest::loadPlacementBringsALostWindowBack() {
+    CResizeDisplay window(QStringLiteral("Histogram"), true);
+    window.LoadPlacement(At(1, -20000, -20000, 200, 150));
+    QVERIFY(PrimaryArea().contains(window.frameGeometry()));
+    QCOMPARE(window.frameGeometry().size(), QSize(200, 150));
+}
+
+void ToolWindowTest::keepOnScreen_data() {
+    QTest::addColumn<QRect>("wanted");
+    QTest::addColumn<QRect>("expected");
+
+    // Two screens side by side; the primary one on the left.
+    QTest::newRow("inside the primary") << QRect(100, 100, 300, 200) << QRect(100, 100, 300, 200);
+    QTest::newRow("inside the second") << QRect(2000, 300, 300, 200) << QRect(2000, 300, 300, 200);
+    QTest::newRow("partly visible") << QRect(-250, -150, 300, 200) << QRect(-250, -150, 300, 200);
+    QTest::newRow("off to the right") << QRect(5000, 100, 300, 200) << QRect(1620, 100, 300, 200);
+    QTest::newRow("off above and left") << QRect(-900, -700, 300, 200) << QRect(0, 0, 300, 200);
+    QTest::newRow("below the second") << QRect(2100, 1500, 300, 200) << QRect(1620, 840, 300, 200);
+    QTest::newRow("bigger than the screen") << QRect(-5000, 0, 4000, 3000) << QRect(0, 0, 1920, 1040);
+}
+
+void ToolWindowTest::keepOnScreen() {
+    QFETCH(QRect, wanted);
+    QFETCH(QRect, expected);
+    const QRect primary(0, 0, 1920, 1040);
+    const QList<QRect> screens = {primary, QRect(1920, 0, 1280, 1000)};
+    QCOMPARE(KeepOnScreen(wanted, screens, primary), expected);
+}
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::ToolWindowTest)
+#include "ToolWindowTest.moc"
