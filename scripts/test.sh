@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Corvane and runs every test: the normal
-# build, then the core tests under the address+undefined and the thread
-# sanitizers.
+# build (core, command-line and desktop program), then the core tests under
+# the address+undefined and the thread sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-run_preset() {
-  local preset=$1
-  shift
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" "$@"
-  ctest --preset "$preset"
-}
+core_tests=(link_tests sim_tests measure_tests shell_tests display_tests cli_tests)
 
-run_preset default
-# Benchmarks are built above; the sanitizer builds need only the tests.
-run_preset asan
-run_preset tsan
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
+
+# The sanitizers watch our own code: the core and its programs. The Qt
+# libraries are not built with them, so the desktop program's tests run in
+# the normal build only.
+for preset in asan tsan; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target "${core_tests[@]}"
+  ctest --preset "$preset" --label-exclude gui
+done
