@@ -1,10 +1,9 @@
 #include "shell/CSelectNumber.h"
 
-#include <QGridLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QShowEvent>
 
+#include "shell/EntryDialogLayout.h"
 #include "shell/NumberEntry.h"
 #include "shell/UserMessages.h"
 
@@ -13,22 +12,7 @@ namespace corvane {
 CSelectNumber::CSelectNumber(UserMessages& messages, QWidget* parent) : QDialog(parent), messages_(messages) {
     // A caption bar without a close box: OK or Cancel (Escape) end it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    edit_ = new QLineEdit(this);
-    edit_->setObjectName(QStringLiteral("number"));
-    auto* ok = new QPushButton(tr("OK"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(edit_, 0, 0, 1, 3);
-    layout->addWidget(ok, 1, 0);
-    layout->setColumnStretch(1, 1);
-    layout->addWidget(cancel, 1, 2);
-
-    connect(ok, &QPushButton::clicked, this, &CSelectNumber::accept);
-    connect(cancel, &QPushButton::clicked, this, &CSelectNumber::reject);
+    edit_ = BuildEntryDialogLayout(*this, QStringLiteral("number"));
 }
 
 void CSelectNumber::SetCaption(const QString& caption) {

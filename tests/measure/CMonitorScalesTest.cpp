@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CommaDecimalLocale.h"
+
 namespace corvane {
 namespace {
 
@@ -198,38 +200,9 @@ TEST(MonitorScalesTest, FormatByMagnitudeChoosesDecimalsBySize) {
     }
 }
 
-// Restores the process locale when the test ends.
-class ProcessLocale {
-public:
-    ProcessLocale() : saved_(std::setlocale(LC_ALL, nullptr)) {}
-    ~ProcessLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-
-    // Switches to the first installed locale that writes 1.5 as "1,5".
-    bool UseCommaDecimalLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                                 "fr_FR", "nl_NL.UTF-8", "ru_RU.UTF-8", "es_ES.UTF-8", "it_IT.UTF-8"}) {
-            if (std::setlocale(LC_ALL, name) != nullptr && PrintedOneAndAHalf() == "1,5") {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    static std::string PrintedOneAndAHalf() {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.1f", 1.5);
-        return text;
-    }
-
-private:
-    std::string saved_;
-};
-
 TEST(MonitorScalesTest, FormatsWithADecimalPointWhateverTheProcessLocale) {
-    ProcessLocale locale;
-    if (!locale.UseCommaDecimalLocale()) {
-        GTEST_SKIP() << "no comma-decimal locale is installed";
-    }
+    const test::CommaDecimalLocale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no comma-decimal locale is installed";
     std::string out, number, prefix;
     Scales().FormatValue(out, 0, 0.0123f, true);
     EXPECT_EQ(out, "12.30 m");
@@ -241,7 +214,9 @@ TEST(MonitorScalesTest, FormatsWithADecimalPointWhateverTheProcessLocale) {
     EXPECT_EQ(out, "40.82");
 
     // The thread is back on the process locale afterwards.
-    EXPECT_EQ(ProcessLocale::PrintedOneAndAHalf(), "1,5");
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    EXPECT_STREQ(printed, "1,5");
 }
 
 }  // namespace

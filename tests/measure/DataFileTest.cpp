@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CommaDecimalLocale.h"
+
 #include "measure/AcquisitionEngine.h"
 #include "measure/DataFileAppender.h"
 #include "measure/DataFileFormatter.h"
@@ -182,29 +184,8 @@ TEST(DataFileTest, KeptTextIsBoundedAndDropsWholeTexts) {
     EXPECT_NE(appender.Fault().find("8 bytes"), std::string::npos) << appender.Fault();
 }
 
-// Sets a locale whose decimal point is a comma for the test's lifetime.
-class CommaDecimalLocale {
-public:
-    CommaDecimalLocale() {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8", "de_DE"}) {
-            if (std::setlocale(LC_ALL, name) != nullptr && std::string(std::localeconv()->decimal_point) == ",") {
-                active_ = true;
-                return;
-            }
-        }
-        std::setlocale(LC_ALL, "C");
-    }
-    ~CommaDecimalLocale() { std::setlocale(LC_ALL, "C"); }
-    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
-    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
-    bool Active() const { return active_; }
-
-private:
-    bool active_ = false;
-};
-
 TEST(DataFileTest, NumbersUseADecimalPointUnderACommaLocale) {
-    const CommaDecimalLocale locale;
+    const test::CommaDecimalLocale locale;
     if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
     EngineRig rig;
     rig.Sample(0, 10, 1, 0, 1);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CommaDecimalLocale.h"
+
 namespace corvane {
 namespace {
 
@@ -26,21 +28,9 @@ TEST(FormatCommandValueTest, MakesEightCharacterArguments) {
 
 // A desktop session may set LC_NUMERIC to a locale with a decimal comma.
 TEST(FormatCommandValueTest, UsesADecimalPointInAnyLocale) {
-    const std::string saved = std::setlocale(LC_ALL, nullptr);
-    bool commaLocale = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"}) {
-        char printed[16];
-        if (std::setlocale(LC_ALL, name) == nullptr) continue;
-        std::snprintf(printed, sizeof printed, "%.1f", 2.5);
-        if (std::string(printed) == "2,5") {
-            commaLocale = true;
-            break;
-        }
-    }
-    const std::string text = FormatCommandValue(2.5f);
-    std::setlocale(LC_ALL, saved.c_str());
-    if (!commaLocale) GTEST_SKIP() << "no locale with a decimal comma is installed";
-    EXPECT_EQ(text, "000002.5");
+    const test::CommaDecimalLocale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    EXPECT_EQ(FormatCommandValue(2.5f), "000002.5");
 }
 
 }  // namespace
