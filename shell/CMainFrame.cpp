@@ -62,7 +62,12 @@ CMainFrame::CMainFrame(const FrameParts& parts, QWidget* parent) : QMainWindow(p
 }
 
 CMainFrame::~CMainFrame() {
-    ShutDownLink();
+    // Normally the window was closed first; if not, stop the meter here
+    // without running events into a frame that is going away.
+    if (!linkShutDown_) {
+        linkShutDown_ = true;
+        parts_.link.Disconnect();
+    }
     parts_.link.SetWaitHook({});
     parts_.notifier.SetHoldWhile({});
 }
