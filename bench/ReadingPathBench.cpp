@@ -10,6 +10,7 @@
 
 #include "link/DeviceStateStore.h"
 #include "link/MeterLink.h"
+#include "tests/support/TempFolder.h"
 #include "link/Notifier.h"
 #include "link/ReadingSink.h"
 #include "measure/AcquisitionEngine.h"
@@ -85,31 +86,12 @@ void BM_FramingAndDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FramingAndDispatch)->MinTime(0.5);
 
-// A temporary folder for the data file, removed afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Every reading passes (10 a second), goes to the statistics and, opened,
 // appended and closed, to the raw file; a block follows every 100 readings.
 void BM_ReadingToDataFile(benchmark::State& state) {
     const MeterStream stream = MakeStream(1000);
-    const ScratchFolder folder;
-    if (folder.Path().empty()) {
+    const test::TempFolder folder;
+    if (!folder.Ok()) {
         state.SkipWithError("cannot create a temporary folder");
         return;
     }
@@ -120,7 +102,7 @@ void BM_ReadingToDataFile(benchmark::State& state) {
     sampling.periodValue = 10;
     sampling.periodUnit = 0;
     engine.ApplySampling(sampling);
-    engine.StartSaving(folder.Path() + "/bench.dat", RecordingKind::Both);
+    engine.StartSaving(folder.File("bench.dat"), RecordingKind::Both);
     MeterLink link(engine.Store(), engine, notifier);
     for (auto _ : state) {
         Feed(link, stream.bytes);

@@ -209,28 +209,31 @@ std::optional<LayoutRecord> DecodeLayoutRecord(std::span<const std::uint8_t> byt
     return record;
 }
 
+namespace {
+
+// The meter settings the record carries, each with its DeviceState field:
+// one list for both directions.
+template <typename Record, typename State, typename Visit>
+void ForEachDeviceField(Record& record, State& state, Visit&& visit) {
+    visit(record.wavelength, state.wavelength);
+    visit(record.mode, state.mode);
+    visit(record.triggerLevel, state.triggerLevel);
+    visit(record.maxAnalogOutput, state.maxAnalogOutput);
+    visit(record.userOffset, state.userOffset);
+    visit(record.userMultiplier, state.userMultiplier);
+    visit(record.anticipation, state.anticipation);
+    visit(record.attenuator, state.attenuator);
+    visit(record.analogOutDelay, state.analogOutDelay);
+}
+
+}  // namespace
+
 void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record) {
-    record.wavelength = state.wavelength;
-    record.mode = state.mode;
-    record.triggerLevel = state.triggerLevel;
-    record.maxAnalogOutput = state.maxAnalogOutput;
-    record.userOffset = state.userOffset;
-    record.userMultiplier = state.userMultiplier;
-    record.anticipation = state.anticipation;
-    record.attenuator = state.attenuator;
-    record.analogOutDelay = state.analogOutDelay;
+    ForEachDeviceField(record, state, [](auto& to, const auto& from) { to = from; });
 }
 
 void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state) {
-    state.wavelength = record.wavelength;
-    state.mode = record.mode;
-    state.triggerLevel = record.triggerLevel;
-    state.maxAnalogOutput = record.maxAnalogOutput;
-    state.userOffset = record.userOffset;
-    state.userMultiplier = record.userMultiplier;
-    state.anticipation = record.anticipation;
-    state.attenuator = record.attenuator;
-    state.analogOutDelay = record.analogOutDelay;
+    ForEachDeviceField(record, state, [](const auto& from, auto& to) { to = from; });
 }
 
 LayoutReadResult ReadLayoutRecord(const std::string& path) {

@@ -11,6 +11,7 @@
 #include "shell/LayoutRecord.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Subprocess.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvane {
 namespace {
@@ -34,19 +35,6 @@ std::string ReadFile(const std::string& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char name[] = "/tmp/corvane-cli-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 struct RunningMeter {
     explicit RunningMeter(sim::MeterConfig config = {}) : meter(config) { EXPECT_TRUE(meter.Start()); }
@@ -137,7 +125,7 @@ TEST(Cli, RecordWritesEveryPeriodAndEndsByItself) {
     sim::MeterConfig config;
     config.readingPeriod = milliseconds(20);
     RunningMeter m(config);
-    TempDir dir;
+    test::TempFolder dir;
     const std::string file = dir.File("run.dat");
     std::ofstream(file, std::ios::binary) << "earlier\r\n";
     test::Subprocess cli(Cli({"record", m.meter.DevicePath(), file, "--both", "--timestamps", "--period", "1",
@@ -169,7 +157,7 @@ TEST(Cli, RecordStopsCleanlyOnSigterm) {
     sim::MeterConfig config;
     config.readingPeriod = milliseconds(10);
     RunningMeter m(config);
-    TempDir dir;
+    test::TempFolder dir;
     const std::string file = dir.File("stopped.dat");
     test::Subprocess cli(Cli({"record", m.meter.DevicePath(), file, "--raw"}));
     for (int i = 0; i < 200 && ReadFile(file).size() < 200; ++i) std::this_thread::sleep_for(milliseconds(10));
@@ -192,7 +180,7 @@ TEST(Cli, SendPrintsWhatTheMeterAnswers) {
 }
 
 TEST(Cli, ApplyAndInspectASettingsFile) {
-    TempDir dir;
+    test::TempFolder dir;
     const std::string file = dir.File("bench.dat");
     LayoutRecord record;
     record.userOffset = 0.5f;

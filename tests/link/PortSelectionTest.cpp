@@ -11,6 +11,7 @@
 
 #include "link/ComAccess.h"
 #include "sim/VirtualMeter.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvane {
 namespace {
@@ -22,12 +23,7 @@ using std::chrono::milliseconds;
 // link when hardware is behind it and a "type" file for legacy UART ports.
 class FakeTtyClass {
 public:
-    FakeTtyClass() {
-        char name[] = "/tmp/corvane-tty-XXXXXX";
-        root_ = mkdtemp(name);
-        fs::create_directories(root_ / "hardware");
-    }
-    ~FakeTtyClass() { fs::remove_all(root_); }
+    FakeTtyClass() : root_(folder_.Path()) { fs::create_directories(root_ / "hardware"); }
     void Add(const std::string& name, bool hasDevice, int uartType = -1) {
         const fs::path entry = root_ / "class" / name;
         fs::create_directories(entry);
@@ -37,6 +33,7 @@ public:
     std::string Folder() const { return (root_ / "class").string(); }
 
 private:
+    test::TempFolder folder_;
     fs::path root_;
 };
 

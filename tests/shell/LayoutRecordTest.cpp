@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellTestPrinters.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvane {
 namespace {
@@ -181,17 +182,9 @@ TEST(LayoutRecordTest, ReloadSendsTheSettingsInOrder) {
 // Settings files in a temporary folder of their own, removed afterwards.
 class LayoutFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "corvane-shell-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(folder_.Ok()); }
 
-    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+    std::string PathOf(const std::string& name) const { return folder_.File(name); }
 
     static void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -209,7 +202,7 @@ protected:
         return bytes;
     }
 
-    fs::path folder_;
+    test::TempFolder folder_;
 };
 
 TEST_F(LayoutFileTest, SavedRecordLoadsAgain) {
@@ -247,10 +240,10 @@ TEST_F(LayoutFileTest, MissingFileIsReportedAndNotCreated) {
 }
 
 TEST_F(LayoutFileTest, UnreadablePathIsReportedWithItsReason) {
-    const LayoutReadResult read = ReadLayoutRecord(folder_.string());
+    const LayoutReadResult read = ReadLayoutRecord(folder_.Path());
     EXPECT_EQ(read.status, LayoutReadStatus::Failed);
     EXPECT_FALSE(read.record.has_value());
-    EXPECT_NE(read.error.find(folder_.string()), std::string::npos) << read.error;
+    EXPECT_NE(read.error.find(folder_.Path()), std::string::npos) << read.error;
     EXPECT_NE(read.error.find(std::strerror(EISDIR)), std::string::npos) << read.error;
 
     const std::string nowhere = PathOf("no-such-folder/settings.dat");
@@ -310,8 +303,8 @@ TEST_F(LayoutFileTest, DefaultLayoutPathFollowsTheEnvironment) {
     ScopedEnvironment env;
     env.Set("CORVANE_LAYOUT_FILE", std::nullopt);
     env.Set("XDG_CONFIG_HOME", std::nullopt);
-    env.Set("HOME", folder_.string());
-    EXPECT_EQ(DefaultLayoutPath(), (folder_ / ".config/Tarvento/DefaultNelvo.dat").string());
+    env.Set("HOME", folder_.Path());
+    EXPECT_EQ(DefaultLayoutPath(), folder_.File(".config/Tarvento/DefaultNelvo.dat"));
 
     env.Set("XDG_CONFIG_HOME", PathOf("config"));
     EXPECT_EQ(DefaultLayoutPath(), PathOf("config/Tarvento/DefaultNelvo.dat"));
