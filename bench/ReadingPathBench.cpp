@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "link/DeviceStateStore.h"
-#include "link/MeterLink.h"
+#include "protocol/DeviceStateStore.h"
+#include "protocol/MeterLink.h"
 #include "tests/support/TempFolder.h"
-#include "link/Notifier.h"
-#include "link/ReadingSink.h"
+#include "base/Notifier.h"
+#include "protocol/ReadingSink.h"
 #include "measure/AcquisitionEngine.h"
 
 namespace corvane {

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "link/DeviceStateStore.h"
-#include "link/Notifier.h"
-#include "link/ReadingSink.h"
-#include "link/TickSource.h"
-#include "measure/DataFileAppender.h"
+#include "protocol/DeviceStateStore.h"
+#include "base/Notifier.h"
+#include "protocol/ReadingSink.h"
+#include "base/TickSource.h"
+#include "files/DataFileAppender.h"
 #include "measure/DataFileFormatter.h"
 #include "measure/EngineSnapshot.h"
 #include "measure/MonitorAcquisition.h"

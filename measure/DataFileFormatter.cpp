@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "measure/CLocaleFormat.h"
+#include "base/ClassicLocaleFormat.h"
 
 namespace corvane {
 namespace {
@@ -39,7 +39,7 @@ const std::string& DataFileFormatter::StatisticsBlock(const Statistics& s) {
 }
 
 void DataFileFormatter::AppendNumber(const char* format, double number) {
-    FormatInCLocale(number_, format, number);
+    FormatInClassicLocale(number_, format, number);
     text_ += number_;
 }
 

@@ -4,8 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "link/CLocale.h"
-#include "measure/CMonitorScales.h"
+#include "base/ClassicLocale.h"
+#include "measure/ScaleTable.h"
 
 namespace corvane {
 namespace {
@@ -17,7 +17,7 @@ void AppendFormat(std::string& out, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     {
-        ScopedCLocale cLocale;
+        ScopedClassicLocale cLocale;
         std::vsnprintf(line, sizeof line, format, arguments);
     }
     va_end(arguments);
@@ -26,13 +26,13 @@ void AppendFormat(std::string& out, const char* format, ...) {
 
 std::string ScaledValue(double value, bool precise) {
     std::string text;
-    MonitorScales().FormatValue(text, 0, static_cast<float>(value), precise);
+    MeasurementScales().FormatValue(text, 0, static_cast<float>(value), precise);
     return text;
 }
 
 std::string ByMagnitude(double value) {
     std::string text;
-    CMonitorScales::FormatByMagnitude(text, value);
+    ScaleTable::FormatByMagnitude(text, value);
     return text;
 }
 
@@ -90,9 +90,9 @@ std::string StatusReport(const DeviceState& state, const ViewChoices& view) {
     std::string out;
     AppendFormat(out, "Detector Name : %s\r\n", state.detectorName.c_str());
     out += ModeLine(state.mode);
-    if (MonitorScales().IsValidIndex(view.viewScaleIndex)) {
+    if (MeasurementScales().IsValidIndex(view.viewScaleIndex)) {
         std::string label;
-        MonitorScales()[view.viewScaleIndex].Label(label);
+        MeasurementScales()[view.viewScaleIndex].Label(label);
         AppendFormat(out, "Scale: %s%s\r\n", label.c_str(), unit);
     } else {
         out += "Scale: Auto\r\n";

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "link/DeviceState.h"
+#include "protocol/DeviceState.h"
 #include "measure/EngineSnapshot.h"
 #include "measure/ViewChoices.h"
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-core_tests=(link_tests sim_tests measure_tests shell_tests display_tests cli_tests)
+core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests ui_tests sim_tests cli_tests)
 
 cmake --preset default >/dev/null
 cmake --build --preset default

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/LayoutRecord.h"
+#include "files/LayoutRecord.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "display/CCorvaneView.h"
-#include "link/MeterLink.h"
+#include "gui/windows/MainView.h"
+#include "protocol/MeterLink.h"
 #include "measure/AcquisitionEngine.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Recorders.h"
@@ -81,13 +81,13 @@ private:
     std::unique_ptr<AcquisitionEngine> engine_;
     std::unique_ptr<sim::VirtualMeter> meter_;
     std::unique_ptr<MeterLink> link_;
-    std::unique_ptr<CCorvaneView> view_;
+    std::unique_ptr<MainView> view_;
 };
 
 void MainViewTest::init() {
     engine_ = std::make_unique<AcquisitionEngine>(notifier_);
     link_ = std::make_unique<MeterLink>(engine_->Store(), *engine_, notifier_);
-    view_ = std::make_unique<CCorvaneView>(*engine_, *link_);
+    view_ = std::make_unique<MainView>(*engine_, *link_);
 }
 
 void MainViewTest::cleanup() {
@@ -219,7 +219,7 @@ void MainViewTest::scaleChoiceChangesTheViewAndItsCheckMarks() {
 }
 
 void MainViewTest::titleNamesTheConnection() {
-    QSignalSpy titles(view_.get(), &CCorvaneView::titleChanged);
+    QSignalSpy titles(view_.get(), &MainView::titleChanged);
     view_->show();
     view_->hide();
     view_->show();
@@ -232,7 +232,7 @@ void MainViewTest::titleNamesTheConnection() {
     QCOMPARE(view_->ConnectionTitle(), QStringLiteral("ttyUSB0 - Corvane"));
 
     // A connection made before the first show keeps its title.
-    CCorvaneView early(*engine_, *link_);
+    MainView early(*engine_, *link_);
     early.SetConnectionTitle(QStringLiteral("ttyUSB1"));
     early.show();
     QCOMPARE(early.ConnectionTitle(), QStringLiteral("ttyUSB1 - Corvane"));

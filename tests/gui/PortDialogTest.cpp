@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "link/ComAccess.h"
-#include "link/MeterLink.h"
-#include "shell/CComAccessDlg.h"
+#include "serial/SerialPort.h"
+#include "protocol/MeterLink.h"
+#include "gui/dialogs/PortDialog.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/Recorders.h"
@@ -57,7 +57,7 @@ struct Rig {
     test::RecordingNotifier notifier;
     MeterLink link{store, sink, notifier};
     test::RecordingMessages messages;
-    CComAccessDlg dialog{link, messages};
+    PortDialog dialog{link, messages};
 };
 
 }  // namespace
@@ -164,7 +164,7 @@ void PortDialogTest::okOpensTheSelectedPort() {
         QCOMPARE(Remembered(), port);
         QCOMPARE(rig.dialog.PortLabel(), port);
     } else {
-        ComAccess expected;
+        SerialPort expected;
         QCOMPARE(expected.Open(kMissingPort, 115200, kNoParity, kOneStopBit, 8), 0);
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(rig.messages.messages, QStringList{FromSystemText(expected.ErrorText())});
@@ -218,7 +218,7 @@ void PortDialogTest::scanOpensTheFirstMeter() {
     QStringList searchingLines;
     QStringList captions;
     bool waitCursorUp = true;
-    connect(&rig.dialog, &CComAccessDlg::probing, [&](const QString&) {
+    connect(&rig.dialog, &PortDialog::probing, [&](const QString&) {
         searchingLines.append(rig.dialog.findChild<QLabel*>(QStringLiteral("searching"))->text());
         captions.append(rig.dialog.windowTitle());
         const QCursor* cursor = QGuiApplication::overrideCursor();

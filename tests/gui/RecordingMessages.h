@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "shell/UserMessages.h"
+#include "gui/app/UserMessages.h"
 
 namespace corvane::test {
 

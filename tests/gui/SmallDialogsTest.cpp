@@ -7,10 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "link/ComAccess.h"
-#include "shell/CSelectNumber.h"
-#include "shell/CSendCommand.h"
-#include "shell/NumberEntry.h"
+#include "serial/SerialPort.h"
+#include "gui/dialogs/NumberDialog.h"
+#include "gui/dialogs/SendCommandDialog.h"
+#include "ui/NumberEntry.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 
@@ -61,7 +61,7 @@ void SmallDialogsTest::numberEntry() {
     QFETCH(float, expected);
 
     test::RecordingMessages messages;
-    CSelectNumber dialog(messages, nullptr);
+    NumberDialog dialog(messages, nullptr);
     dialog.SetNumber(42.0f);
     bool openAfterOk = false;
     QStringList messagesAfterOk;
@@ -88,7 +88,7 @@ void SmallDialogsTest::numberEntry() {
 
 void SmallDialogsTest::numberOpensWithSixSignificantDigits() {
     test::RecordingMessages messages;
-    CSelectNumber dialog(messages, nullptr);
+    NumberDialog dialog(messages, nullptr);
     dialog.SetNumber(1e-5f);
     QString shown;
     const int result = RunModal(dialog, [&] {
@@ -102,7 +102,7 @@ void SmallDialogsTest::numberOpensWithSixSignificantDigits() {
 
 void SmallDialogsTest::cancelKeepsTheNumber() {
     test::RecordingMessages messages;
-    CSelectNumber dialog(messages, nullptr);
+    NumberDialog dialog(messages, nullptr);
     dialog.SetNumber(2.5f);
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(QStringLiteral("9"));
@@ -123,10 +123,10 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
     QFETCH(QString, typed);
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
-    ComAccess port;
+    SerialPort port;
     QCOMPARE(port.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
 
-    CSendCommand dialog(port);
+    SendCommandDialog dialog(port);
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(typed);
         Button(dialog, "ok")->click();
@@ -142,11 +142,11 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
 void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
-    ComAccess port;
+    SerialPort port;
     QCOMPARE(port.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
     meter.GoAway();
 
-    CSendCommand dialog(port);
+    SendCommandDialog dialog(port);
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(QStringLiteral("*VER"));
         Button(dialog, "ok")->click();

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QtTest>
 
-#include "display/ToolBarIcons.h"
+#include "gui/menus/ToolBarIcons.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <QScreen>
 #include <QtTest>
 
-#include "display/CResizeDisplay.h"
+#include "gui/windows/ToolWindow.h"
 
 namespace corvane {
 
@@ -32,22 +32,22 @@ private slots:
 };
 
 // Records where the window was each time it became visible.
-class WatchedDisplay : public CResizeDisplay {
+class WatchedDisplay : public ToolWindow {
 public:
-    using CResizeDisplay::CResizeDisplay;
+    using ToolWindow::ToolWindow;
     QList<QRect> placesWhenShown;
     QList<QSize> sizes;
 
 protected:
     void showEvent(QShowEvent* event) override {
-        CResizeDisplay::showEvent(event);
+        ToolWindow::showEvent(event);
         placesWhenShown.append(frameGeometry());
     }
     void OnSize(int width, int height) override { sizes.append(QSize(width, height)); }
 };
 
 void ToolWindowTest::startsHidden() {
-    CResizeDisplay window(QStringLiteral("Histogram"), true);
+    ToolWindow window(QStringLiteral("Histogram"), true);
     QCOMPARE(window.IsShown(), 0);
     QVERIFY(!window.isVisible());
     QCOMPARE(window.windowTitle(), QStringLiteral("Histogram"));
@@ -72,7 +72,7 @@ void ToolWindowTest::showFalseKeepsThePlaceAndShowTrueReturnsThere() {
 }
 
 void ToolWindowTest::closeBoxHidesAndForgetsTheWish() {
-    CResizeDisplay window(QStringLiteral("Statistics"), true);
+    ToolWindow window(QStringLiteral("Statistics"), true);
     window.Show(true);
     QVERIFY(window.close());
     QVERIFY(!window.isVisible());
@@ -81,7 +81,7 @@ void ToolWindowTest::closeBoxHidesAndForgetsTheWish() {
 }
 
 void ToolWindowTest::minimisingHidesButKeepsTheWish() {
-    CResizeDisplay window(QStringLiteral("Status"), true);
+    ToolWindow window(QStringLiteral("Status"), true);
     window.Show(true);
     window.HideKeepingShown();
     QVERIFY(!window.isVisible());
@@ -122,7 +122,7 @@ void ToolWindowTest::loadPlacementMovesBeforeShowing() {
 }
 
 void ToolWindowTest::loadPlacementBringsALostWindowBack() {
-    CResizeDisplay window(QStringLiteral("Histogram"), true);
+    ToolWindow window(QStringLiteral("Histogram"), true);
     window.LoadPlacement(At(1, -20000, -20000, 200, 150));
     QVERIFY(PrimaryArea().contains(window.frameGeometry()));
     QCOMPARE(window.frameGeometry().size(), QSize(200, 150));

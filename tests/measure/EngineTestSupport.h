@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "link/DeviceState.h"
-#include "link/TickSource.h"
+#include "protocol/DeviceState.h"
+#include "base/TickSource.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/SamplingSettings.h"
 #include "tests/support/Recorders.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/Notifier.h"
-#include "link/ReadingSink.h"
+#include "base/Notifier.h"
+#include "protocol/ReadingSink.h"
 
 namespace corvane::test {
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "apps/corvane-cli/CliSession.h"
+
+namespace corvane::cli {
+
+// Each command returns the process's exit status: 0 on success, 1 when the
+// work failed (the reason is on standard error), 2 for a wrong argument.
+
+int RunPorts();
+int RunDetect(const std::vector<std::string>& ports);
+int RunStatus(const ConnectOptions& connect, bool json);
+
+struct WatchOptions {
+    double seconds = 0;   // 0: until Ctrl-C
+    bool dbm = false;
+    int scale = -1;       // -1: automatic
+};
+int RunWatch(const ConnectOptions& connect, const WatchOptions& options);
+
+struct RecordOptions {
+    std::string file;
+    bool raw = false;
+    bool stats = false;
+    bool both = false;
+    int rate = 0;
+    int period = 10;
+    std::string unit = "min";
+    int periods = 0;      // 0: continuous
+    bool timestamps = false;
+    double seconds = 0;   // 0: until the periods end or Ctrl-C
+};
+int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
+
+int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value);
+int RunSend(const ConnectOptions& connect, const std::string& text);
+int RunApply(const ConnectOptions& connect, const std::string& file);
+int RunInspect(const std::string& file);
+
+}  // namespace corvane::cli

@@ -1,0 +1,27 @@
+#include "apps/corvane-cli/StopSignal.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace corvane::cli {
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnStopSignal(int) { stopRequested.store(true); }
+
+}  // namespace
+
+void InstallStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a sleeping wait wakes up
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopRequested() { return stopRequested.load(); }
+
+}  // namespace corvane::cli

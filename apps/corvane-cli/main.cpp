@@ -1,0 +1,127 @@
+// corvane-cli: the meter from the command line, on the same core as the
+// desktop program.
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <map>
+
+#include "apps/corvane-cli/CliCommands.h"
+#include "apps/corvane-cli/StopSignal.h"
+
+namespace {
+
+using corvane::cli::ConnectOptions;
+
+void AddPort(CLI::App& command, ConnectOptions& connect) {
+    command.add_option("PORT", connect.port, "port name (ttyUSB0), device path, or \"sim\" for the virtual meter")
+        ->required();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace corvane::cli;
+    CLI::App app{"Corvane for the command line: talk to a laser power and energy meter on a serial port."};
+    app.require_subcommand(1);
+
+    ConnectOptions connect;
+    int settleMs = 1000;
+    const std::map<std::string, corvane::sim::HeadKind> heads = {
+        {"power", corvane::sim::HeadKind::Power},
+        {"energy", corvane::sim::HeadKind::Energy},
+        {"photodiode", corvane::sim::HeadKind::Photodiode}};
+    app.add_option("--settle", settleMs, "milliseconds to wait after opening the port before asking the meter")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 10000));
+    app.add_option("--sim-head", connect.simHead, "the virtual meter's head, for PORT \"sim\"")
+        ->transform(CLI::CheckedTransformer(heads, CLI::ignore_case));
+
+    auto* ports = app.add_subcommand("ports", "list the serial ports, one a line");
+
+    std::vector<std::string> detectPorts;
+    auto* detect = app.add_subcommand("detect", "probe every port (or those named) for a meter");
+    detect->add_option("PORTS", detectPorts, "ports to probe instead of every serial port");
+
+    bool json = false;
+    auto* status = app.add_subcommand("status", "connect, identify and print the meter's status");
+    AddPort(*status, connect);
+    status->add_flag("--json", json, "print every field of the meter's state as JSON");
+
+    WatchOptions watchOptions;
+    auto* watch = app.add_subcommand("watch", "show the live reading, refreshed every 300 ms");
+    AddPort(*watch, connect);
+    watch->add_option("--seconds", watchOptions.seconds, "stop after this many seconds (default: Ctrl-C)");
+    watch->add_flag("--dbm", watchOptions.dbm, "show power in dBm");
+    watch->add_option("--scale", watchOptions.scale, "a fixed scale index, 0 to 41 (default: automatic)")
+        ->check(CLI::Range(-1, 41));
+
+    RecordOptions record;
+    auto* recordCommand = app.add_subcommand("record", "record readings to a data file (appended, never replaced)");
+    AddPort(*recordCommand, connect);
+    recordCommand->add_option("FILE", record.file, "the data file")->required();
+    auto* raw = recordCommand->add_flag("--raw", record.raw, "write every reading that passes the sample rate");
+    auto* stats = recordCommand->add_flag("--stats", record.stats, "write a statistics block after every period");
+    auto* both = recordCommand->add_flag("--both", record.both, "both of these in one file");
+    recordCommand->add_option("--rate", record.rate,
+                              "sample rate: 0 all (10/s), 1 one a second, 2 one per 10 s, 3 per minute, "
+                              "4 per 10 minutes, 5 per hour")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 5));
+    recordCommand->add_option("--period", record.period, "length of a sample period (pulses for an energy head)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber);
+    recordCommand->add_option("--unit", record.unit, "unit of the period")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"s", "min", "h", "d", "w"}));
+    recordCommand->add_option("--periods", record.periods, "stop after this many periods (default: continuous)")
+        ->check(CLI::NonNegativeNumber);
+    recordCommand->add_flag("--timestamps", record.timestamps, "put a time stamp before every raw reading");
+    recordCommand->add_option("--seconds", record.seconds, "stop after this many seconds");
+    raw->excludes(both);
+    stats->excludes(both);
+
+    std::string setting;
+    std::string value;
+    auto* set = app.add_subcommand("set", "change one setting of the meter");
+    AddPort(*set, connect);
+    set->add_option("SETTING", setting,
+                    "wavelength, offset, multiplier, trig, analog-range, analog-delay (a number); "
+                    "energy, anticipation, attenuator (on, off, or nothing to toggle); zero")
+        ->required();
+    set->add_option("VALUE", value, "the number, or on/off");
+
+    std::string text;
+    auto* send = app.add_subcommand("send", "write TEXT as typed and print what the meter answers within a second");
+    AddPort(*send, connect);
+    send->add_option("TEXT", text, "the command, such as *VER")->required();
+
+    std::string file;
+    auto* apply = app.add_subcommand("apply", "send the meter settings held in a settings file");
+    AddPort(*apply, connect);
+    apply->add_option("FILE", file, "the settings file")->required();
+
+    auto* inspect = app.add_subcommand("inspect", "print the fields of a settings file");
+    inspect->add_option("FILE", file, "the settings file")->required();
+
+    CLI11_PARSE(app, argc, argv);
+    connect.settle = std::chrono::milliseconds(settleMs);
+    InstallStopSignals();
+
+    if (ports->parsed()) return RunPorts();
+    if (detect->parsed()) return RunDetect(detectPorts);
+    if (status->parsed()) return RunStatus(connect, json);
+    if (watch->parsed()) return RunWatch(connect, watchOptions);
+    if (recordCommand->parsed()) {
+        if (!record.raw && !record.stats && !record.both) {
+            std::cerr << "record needs --raw, --stats or --both." << std::endl;
+            return 2;
+        }
+        return RunRecord(connect, record);
+    }
+    if (set->parsed()) return RunSet(connect, setting, value);
+    if (send->parsed()) return RunSend(connect, text);
+    if (apply->parsed()) return RunApply(connect, file);
+    if (inspect->parsed()) return RunInspect(file);
+    return 2;
+}

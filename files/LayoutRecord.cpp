@@ -1,0 +1,306 @@
+#include "files/LayoutRecord.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "protocol/MeterCommands.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kPhotodiodeMode = 2;
+
+// Stores fields at their offsets.
+class RecordWriter {
+public:
+    explicit RecordWriter(LayoutRecordBytes& bytes) : bytes_(bytes) {}
+
+    void Int(std::size_t at, std::int32_t value) { Word(at, static_cast<std::uint32_t>(value)); }
+    void Float(std::size_t at, float value) { Word(at, std::bit_cast<std::uint32_t>(value)); }
+    void Rect(std::size_t at, const LayoutRect& rect) {
+        Int(at, rect.left);
+        Int(at + 4, rect.top);
+        Int(at + 8, rect.right);
+        Int(at + 12, rect.bottom);
+    }
+    void Window(std::size_t at, const ToolWindowPlacement& window) {
+        Int(at, window.shown);
+        Rect(at + 4, window.rect);
+    }
+
+private:
+    void Word(std::size_t at, std::uint32_t word) {
+        for (std::size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+    }
+
+    LayoutRecordBytes& bytes_;
+};
+
+// Loads fields from their offsets; the caller has checked the size.
+class RecordReader {
+public:
+    explicit RecordReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    void Int(std::size_t at, std::int32_t& value) { value = static_cast<std::int32_t>(Word(at)); }
+    void Float(std::size_t at, float& value) { value = std::bit_cast<float>(Word(at)); }
+    void Rect(std::size_t at, LayoutRect& rect) {
+        Int(at, rect.left);
+        Int(at + 4, rect.top);
+        Int(at + 8, rect.right);
+        Int(at + 12, rect.bottom);
+    }
+    void Window(std::size_t at, ToolWindowPlacement& window) {
+        Int(at, window.shown);
+        Rect(at + 4, window.rect);
+    }
+
+private:
+    std::uint32_t Word(std::size_t at) const {
+        std::uint32_t word = 0;
+        for (std::size_t i = 0; i < 4; ++i) word |= static_cast<std::uint32_t>(bytes_[at + i]) << (8 * i);
+        return word;
+    }
+
+    std::span<const std::uint8_t> bytes_;
+};
+
+// The record's fields in stored order, for storing and loading alike. The
+// user offset and multiplier are stored more than once; on loading each copy
+// is assigned in turn, so the last one wins.
+template <typename Record, typename Archive>
+void SerializeRecord(Record& r, Archive& a) {
+    a.Rect(0, r.frame);
+    a.Int(16, r.wavelength);
+    a.Int(20, r.mode);
+    a.Float(24, r.triggerLevel);
+    a.Float(28, r.maxAnalogOutput);
+    a.Float(32, r.userOffset);
+    a.Float(36, r.userOffset);
+    a.Float(40, r.userMultiplier);
+    a.Int(44, r.anticipation);
+    a.Int(48, r.attenuator);
+    a.Int(52, r.analogOutDelay);
+    a.Int(56, r.powerInDbm);
+    a.Int(60, r.sampleRateValue);
+    a.Int(64, r.periodValue);
+    a.Int(68, r.totalValue);
+    a.Int(72, r.sampleRate);
+    a.Int(76, r.periodUnit);
+    a.Int(80, r.totalMode);
+    a.Int(84, r.timeStamp);
+    a.Float(88, r.userOffset);
+    a.Float(92, r.userMultiplier);
+    a.Int(96, r.viewScaleIndex);
+    a.Window(100, r.needle);
+    a.Int(120, r.needleScaleIndex);
+    a.Int(124, r.needleSymmetric);
+    a.Window(128, r.histogram);
+    a.Int(148, r.histogramScaleIndex);
+    a.Int(152, r.histogramReserved);
+    a.Window(156, r.statistics);
+    a.Int(176, r.statisticsFontHeight);
+    a.Window(180, r.status);
+    a.Int(200, r.statusFontHeight);
+    a.Window(204, r.dataSampling);
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // Closes now; errno of a failed close is kept for the caller.
+    bool Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// Reads until `bytes` is full or the file ends; the count read, -1 on error.
+ssize_t ReadFully(int fd, std::span<std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+LayoutReadResult ReadFailure(LayoutReadStatus status, std::string error) {
+    return {status, std::nullopt, std::move(error)};
+}
+
+std::string PastItsEnd(const std::string& path) {
+    return "An attempt was made to access " + path + " past its end.";
+}
+
+const char* NonEmptyEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+std::string HomeFolder() {
+    if (const char* home = NonEmptyEnv("HOME")) return home;
+    if (const passwd* user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr) return user->pw_dir;
+    return ".";
+}
+
+std::vector<MeterCommand> ModeCommands(int mode) {
+    switch (mode) {
+        case 0: return {{"*CMX", kDefaultCommandTimeoutMs}, {"*CAU", kDefaultCommandTimeoutMs}};
+        case 1: return {{"*CMW", kDefaultCommandTimeoutMs}};
+        case kPhotodiodeMode: return {{"*CAU", kDefaultCommandTimeoutMs}};
+        default: return {};
+    }
+}
+
+}  // namespace
+
+LayoutRecordBytes EncodeLayoutRecord(const LayoutRecord& record) {
+    LayoutRecordBytes bytes{};
+    RecordWriter writer(bytes);
+    SerializeRecord(record, writer);
+    return bytes;
+}
+
+std::optional<LayoutRecord> DecodeLayoutRecord(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kLayoutRecordSize) return std::nullopt;
+    LayoutRecord record;
+    RecordReader reader(bytes.first(kLayoutRecordSize));
+    SerializeRecord(record, reader);
+    return record;
+}
+
+namespace {
+
+// The meter settings the record carries, each with its DeviceState field:
+// one list for both directions.
+template <typename Record, typename State, typename Visit>
+void ForEachDeviceField(Record& record, State& state, Visit&& visit) {
+    visit(record.wavelength, state.wavelength);
+    visit(record.mode, state.mode);
+    visit(record.triggerLevel, state.triggerLevel);
+    visit(record.maxAnalogOutput, state.maxAnalogOutput);
+    visit(record.userOffset, state.userOffset);
+    visit(record.userMultiplier, state.userMultiplier);
+    visit(record.anticipation, state.anticipation);
+    visit(record.attenuator, state.attenuator);
+    visit(record.analogOutDelay, state.analogOutDelay);
+}
+
+}  // namespace
+
+void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record) {
+    ForEachDeviceField(record, state, [](auto& to, const auto& from) { to = from; });
+}
+
+void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state) {
+    ForEachDeviceField(record, state, [](const auto& from, auto& to) { to = from; });
+}
+
+LayoutReadResult ReadLayoutRecord(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        const int error = errno;
+        if (error == ENOENT) return ReadFailure(LayoutReadStatus::NotFound, path + " was not found.");
+        return ReadFailure(LayoutReadStatus::Failed, path + " could not be opened: " + ErrnoText(error) + ".");
+    }
+    LayoutRecordBytes bytes{};
+    const ssize_t got = ReadFully(file.get(), bytes);
+    if (got < 0) {
+        const int error = errno;
+        return ReadFailure(LayoutReadStatus::Failed, path + " could not be read: " + ErrnoText(error) + ".");
+    }
+    if (got == 0) return ReadFailure(LayoutReadStatus::Empty, PastItsEnd(path));
+    if (static_cast<std::size_t>(got) < kLayoutRecordSize) return ReadFailure(LayoutReadStatus::EndsEarly, PastItsEnd(path));
+    return {LayoutReadStatus::Ok, DecodeLayoutRecord(bytes), {}};
+}
+
+LayoutWriteResult WriteLayoutRecord(const std::string& path, const LayoutRecord& record, WriteMode mode) {
+    const int truncate = mode == WriteMode::Truncate ? O_TRUNC : 0;
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | truncate, 0666));
+    if (!file.valid()) {
+        const int error = errno;
+        return {path + " could not be opened for writing: " + ErrnoText(error) + "."};
+    }
+    const LayoutRecordBytes bytes = EncodeLayoutRecord(record);
+    if (!WriteFully(file.get(), bytes) || !file.Close()) {
+        const int error = errno;
+        return {path + " could not be written: " + ErrnoText(error) + "."};
+    }
+    return {};
+}
+
+std::string DefaultLayoutPath() {
+    if (const char* path = NonEmptyEnv("CORVANE_LAYOUT_FILE")) return path;
+    const std::filesystem::path folder = [] {
+        // A relative XDG_CONFIG_HOME is invalid and ignored.
+        const char* config = NonEmptyEnv("XDG_CONFIG_HOME");
+        if (config != nullptr && config[0] == '/') return std::filesystem::path(config);
+        return std::filesystem::path(HomeFolder()) / ".config";
+    }();
+    return (folder / "Tarvento" / "DefaultNelvo.dat").string();
+}
+
+LayoutWriteResult WriteDefaultLayout(const LayoutRecord& record) {
+    const std::string path = DefaultLayoutPath();
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (error) return {"The folder " + folder.string() + " for " + path + " could not be created: " + error.message() + "."};
+    return WriteLayoutRecord(path, record, WriteMode::Truncate);
+}
+
+std::vector<MeterCommand> ReloadCommands(const LayoutRecord& record) {
+    std::vector<MeterCommand> commands{
+        MaxAnalogOutCommand(record.maxAnalogOutput),
+        OffsetCommand(record.userOffset),
+        MultiplierCommand(record.userMultiplier),
+        {record.anticipation != 0 ? "*ANT" : "*ANF", kDefaultCommandTimeoutMs},
+    };
+    if (record.mode == kPhotodiodeMode) {
+        commands.push_back({record.attenuator != 0 ? "*ATT" : "*ATF", kDefaultCommandTimeoutMs});
+    }
+    commands.push_back(WavelengthCommand(record.wavelength));
+    for (MeterCommand& command : ModeCommands(record.mode)) commands.push_back(std::move(command));
+    return commands;
+}
+
+}  // namespace corvane

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "protocol/DeviceState.h"
+#include "protocol/MeterCommand.h"
+
+namespace corvane {
+
+// The layout record of the settings files and the default layout file: 224
+// bytes, no header, every field four bytes little-endian (int32 or IEEE-754
+// single), rectangles as left, top, right, bottom in screen pixels. The byte
+// offset of each field is given beside it.
+inline constexpr std::size_t kLayoutRecordSize = 224;
+
+struct LayoutRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool operator==(const LayoutRect&) const = default;
+};
+
+// A tool window's common block: shown flag, then its rectangle.
+struct ToolWindowPlacement {
+    std::int32_t shown = 0;
+    LayoutRect rect;
+
+    bool operator==(const ToolWindowPlacement&) const = default;
+};
+
+struct LayoutRecord {
+    LayoutRect frame;                    //   0  main frame
+    // The acquisition engine's block, 16 to 99: the meter's settings as last known.
+    std::int32_t wavelength = 0;         //  16  nm
+    std::int32_t mode = 0;               //  20  0 power, 1 energy, 2 photodiode
+    float triggerLevel = 0.0f;           //  24
+    float maxAnalogOutput = 0.0f;        //  28  measurement giving 2.0475 V
+    float userOffset = 0.0f;             //  32, 36 and 88 (read back from 88)
+    float userMultiplier = 0.0f;         //  40 and 92 (read back from 92)
+    std::int32_t anticipation = 0;       //  44
+    std::int32_t attenuator = 0;         //  48
+    std::int32_t analogOutDelay = 0;     //  52
+    std::int32_t powerInDbm = 0;         //  56
+    // The sampling settings, 60 to 87.
+    std::int32_t sampleRateValue = 0;    //  60
+    std::int32_t periodValue = 0;        //  64
+    std::int32_t totalValue = 0;         //  68
+    std::int32_t sampleRate = 0;         //  72
+    std::int32_t periodUnit = 0;         //  76
+    std::int32_t totalMode = 0;          //  80
+    std::int32_t timeStamp = 0;          //  84
+    std::int32_t viewScaleIndex = 0;     //  96  -1 automatic
+    // The tool windows, in the order needle, histogram, statistics, status, data sampling.
+    ToolWindowPlacement needle;          // 100, rect 104
+    std::int32_t needleScaleIndex = 0;   // 120  -1 automatic
+    std::int32_t needleSymmetric = 0;    // 124  1 symmetrical, 0 standard
+    ToolWindowPlacement histogram;       // 128, rect 132
+    std::int32_t histogramScaleIndex = 0;  // 148  -1 automatic
+    std::int32_t histogramReserved = 0;  // 152  kept as read
+    ToolWindowPlacement statistics;      // 156, rect 160
+    std::int32_t statisticsFontHeight = 0; // 176
+    ToolWindowPlacement status;          // 180, rect 184
+    std::int32_t statusFontHeight = 0;   // 200
+    ToolWindowPlacement dataSampling;    // 204, rect 208
+
+    bool operator==(const LayoutRecord&) const = default;
+};
+
+using LayoutRecordBytes = std::array<std::uint8_t, kLayoutRecordSize>;
+
+// The record as stored; the repeated fields are written from one value.
+LayoutRecordBytes EncodeLayoutRecord(const LayoutRecord& record);
+// The record from its first 224 bytes (later bytes are ignored); nothing when
+// fewer arrive. A field stored twice takes its later copy.
+std::optional<LayoutRecord> DecodeLayoutRecord(std::span<const std::uint8_t> bytes);
+
+// The meter's fields between the record and DeviceState.
+void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record);
+void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state);
+
+enum class LayoutReadStatus {
+    Ok,
+    NotFound,
+    Empty,       // a file of 0 bytes (start-up skips it without a message)
+    EndsEarly,   // fewer than 224 bytes
+    Failed,      // cannot be opened or read
+};
+
+struct LayoutReadResult {
+    LayoutReadStatus status = LayoutReadStatus::Failed;
+    std::optional<LayoutRecord> record;  // only when the whole record was read
+    std::string error;                   // names the file and the reason
+};
+
+// Reads the whole record before anything is decoded, so a short file yields
+// no record at all; never creates the file.
+LayoutReadResult ReadLayoutRecord(const std::string& path);
+
+enum class WriteMode {
+    KeepTail,  // settings files: bytes after the record in a longer file stay
+    Truncate,  // the default layout file: created afresh
+};
+
+struct LayoutWriteResult {
+    std::string error;  // empty on success; otherwise names the file and the reason
+
+    bool ok() const { return error.empty(); }
+};
+
+// Writes the record at the start of the file, creating it when missing.
+LayoutWriteResult WriteLayoutRecord(const std::string& path, const LayoutRecord& record, WriteMode mode);
+
+// Where the default layout lives: $CORVANE_LAYOUT_FILE when set, else
+// $XDG_CONFIG_HOME/Tarvento/DefaultNelvo.dat, else
+// ~/.config/Tarvento/DefaultNelvo.dat. Creates nothing.
+std::string DefaultLayoutPath();
+// Writes the default layout file afresh, creating its folder when missing.
+LayoutWriteResult WriteDefaultLayout(const LayoutRecord& record);
+
+// What loading a record sends to bring the meter to it, in order. The caller
+// sends them with warnings suppressed, then runs QueryDeviceInfo and rebuilds
+// the menu. The trigger level, analog output delay and power unit are not
+// sent: they stay in the application only.
+std::vector<MeterCommand> ReloadCommands(const LayoutRecord& record);
+
+}  // namespace corvane

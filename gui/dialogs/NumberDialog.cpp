@@ -1,0 +1,41 @@
+#include "gui/dialogs/NumberDialog.h"
+
+#include <QLineEdit>
+#include <QShowEvent>
+
+#include "gui/dialogs/EntryDialogLayout.h"
+#include "ui/NumberEntry.h"
+#include "gui/app/UserMessages.h"
+
+namespace corvane {
+
+NumberDialog::NumberDialog(UserMessages& messages, QWidget* parent) : QDialog(parent), messages_(messages) {
+    // A caption bar without a close box: OK or Cancel (Escape) end it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    edit_ = BuildEntryDialogLayout(*this, QStringLiteral("number"));
+}
+
+void NumberDialog::SetCaption(const QString& caption) {
+    if (!caption.isEmpty()) setWindowTitle(caption);
+}
+
+void NumberDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;  // the window manager restoring it, not an opening
+    edit_->setText(QString::fromStdString(FormatNumberEntry(number_)));
+    edit_->selectAll();
+    edit_->setFocus();
+}
+
+void NumberDialog::accept() {
+    const std::optional<float> typed = ParseNumberEntry(edit_->text().toStdString());
+    if (!typed) {
+        messages_.Message(this, QString::fromLatin1(kPleaseEnterANumber));
+        edit_->setFocus();
+        return;
+    }
+    number_ = *typed;
+    QDialog::accept();
+}
+
+}  // namespace corvane

@@ -1,0 +1,189 @@
+#include "gui/dialogs/PortDialog.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+#include <future>
+
+#include "serial/SerialPort.h"
+#include "protocol/MeterLink.h"
+#include "serial/PortList.h"
+#include "protocol/PortProbe.h"
+#include "gui/app/UserMessages.h"
+#include "gui/app/WaitCursor.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::chrono::milliseconds kScanDelay{1000};
+// How often the window is serviced while a probe runs on its worker.
+constexpr std::chrono::milliseconds kProbePollInterval{10};
+
+std::vector<std::string> MachinePorts() { return ListSerialPorts(); }
+
+// Runs one probe on a worker thread while this thread keeps repainting and
+// running its timers; user input waits until the probe is over.
+bool ProbeKeepingWindowAlive(const std::string& name, std::chrono::milliseconds answerTime) {
+    std::future<bool> answer = std::async(std::launch::async, [name, answerTime] { return ProbePort(name, answerTime); });
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    } while (answer.wait_for(kProbePollInterval) != std::future_status::ready);
+    return answer.get();
+}
+
+}  // namespace
+
+PortDialog::PortDialog(MeterLink& link, UserMessages& messages, QWidget* parent)
+    : QDialog(parent), link_(link), messages_(messages), portLister_(MachinePorts), probeAnswerTime_(kProbeAnswerTime) {
+    portCaption_ = new QLabel(tr("Serial Port:"), this);
+    ports_ = new QComboBox(this);
+    ports_->setObjectName(QStringLiteral("ports"));
+    ports_->setEditable(true);
+    ports_->setInsertPolicy(QComboBox::NoInsert);
+    ports_->setMinimumContentsLength(10);
+    portCaption_->setBuddy(ports_);
+    searching_ = new QLabel(QStringLiteral("Searching..."), this);
+    searching_->setObjectName(QStringLiteral("searching"));
+    ok_ = new QPushButton(tr("OK"), this);
+    ok_->setObjectName(QStringLiteral("ok"));
+    ok_->setDefault(true);
+    cancel_ = new QPushButton(tr("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("cancel"));
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(portCaption_, 0, 0);
+    layout->addWidget(ports_, 0, 1);
+    layout->addWidget(searching_, 1, 0, 1, 2, Qt::AlignCenter);
+    layout->addWidget(ok_, 2, 0);
+    layout->addWidget(cancel_, 2, 1, Qt::AlignRight);
+
+    connect(ok_, &QPushButton::clicked, this, &PortDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &PortDialog::reject);
+
+    scanTimer_.setSingleShot(true);
+    scanTimer_.setInterval(kScanDelay);
+    connect(&scanTimer_, &QTimer::timeout, this, &PortDialog::AutoDetect);
+}
+
+PortDialog::~PortDialog() = default;
+
+void PortDialog::SetPortLister(std::function<std::vector<std::string>()> lister) {
+    portLister_ = lister ? std::move(lister) : MachinePorts;
+}
+
+int PortDialog::exec() {
+    Arrange();
+    ListPorts();
+    portName_ = LoadPortProfile();
+    std::vector<std::string> names;
+    for (int i = 0; i < ports_->count(); ++i) names.push_back(ports_->itemText(i).toStdString());
+    ports_->setCurrentIndex(PreselectedPort(names, portName_.toStdString()));
+    if (scanning_) scanTimer_.start();
+    scanning_ = false;
+    return QDialog::exec();
+}
+
+void PortDialog::Arrange() {
+    const bool scan = scanning_;
+    portCaption_->setVisible(!scan);
+    ports_->setVisible(!scan);
+    ok_->setVisible(!scan);
+    cancel_->setVisible(!scan);
+    searching_->setVisible(scan);
+    searching_->setText(QStringLiteral("Searching..."));
+    setWindowTitle(scan ? QStringLiteral("Searching") : QStringLiteral("Select Serial Com port"));
+    adjustSize();
+}
+
+void PortDialog::ListPorts() {
+    ports_->clear();
+    std::vector<std::string> names = portLister_();
+    if (names.size() > kMaxListedPorts) names.resize(kMaxListedPorts);
+    for (const std::string& name : names) ports_->addItem(QString::fromStdString(name));
+}
+
+int PortDialog::SelectedIndex() const {
+    const int index = ports_->currentIndex();
+    const QString typed = ports_->currentText();
+    if (index >= 0 && ports_->itemText(index) == typed) return index;
+    // Text typed into the field selects the item it names, letter case aside.
+    return ports_->findText(typed, Qt::MatchFixedString);
+}
+
+void PortDialog::accept() {
+    const int index = SelectedIndex();
+    if (index < 0) {
+        messages_.Message(this, QString::fromLatin1(kNoPortSelected));
+        return;
+    }
+    ports_->setCurrentIndex(index);
+    portName_ = ports_->itemText(index);
+    if (OpenNamedPort(this)) {
+        SavePortProfile();
+        QDialog::accept();
+    } else {
+        QDialog::reject();
+    }
+}
+
+void PortDialog::reject() {
+    if (!probingPorts_) QDialog::reject();
+}
+
+void PortDialog::done(int result) {
+    scanTimer_.stop();
+    QDialog::done(result);
+}
+
+bool PortDialog::OpenPort() { return OpenNamedPort(parentWidget()); }
+
+bool PortDialog::OpenNamedPort(QWidget* messageParent) {
+    SerialPort& port = link_.Port();
+    if (port.Open(SerialPort::PortPath(portName_.toStdString()), baudRate_, kNoParity, kOneStopBit, 8) != 0) return true;
+    const std::string error = port.ErrorText();
+    messages_.Message(messageParent, FromSystemText(error));
+    port.Close();
+    return false;
+}
+
+QString PortDialog::PortLabel() const { return link_.IsConnected() ? portName_ : QString::fromLatin1(kNoComm); }
+
+void PortDialog::AutoDetect() {
+    int found = -1;
+    {
+        WaitCursor wait;
+        probingPorts_ = true;
+        for (int i = 0; i < ports_->count() && found < 0; ++i) {
+            const QString name = ports_->itemText(i);
+            searching_->setText(QStringLiteral("Searching %1...").arg(name));
+            emit probing(name);
+            if (ProbeKeepingWindowAlive(name.toStdString(), probeAnswerTime_)) found = i;
+        }
+        probingPorts_ = false;
+    }
+    if (found < 0) {
+        messages_.Message(this, QString::fromLatin1(kNoDeviceFound));
+        QDialog::reject();
+        return;
+    }
+    messages_.Message(this, QString::fromLatin1(kDeviceFound) + ports_->itemText(found));
+    ports_->setCurrentIndex(found);
+    accept();
+}
+
+QString PortDialog::LoadPortProfile() const {
+    QSettings profile(QStringLiteral("Tarvento"), QStringLiteral("Corvane"));
+    return profile.value(QStringLiteral("SerialCom/Com")).toString();
+}
+
+void PortDialog::SavePortProfile() const {
+    QSettings profile(QStringLiteral("Tarvento"), QStringLiteral("Corvane"));
+    profile.setValue(QStringLiteral("SerialCom/Com"), portName_);
+}
+
+}  // namespace corvane

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace corvane {
+
+class MeterLink;
+class UserMessages;
+
+// Told when OK finds no list item selected (an empty list, or typed text
+// that names no listed port).
+inline constexpr const char* kNoPortSelected = "No serial port is selected.";
+inline constexpr const char* kDeviceFound = "Device found: ";
+inline constexpr const char* kNoDeviceFound = "No device found";
+inline constexpr const char* kNoComm = "No Comm";
+
+// Picks the meter's serial port, or finds it by probing every port, and
+// opens it through the meter link's port. The port opened through the
+// dialog is remembered in the profile and preselected the next time.
+//
+// Asking: "Select Serial Com port" with the list of ports and OK / Cancel.
+// Scanning (SetScanning(true) before exec): "Searching" with only a line
+// that names the port being probed; a second after opening it probes the
+// listed ports in order, opens the first meter as OK does, or says
+// "No device found" and ends with Rejected. The flag lasts for one showing.
+class PortDialog : public QDialog {
+    Q_OBJECT
+public:
+    PortDialog(MeterLink& link, UserMessages& messages, QWidget* parent = nullptr);
+    ~PortDialog() override;
+
+    std::uint32_t BaudRate() const { return baudRate_; }
+    void SetBaudRate(std::uint32_t baudRate) { baudRate_ = baudRate; }
+    QString PortName() const { return portName_; }
+    void SetPortName(const QString& name) { portName_ = name; }
+    bool Scanning() const { return scanning_; }
+    void SetScanning(bool scanning) { scanning_ = scanning; }
+
+    // Where the port names come from (the machine's serial ports unless set).
+    void SetPortLister(std::function<std::vector<std::string>()> lister);
+    // How long a probe lets a port answer each command.
+    void SetProbeAnswerTime(std::chrono::milliseconds answerTime) { probeAnswerTime_ = answerTime; }
+
+    // Arranges the dialog for asking or scanning, lists the ports, preselects
+    // the remembered one, and runs the dialog.
+    int exec() override;
+    // OK: opens the selected port (see kNoPortSelected when there is none).
+    void accept() override;
+    // Ignored while a port is being probed; the scan ends the dialog itself.
+    void reject() override;
+    void done(int result) override;
+
+    // Opens the port named by PortName() without showing the dialog and
+    // without remembering it; on failure tells the user why. True on success.
+    bool OpenPort();
+    // The port name while the link is connected, else "No Comm".
+    QString PortLabel() const;
+
+    // Probes the listed ports in order and opens the first meter.
+    void AutoDetect();
+
+signals:
+    // A port's probe begins; the searching line already names it.
+    void probing(const QString& name);
+
+private:
+    void Arrange();
+    void ListPorts();
+    int SelectedIndex() const;
+    bool OpenNamedPort(QWidget* messageParent);
+    QString LoadPortProfile() const;
+    void SavePortProfile() const;
+
+    MeterLink& link_;
+    UserMessages& messages_;
+    std::uint32_t baudRate_ = 115200;
+    QString portName_;
+    bool scanning_ = false;
+    bool probingPorts_ = false;
+    std::function<std::vector<std::string>()> portLister_;
+    std::chrono::milliseconds probeAnswerTime_;
+
+    QComboBox* ports_ = nullptr;
+    QLabel* portCaption_ = nullptr;
+    QLabel* searching_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QTimer scanTimer_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,22 @@
+#include "gui/dialogs/SendCommandDialog.h"
+
+#include <QLineEdit>
+
+#include "serial/SerialPort.h"
+#include "gui/dialogs/EntryDialogLayout.h"
+
+namespace corvane {
+
+SendCommandDialog::SendCommandDialog(SerialPort& port, QWidget* parent) : QDialog(parent), port_(port) {
+    setWindowTitle(QStringLiteral("Send Serial Command"));
+    edit_ = BuildEntryDialogLayout(*this, QStringLiteral("command"));
+}
+
+void SendCommandDialog::accept() {
+    // The meter's texts are 8-bit; Latin-1 keeps each typed byte as it is.
+    const QByteArray text = edit_->text().toLatin1();
+    if (!text.isEmpty()) port_.WriteString(text.toStdString());
+    QDialog::accept();
+}
+
+}  // namespace corvane

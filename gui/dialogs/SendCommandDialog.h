@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace corvane {
+
+class SerialPort;
+
+// "Send Serial Command": OK writes the typed text to the meter's port exactly
+// as typed, paced a byte at a time, with nothing added and no reply awaited;
+// whatever the meter answers reaches the receive pump with no command
+// pending. The dialog closes with OK even when the write fails (the port
+// keeps the error text).
+class SendCommandDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SendCommandDialog(SerialPort& port, QWidget* parent = nullptr);
+
+    void accept() override;
+
+private:
+    SerialPort& port_;
+    QLineEdit* edit_ = nullptr;
+};
+
+}  // namespace corvane

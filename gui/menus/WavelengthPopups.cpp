@@ -1,0 +1,43 @@
+#include "gui/menus/WavelengthPopups.h"
+
+#include "ui/WavelengthMenus.h"
+
+namespace corvane {
+
+WavelengthPopups::WavelengthPopups(QWidget* parent) : QObject(parent) {
+    for (int position = 0; position < 3; ++position) {
+        popups_[static_cast<std::size_t>(position)] = BuildPopup(position, parent);
+    }
+}
+
+QMenu* WavelengthPopups::BuildPopup(int position, QWidget* parent) {
+    auto* popup = new QMenu(QStringLiteral("Wavelength"), parent);
+    if (const std::optional<int> custom = CustomWavelengthCommandId(position)) {
+        QAction* action = popup->addAction(QString::fromUtf8(kCustomWavelengthLabel.data(),
+                                                             static_cast<int>(kCustomWavelengthLabel.size())));
+        action->setData(*custom);
+        connect(action, &QAction::triggered, this, [this, id = *custom] { emit customChosen(id); });
+    }
+    for (const WavelengthItem& item : WavelengthPresets(position)) {
+        QAction* action =
+            popup->addAction(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())));
+        action->setData(item.commandId);
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, [this, nm = item.wavelengthNm] { emit presetChosen(nm); });
+    }
+    return popup;
+}
+
+void WavelengthPopups::UpdateItems(const DeviceState& state, bool connected) {
+    for (QMenu* popup : popups_) {
+        for (QAction* action : popup->actions()) {
+            const int id = action->data().toInt();
+            const WavelengthItem* item = FindWavelengthItem(id);
+            const CommandUiState rule = item ? WavelengthItemRule(*item, state, connected) : CustomWavelengthRule(connected);
+            action->setEnabled(rule.enabled);
+            if (rule.checked) action->setChecked(*rule.checked);
+        }
+    }
+}
+
+}  // namespace corvane

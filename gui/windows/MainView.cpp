@@ -1,0 +1,182 @@
+#include "gui/windows/MainView.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+#include "ui/MainViewGeometry.h"
+#include "ui/ScaleMenus.h"
+#include "protocol/DeviceState.h"
+#include "protocol/MeterLink.h"
+#include "measure/AcquisitionEngine.h"
+#include "ui/ScaleCommands.h"
+#include "base/Windows1252Text.h"
+
+namespace corvane {
+
+namespace {
+
+const QString kApplicationName = QStringLiteral("Corvane");
+
+// The system's 8-bit texts (the micro prefix is the byte 0xB5) for drawing.
+QString ViewText(std::string_view text) {
+    return QString::fromStdString(ToUtf8FromWindows1252(text));
+}
+
+MainViewInput ViewInput(const EngineSnapshot& snapshot, const DeviceState& state) {
+    MainViewInput input;
+    input.rawValue = snapshot.rawValue;
+    input.energyMode = snapshot.energyMode;
+    input.powerInDbm = snapshot.view.powerInDbm;
+    input.viewAutoScale = snapshot.view.viewAutoScale;
+    input.viewScaleIndex = snapshot.view.viewScaleIndex;
+    input.userMultiplier = state.userMultiplier;
+    input.userOffset = state.userOffset;
+    return input;
+}
+
+// The platform's sans-serif in bold, with cellHeight pixels from the top of
+// its ascent to the bottom of its descent and an average character
+// averageWidth pixels wide (0: the font's own width).
+QFont ReadingFont(int cellHeight, int averageWidth) {
+    QFont font(QStringLiteral("sans-serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(QFont::Bold);
+    const int tried = std::max(cellHeight, 1);
+    font.setPixelSize(tried);
+    font.setPixelSize(PixelSizeForCellHeight(cellHeight, tried, QFontMetrics(font).height()));
+    font.setStretch(StretchForAverageWidth(averageWidth, QFontMetrics(font).averageCharWidth()));
+    return font;
+}
+
+// Draws text with the top-left corner of its cell at origin in the painter's font.
+void DrawTextAt(QPainter& painter, ViewPoint origin, const QString& text) {
+    painter.drawText(QPoint(origin.x, origin.y + painter.fontMetrics().ascent()), text);
+}
+
+}  // namespace
+
+MainView::MainView(AcquisitionEngine& engine, MeterLink& link, QWidget* parent)
+    : QWidget(parent), engine_(engine), link_(link) {
+    // Every paint covers the whole widget, so nothing is erased first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    redrawTimer_.setInterval(kRedrawPeriodMs);
+    connect(&redrawTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+MainView::~MainView() = default;
+
+void MainView::SetConnectionTitle(const QString& label) {
+    title_ = label + QStringLiteral(" - ") + kApplicationName;
+    emit titleChanged(title_);
+}
+
+MainViewText MainView::CurrentText() const {
+    return FormatMainView(ViewInput(engine_.Snapshot(), link_.State()));
+}
+
+std::unique_ptr<QMenu> MainView::BuildScaleMenu() {
+    if (!link_.IsConnected()) return nullptr;
+    const DeviceState state = link_.State();
+    const std::optional<ScalePopup> popup = ScalePopupFor(state.mode, state.scaleShifted);
+    if (!popup) return nullptr;
+
+    auto menu = std::make_unique<QMenu>(QStringLiteral("Scale"), this);
+    for (const ScaleMenuItem& item : ScaleMenuItems(*popup)) {
+        const ScaleCommand* command = FindScaleCommand(item.commandId);
+        if (command == nullptr) continue;
+        // A menu here has no column break: a separator marks where the second column starts.
+        if (item.newColumn) menu->addSeparator();
+        QAction* action = menu->addAction(ViewText(command->menuText));
+        action->setCheckable(true);
+        action->setData(item.commandId);
+        const int commandId = item.commandId;
+        connect(action, &QAction::triggered, this, [this, commandId] { ChooseScale(commandId); });
+    }
+    UpdateScaleChecks(*menu);
+    QMenu* shown = menu.get();
+    connect(shown, &QMenu::aboutToShow, this, [this, shown] { UpdateScaleChecks(*shown); });
+    return menu;
+}
+
+void MainView::ChooseScale(int commandId) {
+    engine_.SetView(WithScaleCommand(engine_.Snapshot().view, commandId));
+}
+
+void MainView::UpdateScaleChecks(QMenu& menu) const {
+    const ViewChoices view = engine_.Snapshot().view;
+    for (QAction* action : menu.actions()) {
+        if (!action->isSeparator()) action->setChecked(ScaleItemChecked(action->data().toInt(), view));
+    }
+}
+
+void MainView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!initialUpdateDone_) InitialUpdate();
+}
+
+void MainView::InitialUpdate() {
+    initialUpdateDone_ = true;
+    redrawTimer_.start();
+    // A connection made before the window first showed keeps its title.
+    if (title_.isEmpty()) SetConnectionTitle(QStringLiteral("No Comm"));
+}
+
+void MainView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateFonts();
+}
+
+void MainView::UpdateFonts() {
+    const MainViewFontSizes sizes = MainViewFontSizesFor(width(), height());
+    unitFont_ = ReadingFont(sizes.unitHeight, sizes.unitWidth);
+    valueFont_ = ReadingFont(sizes.numberHeight, sizes.numberWidth);
+    fontsSize_ = size();
+}
+
+void MainView::contextMenuEvent(QContextMenuEvent* event) {
+    if (std::unique_ptr<QMenu> menu = BuildScaleMenu()) menu->exec(event->globalPos());
+}
+
+void MainView::paintEvent(QPaintEvent*) {
+    // A widget that was never shown gets no resize event before it is rendered.
+    if (fontsSize_ != size()) UpdateFonts();
+    const DeviceState state = link_.State();
+    const MainViewText text = FormatMainView(ViewInput(engine_.Snapshot(), state));
+
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setPen(Qt::black);
+    painter.setBackground(Qt::white);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    DrawIdentification(painter, state);
+    DrawReading(painter, text);
+}
+
+void MainView::DrawIdentification(QPainter& painter, const DeviceState& state) const {
+    painter.setFont(font());
+    DrawTextAt(painter, kDetectorNameOrigin, ViewText(state.detectorName));
+    DrawTextAt(painter, kSerialNumberOrigin, ViewText(state.serialNumber));
+}
+
+void MainView::DrawReading(QPainter& painter, const MainViewText& text) const {
+    const QString value = ViewText(text.value);
+    painter.setFont(valueFont_);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const MainViewOrigins origins =
+        MainViewTextOrigins(width(), height(), metrics.horizontalAdvance(value), metrics.height());
+    DrawTextAt(painter, origins.number, value);
+    painter.setFont(unitFont_);
+    DrawTextAt(painter, origins.unit, ViewText(text.unit));
+}
+
+}  // namespace corvane

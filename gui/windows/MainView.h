@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QFont>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include "ui/MainViewText.h"
+
+class QContextMenuEvent;
+class QMenu;
+class QPainter;
+class QPaintEvent;
+class QResizeEvent;
+class QShowEvent;
+
+namespace corvane {
+
+class AcquisitionEngine;
+class MeterLink;
+struct DeviceState;
+
+// The main view: the latest reading as one large number with its unit,
+// centred and scaled to the widget, and the detector's name and serial number
+// at the top left. It polls the engine and the device state on a 300 ms timer
+// and owns the main display's scale choice (right-click menu), which only
+// changes how the number is written.
+//
+// The first time the view is shown (its initial update) it starts the redraw
+// timer and, unless a title was set before, sets the title to "No Comm";
+// connect to titleChanged before showing it. UI thread only.
+class MainView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRedrawPeriodMs = 300;
+
+    MainView(AcquisitionEngine& engine, MeterLink& link, QWidget* parent = nullptr);
+    ~MainView() override;
+
+    // Emits titleChanged(label + " - Corvane"): "No Comm" at the initial
+    // update, the port name after a connection.
+    void SetConnectionTitle(const QString& label);
+    QString ConnectionTitle() const { return title_; }
+
+    // The number and the unit that the next paint draws (8-bit texts).
+    MainViewText CurrentText() const;
+
+    // The scale popup for the connected head with its check marks set, or
+    // nullptr when none is shown (not connected, or the meter's mode not yet
+    // known). Its actions choose the scale through ChooseScale.
+    std::unique_ptr<QMenu> BuildScaleMenu();
+    // A scale command of the popup: changes the engine's view choices.
+    void ChooseScale(int commandId);
+
+signals:
+    void titleChanged(const QString& title);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void InitialUpdate();
+    void UpdateFonts();
+    void UpdateScaleChecks(QMenu& menu) const;
+    void DrawIdentification(QPainter& painter, const DeviceState& state) const;
+    void DrawReading(QPainter& painter, const MainViewText& text) const;
+
+    AcquisitionEngine& engine_;
+    MeterLink& link_;
+    QTimer redrawTimer_;
+    bool initialUpdateDone_ = false;
+    QString title_;
+    QFont valueFont_;   //!< Remade on every size change.
+    QFont unitFont_;    //!< Remade on every size change.
+    QSize fontsSize_;   //!< The client size the fonts were made for.
+};
+
+}  // namespace corvane

@@ -1,0 +1,274 @@
+#include "gui/windows/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWindowStateChangeEvent>
+
+#include "gui/windows/MainView.h"
+#include "gui/windows/ToolWindow.h"
+#include "gui/menus/ToolBarIcons.h"
+#include "protocol/MeterLink.h"
+#include "base/TickSource.h"
+#include "measure/AcquisitionEngine.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/PortDialog.h"
+#include "gui/dialogs/NumberDialog.h"
+#include "gui/dialogs/SendCommandDialog.h"
+#include "gui/app/QtNotifier.h"
+#include "gui/app/UserMessages.h"
+#include "gui/app/WaitCursor.h"
+#include "ui/WavelengthMenus.h"
+#include "gui/menus/WavelengthPopups.h"
+
+namespace corvane {
+namespace {
+
+namespace id = frame_command;
+
+}  // namespace
+
+MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
+    setWindowIcon(ApplicationIcon());
+    view_ = new MainView(parts_.engine, parts_.link, this);
+    setCentralWidget(view_);
+    connect(view_, &MainView::titleChanged, this, &QWidget::setWindowTitle);
+    view_->SetConnectionTitle(QStringLiteral("No Comm"));
+    portDialog_ = new PortDialog(parts_.link, parts_.messages, this);
+    wavelengths_ = new WavelengthPopups(this);
+    connect(wavelengths_, &WavelengthPopups::presetChosen, this, &MainWindow::SendWavelength);
+    connect(wavelengths_, &WavelengthPopups::customChosen, this, &MainWindow::EnterCustomWavelength);
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    RebuildMenu();
+
+    frameTimer_.setInterval(300);
+    connect(&frameTimer_, &QTimer::timeout, this, &MainWindow::OnFrameTimer);
+    updateTimer_.setInterval(200);
+    connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
+    updateTimer_.start();
+
+    parts_.notifier.SetParentWindow(this);
+    parts_.notifier.SetHoldWhile([&link = parts_.link] { return link.SendInProgress(); });
+    // While a command waits for its reply the window keeps painting and the
+    // reading keeps updating; clicks and keys wait until the reply is in.
+    parts_.link.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    resize(420, 320);
+    UpdateCommandStates();
+}
+
+MainWindow::~MainWindow() {
+    // Normally the window was closed first; if not, stop the meter here
+    // without running events into a frame that is going away.
+    if (!linkShutDown_) {
+        linkShutDown_ = true;
+        parts_.link.Disconnect();
+    }
+    parts_.link.SetWaitHook({});
+    parts_.notifier.SetHoldWhile({});
+}
+
+QAction* MainWindow::AddCommand(QMenu* menu, int commandId, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setData(commandId);
+    actions_[commandId] = action;
+    return action;
+}
+
+QAction* MainWindow::Action(int commandId) const {
+    const auto found = actions_.find(commandId);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->addMenu(QStringLiteral("Display"));
+    settingsMenu_ = bar->addMenu(QStringLiteral("Settings"));
+
+    QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));
+    QMenu* communication = ctrl->addMenu(QStringLiteral("Communication"));
+    connect(AddCommand(communication, id::kAutoConnect, QStringLiteral("Auto Connect...")), &QAction::triggered, this,
+            &MainWindow::AutoConnect);
+    communication->addSeparator();
+    connect(AddCommand(communication, id::kConnect, QStringLiteral("Connect...")), &QAction::triggered, this,
+            &MainWindow::Connect);
+    connect(AddCommand(communication, id::kDisconnect, QStringLiteral("Disconnect...")), &QAction::triggered, this,
+            &MainWindow::Disconnect);
+    connect(AddCommand(ctrl, id::kSendSerialCommand, QStringLiteral("Send Serial Command...")), &QAction::triggered,
+            this, &MainWindow::SendSerialCommand);
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    connect(AddCommand(help, id::kAboutApplication, QStringLiteral("&About Application...")), &QAction::triggered,
+            this, &MainWindow::ShowAbout);
+
+    for (QMenu* menu : {settingsMenu_, ctrl, communication, help}) {
+        connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+    }
+    for (int position = 0; position < 3; ++position) {
+        connect(wavelengths_->Popup(position), &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+    }
+}
+
+void MainWindow::BuildToolBar() {
+    toolBar_ = addToolBar(QStringLiteral("Tool bar"));
+    toolBar_->setIconSize(QSize(20, 20));
+    struct Button {
+        int menuCommand;
+        int buttonCommand;   // the button's own id, where it has one
+        ToolBarImage image;
+        const char* tip;
+    };
+    const Button buttons[] = {
+        {id::kAutoConnect, id::kAutoConnect, ToolBarImage::AutoConnect, "Find the meter on any serial port and connect"},
+        {id::kConnect, id::kConnectButton, ToolBarImage::Connect, "Connect to the meter on a serial port"},
+        {id::kDisconnect, id::kDisconnectButton, ToolBarImage::Disconnect, "Disconnect from the meter"},
+    };
+    // A button and its menu item are one action: one command, one rule.
+    for (const Button& button : buttons) {
+        QAction* action = Action(button.menuCommand);
+        action->setIcon(ToolBarIcon(button.image));
+        action->setToolTip(QString::fromUtf8(button.tip));
+        toolBar_->addAction(action);
+        actions_[button.buttonCommand] = action;
+    }
+}
+
+void MainWindow::BuildStatusBar() {
+    const char* initial[] = {"Disconnected", "ATT", "nm", "REC"};
+    for (int pane = 0; pane < 4; ++pane) {
+        auto* label = new QLabel(QString::fromLatin1(initial[pane]), this);
+        if (pane == 0) {
+            statusBar()->addWidget(label, 1);
+        } else {
+            const int width = pane == 2 ? 40 : label->fontMetrics().horizontalAdvance(label->text()) + 8;
+            label->setMinimumWidth(width);
+            label->setAlignment(Qt::AlignCenter);
+            statusBar()->addPermanentWidget(label);
+        }
+        panes_.push_back(label);
+    }
+}
+
+QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std::size_t>(pane))->text(); }
+
+void MainWindow::UpdateCommandStates() {
+    const bool connected = parts_.link.IsConnected();
+    for (int commandId : {id::kConnect, id::kAutoConnect}) Action(commandId)->setEnabled(!connected);
+    for (int commandId : {id::kDisconnect, id::kSendSerialCommand}) Action(commandId)->setEnabled(connected);
+    wavelengths_->UpdateItems(parts_.link.State(), connected);
+    UpdatePanes();
+}
+
+void MainWindow::UpdatePanes() {
+    const bool connected = parts_.link.IsConnected();
+    const DeviceState state = parts_.link.State();
+    panes_[0]->setText(QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
+    panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
+    panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
+    panes_[3]->setText(parts_.engine.Snapshot().Recording() ? QStringLiteral("REC") : QString());
+}
+
+void MainWindow::OnFrameTimer() {
+    clock_.Tick(parts_.ticks.Now());
+    UpdatePanes();
+}
+
+// ---- the wavelength popups -------------------------------------------------
+
+void MainWindow::KeepWavelengthMenu(int position) {
+    for (int p = 0; p < 3; ++p) settingsMenu_->removeAction(wavelengths_->Popup(p)->menuAction());
+    const QList<QAction*> rest = settingsMenu_->actions();
+    settingsMenu_->insertMenu(rest.isEmpty() ? nullptr : rest.first(), wavelengths_->Popup(position));
+}
+
+void MainWindow::RebuildMenu() {
+    KeepWavelengthMenu(WavelengthMenuPosition(parts_.link.State().headVersion));
+    menuBar()->update();
+}
+
+void MainWindow::SendWavelength(int nm) {
+    WaitCursor wait;
+    const MeterCommand command = WavelengthCommand(nm);
+    parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+}
+
+void MainWindow::EnterCustomWavelength(int commandId) {
+    WaitCursor wait;
+    NumberDialog dialog(parts_.messages, this);
+    dialog.SetCaption(QString::fromUtf8(kCustomWavelengthCaption.data(), static_cast<int>(kCustomWavelengthCaption.size())));
+    dialog.SetNumber(CustomWavelengthStartValue(commandId, parts_.link.State()));
+    if (dialog.exec() != QDialog::Accepted) return;
+    MeterCommand command;
+    if (commandId == kCustomWavelengthCommandId) {
+        const CustomWavelengthOutcome outcome = CustomWavelengthWithRangeCheck(dialog.Number());
+        if (!outcome.command) {
+            parts_.messages.Message(this, QString::fromStdString(outcome.message));
+            return;
+        }
+        command = *outcome.command;
+    } else {
+        command = CustomWavelengthWithoutRangeCheck(dialog.Number());
+    }
+    parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+}
+
+// ---- small commands -----------------------------------------------------------
+
+void MainWindow::SendSerialCommand() {
+    SendCommandDialog dialog(parts_.link.Port(), this);
+    dialog.exec();
+}
+
+void MainWindow::ShowAbout() {
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+// ---- tool windows follow the frame ------------------------------------------------
+
+void MainWindow::HideToolWindows() {
+    for (ToolWindow* window : toolWindows_) {
+        if (window->IsShown()) window->HideKeepingShown();
+    }
+}
+
+void MainWindow::RestoreToolWindows() {
+    for (ToolWindow* window : toolWindows_) {
+        if (window->IsShown()) window->Show(true);
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (isMinimized()) HideToolWindows();
+        else if (change->oldState() & Qt::WindowMinimized) RestoreToolWindows();
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // Bring the shown tool windows back above the frame, leaving the
+        // focus where the user clicked.
+        for (ToolWindow* window : toolWindows_) {
+            if (window->IsShown()) {
+                window->show();
+                window->raise();
+            }
+        }
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    ShutDownLink();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::ShutDownLink() {
+    if (linkShutDown_) return;
+    linkShutDown_ = true;
+    Disconnect();
+}
+
+}  // namespace corvane

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+#include "ui/CommandIds.h"
+#include "ui/ConnectionClock.h"
+
+class QToolBar;
+
+namespace corvane {
+
+class AcquisitionEngine;
+class PortDialog;
+class MainView;
+class ToolWindow;
+class MeterLink;
+class QtNotifier;
+class TickSource;
+class UserMessages;
+class WavelengthPopups;
+
+// What the frame works with; all of it outlives the frame.
+struct FrameParts {
+    AcquisitionEngine& engine;
+    MeterLink& link;
+    UserMessages& messages;
+    QtNotifier& notifier;
+    const TickSource& ticks;
+    std::chrono::milliseconds connectSettle{1000};   // pause after opening, before the exchange
+};
+
+// The main window: menus, tool bar, four-pane status bar and the main view;
+// connecting and disconnecting; the wavelength popups; keeping the tool
+// windows in step with its own minimising and restoring.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const FrameParts& parts, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The port to connect to without asking (the command line); empty: ask.
+    void SetCommandLinePort(const QString& port) { commandLinePort_ = port; }
+
+    void Connect();
+    void AutoConnect();
+    void Disconnect();
+    // Keeps the "Wavelength" popup that fits the head (by its version).
+    void RebuildMenu();
+    void KeepWavelengthMenu(int position);
+
+    // Runs every command's enable and check rule and refreshes the panes.
+    void UpdateCommandStates();
+    QAction* Action(int commandId) const;
+    QMenu* SettingsMenu() const { return settingsMenu_; }
+    WavelengthPopups& Wavelengths() const { return *wavelengths_; }
+    MainView& View() const { return *view_; }
+    PortDialog& PortChooser() const { return *portDialog_; }
+    QString PaneText(int pane) const;
+
+    // A tool window the frame hides and restores with itself.
+    void AddToolWindow(ToolWindow* window) { toolWindows_.push_back(window); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    QAction* AddCommand(QMenu* menu, int commandId, const QString& text);
+    void ConnectWith(bool scan);
+    void PostConnect();
+    void OnFrameTimer();
+    void UpdatePanes();
+    void SendWavelength(int nm);
+    void EnterCustomWavelength(int commandId);
+    void SendSerialCommand();
+    void ShowAbout();
+    void HideToolWindows();
+    void RestoreToolWindows();
+    void ShutDownLink();
+
+    const FrameParts parts_;
+    MainView* view_ = nullptr;
+    PortDialog* portDialog_ = nullptr;
+    WavelengthPopups* wavelengths_ = nullptr;
+    QMenu* settingsMenu_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    std::map<int, QAction*> actions_;
+    std::vector<QLabel*> panes_;
+    std::vector<ToolWindow*> toolWindows_;
+    QString commandLinePort_;
+    ConnectionClock clock_;
+    QTimer frameTimer_;     // timer 1: the connection time, from the first connection on
+    QTimer updateTimer_;    // the tool bar's and the panes' update rules
+    bool linkShutDown_ = false;
+};
+
+}  // namespace corvane

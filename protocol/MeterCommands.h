@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "protocol/DeviceState.h"
+#include "protocol/MeterCommand.h"
+
+namespace corvane {
+
+// The meter's settings commands, built from what the user typed or chose and
+// from the meter's state as last known. Each is written as it stands.
+
+// "None": offset 0, then multiplier 1.
+std::vector<MeterCommand> NoneCommands();
+// The meter holds the negation of the user's offset: "*OFF" with minus the
+// number typed, so 0.5 sends "*OFF-00000.5".
+MeterCommand OffsetCommand(float typed);
+MeterCommand MultiplierCommand(float typed);
+MeterCommand TrigLevelCommand(float typed);
+// The measurement that gives 2.0475 V on the analog output.
+MeterCommand MaxAnalogOutCommand(float typed);
+MeterCommand AnalogOutDelayCommand(float typed);
+
+// The toggles send what turns the setting to the other state as DeviceState
+// records it. After "Energy Mode" the caller rebuilds the menu, since the
+// head's wavelength list may change.
+MeterCommand EnergyModeToggleCommand(const DeviceState& state);
+MeterCommand AnticipationToggleCommand(const DeviceState& state);
+// The attenuator changes the head's calibration: the wavelength is sent again
+// (with the wavelength time-out), and the caller then runs QueryDeviceInfo so
+// that the head's new figures are read back.
+std::vector<MeterCommand> AttenuatorToggleCommands(const DeviceState& state);
+
+// "About Device...": the version query, whose reply text the caller shows in a
+// message box with this caption.
+MeterCommand AboutDeviceCommand();
+inline constexpr std::string_view kAboutDeviceCaption = "About Device...";
+
+// "*PWC" with the wavelength in nm, at least five digits with leading zeros.
+MeterCommand WavelengthCommand(int nm);
+
+// What "Zero Offset" does.
+struct ZeroOffsetPlan {
+    // Energy mode: nothing is sent; one reading of 0.0 goes to the acquisition
+    // engine as if the meter had sent it.
+    bool feedZeroReading = false;
+    // Otherwise "*SOU", waited for longer on a photodiode head.
+    std::optional<MeterCommand> command;
+
+    bool operator==(const ZeroOffsetPlan&) const = default;
+};
+ZeroOffsetPlan ZeroOffsetAction(const DeviceState& state);
+
+}  // namespace corvane

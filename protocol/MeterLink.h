@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "serial/SerialPort.h"
+#include "protocol/DeviceStateStore.h"
+#include "base/Notifier.h"
+#include "protocol/PendingCommand.h"
+#include "protocol/ReadingSink.h"
+#include "protocol/ReceiveBuffer.h"
+
+namespace corvane {
+
+// The text shown when a command's reply does not come in time.
+inline constexpr const char* kCommunicationProblem =
+    "A communication problem has occured.\r\nPlease check your settings and try again.";
+
+// How a send ended, beyond its 1 or 0.
+enum class SendResult {
+    Completed,     // the reply is complete
+    NotConnected,  // the port was closed; nothing was written
+    Busy,          // another command is still waiting for its reply
+    TimedOut,      // no complete reply in time: the port was closed
+    DeviceGone,    // the device went away while the command waited
+};
+
+struct MeterLinkTimings {
+    std::chrono::milliseconds pumpPeriod{50};           // the pump's pause between reads
+    std::chrono::milliseconds replyTimeout{3000};       // SendCommand's time-out
+    std::chrono::milliseconds disconnectSettle{500};    // after "*CSU", before closing
+    std::chrono::milliseconds waitHookInterval{15};     // how often a waiting send runs its hook
+};
+
+// The link to the meter: the port (DeviceLink), the receive pump that reads
+// it, frames lines and dispatches them, and the sends that write a command
+// and wait for its reply.
+//
+// Threads: the pump runs on its own std::thread, started by StartPump and
+// stopped and joined by StopPump or the destructor. Sends, Disconnect and
+// QueryDeviceInfo belong to one thread (the UI thread, or the command-line
+// program's main thread); a send while another waits is refused (Busy).
+// DeviceState lives in the store and is read through consistent copies.
+class MeterLink {
+public:
+    MeterLink(DeviceStateStore& store, ReadingSink& sink, Notifier& notifier, MeterLinkTimings timings = {});
+    ~MeterLink();
+    MeterLink(const MeterLink&) = delete;
+    MeterLink& operator=(const MeterLink&) = delete;
+
+    SerialPort& Port() { return port_; }
+    bool IsConnected() const { return port_.IsOpen(); }
+    // Opens the port by name or path at the meter's line setting.
+    int OpenPort(const std::string& nameOrPath);
+
+    void StartPump();
+    void StopPump();
+
+    // 1 when the reply completed in time; 0 otherwise (LastSendResult()).
+    int SendCommand(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int SendCommandWithTimeout(int timeoutMs, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    int Send(const std::string& command, std::chrono::milliseconds timeout);
+    // Waits for the pending command's reply; 1 on completion.
+    int WaitForReply(int timeoutMs);
+    SendResult LastSendResult() const { return lastSend_.load(); }
+    // A command is waiting for its reply.
+    bool SendInProgress() const { return sendInProgress_.load(); }
+
+    // Head information, serial number and memory image, as the firmware allows.
+    void QueryDeviceInfo();
+    // Writes "*CSU" in one write, lets it go out, and closes the port.
+    void Disconnect();
+    // Empties the pending command (a new connection starts clean).
+    void ClearPendingCommand() { pending_.Clear(); }
+    std::string PendingCommandText() const { return pending_.Snapshot().text; }
+
+    // Run while a send waits, every few milliseconds, on the sending thread:
+    // the desktop program repaints there. Set before the first send.
+    void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+    // While set, warnings from the meter's replies are not shown.
+    void SetSuppressWarnings(bool suppress) { suppressWarnings_ = suppress; }
+
+    DeviceState State() const { return store_.Snapshot(); }
+    DeviceStateStore& Store() { return store_; }
+
+    // Takes one read of the port as the pump does (exposed for benchmarks):
+    // frames it and dispatches every complete line.
+    void TakeInput(const char* data, std::size_t n);
+
+private:
+    void PumpLoop();
+    void PumpOnce();
+    void DispatchLine();
+    void HandleReply(const PendingCommand::Entry& pending, const std::string& line);
+    void HandleDeviceGone();
+    SendResult WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
+
+    DeviceStateStore& store_;
+    ReadingSink& sink_;
+    Notifier& notifier_;
+    const MeterLinkTimings timings_;
+
+    SerialPort port_;
+    PendingCommand pending_;
+    ReceiveBuffer receiveBuffer_;    //!< Used by the pump alone.
+    bool replyNotFinished_ = false;  //!< Used by the pump alone.
+
+    std::function<void()> waitHook_;
+    std::atomic<bool> suppressWarnings_{false};
+    std::atomic<bool> sendInProgress_{false};
+    std::atomic<SendResult> lastSend_{SendResult::NotConnected};
+
+    std::thread pump_;
+    std::mutex pumpMutex_;  //!< Protects stopPump_ for the pump's timed wait.
+    std::condition_variable pumpWake_;
+    bool stopPump_ = false;
+};
+
+}  // namespace corvane

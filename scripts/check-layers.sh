@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Keeps includes flowing one way. Each folder of the core has a rank; a file
+# may include files of its own folder and of folders with a lower rank, never
+# a higher or an equal one of another folder. Only gui/ (and the desktop
+# program and its tests) may include Qt. Prints every offending line and
+# exits 1 when there is one.
+set -euo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+declare -A rank=(
+  [base]=0 [sim]=0
+  [serial]=1
+  [protocol]=2
+  [files]=3
+  [measure]=4
+  [ui]=5 [session]=5
+  [gui]=6
+  [apps]=7
+)
+
+layer_of() {   # the folder that ranks a path: "apps" for apps/*, else the first part
+  local path=$1
+  echo "${path%%/*}"
+}
+
+failures=0
+fail() {
+  echo "$1" >&2
+  failures=$((failures + 1))
+}
+
+while IFS= read -r file; do
+  from=$(layer_of "$file")
+  [ -n "${rank[$from]+set}" ] || continue
+  while IFS= read -r line; do
+    number=${line%%:*}
+    text=${line#*:}
+    if [[ $text =~ \#include[[:space:]]*\<(Q[A-Za-z]*|Qt[A-Za-z]*/[A-Za-z]*)\> ]]; then
+      if [ "$from" != gui ] && [[ $file != apps/corvane/* ]]; then
+        fail "$file:$number: Qt is included outside gui/: $text"
+      fi
+      continue
+    fi
+    [[ $text =~ \#include[[:space:]]*\"([^\"]+)\" ]] || continue
+    target=${BASH_REMATCH[1]}
+    to=$(layer_of "$target")
+    [ "$to" = "$from" ] && continue
+    if [ -z "${rank[$to]+set}" ]; then
+      fail "$file:$number: includes $target, which is outside the layers"
+    elif [ "$from" = sim ] || [ "${rank[$to]}" -ge "${rank[$from]}" ]; then
+      fail "$file:$number: $from/ may not include $to/ ($target)"
+    fi
+  done < <(grep -n '#include' "$file" || true)
+done < <(git ls-files -- '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/')
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-layers: $failures include(s) go the wrong way" >&2
+  exit 1
+fi
+echo "check-layers: every include goes one way"

@@ -1,0 +1,202 @@
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/CommaDecimalLocale.h"
+
+#include "measure/AcquisitionEngine.h"
+#include "files/DataFileAppender.h"
+#include "measure/DataFileFormatter.h"
+#include "tests/measure/EngineTestSupport.h"
+
+namespace corvane {
+namespace {
+
+using test::EngineRig;
+using test::ReadText;
+
+constexpr std::uint32_t kStartTick = 0xFFFFFF00u;  // 256 ms before the counter wraps
+
+TEST(DataFileTest, RawLinesByteForByte) {
+    struct Case {
+        const char* name;
+        int energyMode, sampleRate, timeStamp;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"power", 0, 0, 0, "0.100000001490\r\n0.250000000000\r\n-3.500000000000\r\n"},
+        {"energy", 1, 0, 0, "0.100000001490\r\n0.250000000000\r\n-3.500000000000\r\n"},
+        {"power, stamped", 0, 0, 1,
+         "0.100\t0.100000001490\r\n0.200\t0.250000000000\r\n0.300\t-3.500000000000\r\n"},
+        {"energy, stamped across the wrap", 1, 0, 1,
+         "0.100\t0.100000001490\r\n1.500\t0.250000000000\r\n3600.123\t-3.500000000000\r\n"},
+        // Ten values a second thinned to one: the 10th, 20th, 30th value.
+        {"power, one a second, stamped", 0, 1, 1,
+         "1.000\t0.100000001490\r\n2.000\t0.250000000000\r\n3.000\t-3.500000000000\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.SetEnergyMode(c.energyMode);
+        rig.Sample(c.sampleRate, 10, 1, 0, c.timeStamp);
+        rig.ticks.Set(kStartTick);
+        rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+        const float values[] = {0.1f, 0.25f, -3.5f};
+        const std::uint32_t after[] = {100, 1500, 3600123};  // ms since the start
+        for (int i = 0; i < 3; ++i) {
+            rig.ticks.Set(kStartTick + after[i]);
+            const int repeat = c.sampleRate == 1 ? 10 : 1;
+            for (int r = 0; r < repeat; ++r) rig.engine.NewValue(values[i]);
+        }
+        EXPECT_EQ(ReadText(rig.DataPath()), c.expected);
+    }
+}
+
+TEST(DataFileTest, StatisticsBlockByteForByte) {
+    struct Case {
+        std::vector<float> values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{1.0f, 2.0f, 3.0f},
+         "Maximum: 3.000000000000\r\n"
+         "Minimum: 1.000000000000\r\n"
+         "Average: 2.000000000000\r\n"
+         "STD deviation: 0.816496580928\r\n"
+         "RMS stability: 40.824829046386 %\r\n"
+         "PTP stability: 100.000000000000 %\r\n"},
+        {{},
+         "Maximum: Out\r\n"
+         "Minimum: Out\r\n"
+         "Average: 0.000000000000\r\n"
+         "STD deviation: 0.000000000000\r\n"
+         "RMS stability: 0.000000000000 %\r\n"
+         "PTP stability: 0.000000000000 %\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values.size());
+        EngineRig rig;
+        rig.engine.StartStatistics();
+        for (const float v : c.values) rig.engine.NewValue(v);
+        rig.engine.WriteStatistics(rig.DataPath());
+        EXPECT_EQ(ReadText(rig.DataPath()), c.expected);
+        EXPECT_EQ(rig.engine.Snapshot().statistics.count, 0);  // the next period starts afresh
+    }
+}
+
+TEST(DataFileTest, ExtremesFromThreeHundredMillionOnAreOut) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {299999999.5, "Maximum: 299999999.500000000000\r\n"},
+        {-299999999.5, "Maximum: -299999999.500000000000\r\n"},
+        {3e8, "Maximum: Out\r\n"},
+        {-3e8, "Maximum: Out\r\n"},
+        {nan, "Maximum: Out\r\n"},
+        {inf, "Maximum: Out\r\n"},
+    };
+    DataFileFormatter formatter;
+    for (const Case& c : cases) {
+        Statistics stats;
+        stats.maximum = c.value;
+        EXPECT_EQ(formatter.StatisticsBlock(stats).rfind(c.firstLine, 0), 0u) << c.value;
+    }
+}
+
+TEST(DataFileTest, RecordingAppendsToWhatTheFileHeld) {
+    EngineRig rig;
+    test::WriteText(rig.DataPath(), "earlier\r\n");
+    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    rig.engine.NewValue(1.0f);
+    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);  // the same file chosen again
+    rig.engine.NewValue(2.0f);
+    EXPECT_EQ(ReadText(rig.DataPath()), "earlier\r\n1.000000000000\r\n2.000000000000\r\n");
+}
+
+TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        void (*breakIt)(const std::string& folder);
+        void (*mend)(const std::string& folder);
+    };
+    const Case cases[] = {
+        {"missing folder", "No such file or directory", [](const std::string&) {},
+         [](const std::string& folder) { std::filesystem::create_directory(folder); }},
+        {"folder is a regular file", "Not a directory",
+         [](const std::string& folder) { test::WriteText(folder, "in the way"); },
+         [](const std::string& folder) {
+             std::filesystem::remove(folder);
+             std::filesystem::create_directory(folder);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        const std::string folder = rig.folder.File("sub");
+        const std::string path = folder + "/data.dat";
+        c.breakIt(folder);
+        rig.engine.StartSaving(path, RecordingKind::Raw);
+        rig.Feed(1, 5);
+
+        ASSERT_EQ(rig.notifier.Messages().size(), 1u);
+        EXPECT_NE(rig.notifier.Messages()[0].find(path), std::string::npos);
+        EXPECT_NE(rig.notifier.Messages()[0].find(c.reason), std::string::npos);
+        EXPECT_NE(rig.engine.RecordingFault().find(c.reason), std::string::npos);
+        EXPECT_TRUE(rig.engine.Snapshot().Recording());
+
+        c.mend(folder);
+        rig.Feed(6, 7);
+        EXPECT_EQ(test::Lines(ReadText(path)),
+                  (std::vector<std::string>{"1.000000000000", "2.000000000000", "3.000000000000", "4.000000000000",
+                                            "5.000000000000", "6.000000000000", "7.000000000000"}));
+        EXPECT_EQ(rig.engine.RecordingFault(), "");
+        EXPECT_EQ(rig.notifier.Messages().size(), 1u);
+
+        // A new recording is told of its own first failure.
+        rig.engine.StartSaving(rig.folder.File("gone/data.dat"), RecordingKind::Raw);
+        rig.Feed(8, 9);
+        EXPECT_EQ(rig.notifier.Messages().size(), 2u);
+    }
+}
+
+TEST(DataFileTest, KeptTextIsBoundedAndDropsWholeTexts) {
+    const test::TempFolder folder;
+    const std::string path = folder.File("sub/data.dat");
+    DataFileAppender appender(10);
+    EXPECT_NE(appender.Append(path, "12345\r\n"), "");  // kept, and told
+    EXPECT_EQ(appender.Append(path, "abcdef\r\n"), "");  // beyond the bound: dropped
+    EXPECT_EQ(appender.PendingBytes(), 7u);
+
+    std::filesystem::create_directory(folder.File("sub"));
+    EXPECT_EQ(appender.Append(path, "x\r\n"), "");
+    EXPECT_EQ(ReadText(path), "12345\r\nx\r\n");
+    EXPECT_NE(appender.Fault().find("8 bytes"), std::string::npos) << appender.Fault();
+}
+
+TEST(DataFileTest, NumbersUseADecimalPointUnderACommaLocale) {
+    const test::CommaDecimalLocale locale;
+    if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
+    EngineRig rig;
+    rig.Sample(0, 10, 1, 0, 1);
+    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
+    rig.engine.NewValue(0.5f);
+    rig.engine.WriteStatistics(rig.DataPath());
+    const std::vector<std::string> lines = test::Lines(ReadText(rig.DataPath()));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "0.100\t0.500000000000");
+    EXPECT_EQ(lines[3], "Average: 0.500000000000");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,332 @@
+#include "files/LayoutRecord.h"
+
+#include <stdlib.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/Printers.h"
+#include "tests/support/TempFolder.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every field a value of its own, so that a field stored at another's offset shows.
+LayoutRecord SampleRecord() {
+    LayoutRecord r;
+    r.frame = {10, 20, 810, 620};
+    r.wavelength = 1064;
+    r.mode = 2;
+    r.triggerLevel = 0.125f;
+    r.maxAnalogOutput = 2.0475f;
+    r.userOffset = 0.5f;
+    r.userMultiplier = 1.5f;
+    r.anticipation = 21;
+    r.attenuator = -22;
+    r.analogOutDelay = 23;
+    r.powerInDbm = 24;
+    r.sampleRateValue = 25;
+    r.periodValue = 26;
+    r.totalValue = 27;
+    r.sampleRate = 28;
+    r.periodUnit = 29;
+    r.totalMode = 30;
+    r.timeStamp = 31;
+    r.viewScaleIndex = -1;
+    r.needle = {33, {34, 35, 36, 37}};
+    r.needleScaleIndex = 38;
+    r.needleSymmetric = 39;
+    r.histogram = {40, {41, 42, 43, 44}};
+    r.histogramScaleIndex = 45;
+    r.histogramReserved = 46;
+    r.statistics = {47, {48, 49, 50, 51}};
+    r.statisticsFontHeight = 52;
+    r.status = {53, {54, 55, 56, 57}};
+    r.statusFontHeight = 58;
+    r.dataSampling = {59, {60, 61, 62, 63}};
+    return r;
+}
+
+constexpr std::uint32_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+constexpr std::uint32_t Bits(std::int32_t i) { return static_cast<std::uint32_t>(i); }
+
+std::uint32_t WordAt(const LayoutRecordBytes& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void PutFloat(LayoutRecordBytes& bytes, std::size_t at, float value) {
+    const std::uint32_t word = Bits(value);
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
+TEST(LayoutRecordTest, EveryFieldIsStoredAtItsOffset) {
+    // The 56 words of the record, in order.
+    const std::uint32_t expected[] = {
+        Bits(10), Bits(20), Bits(810), Bits(620),              //   0 frame
+        Bits(1064), Bits(2), Bits(0.125f), Bits(2.0475f),      //  16 wavelength, mode, trigger, analog range
+        Bits(0.5f), Bits(0.5f), Bits(1.5f),                    //  32 offset twice, multiplier
+        Bits(21), Bits(-22), Bits(23), Bits(24),               //  44 anticipation, attenuator, delay, dBm
+        Bits(25), Bits(26), Bits(27), Bits(28), Bits(29), Bits(30), Bits(31),  // 60 sampling
+        Bits(0.5f), Bits(1.5f), Bits(-1),                      //  88 offset, multiplier, view scale
+        Bits(33), Bits(34), Bits(35), Bits(36), Bits(37), Bits(38), Bits(39),  // 100 needle
+        Bits(40), Bits(41), Bits(42), Bits(43), Bits(44), Bits(45), Bits(46),  // 128 histogram
+        Bits(47), Bits(48), Bits(49), Bits(50), Bits(51), Bits(52),            // 156 statistics
+        Bits(53), Bits(54), Bits(55), Bits(56), Bits(57), Bits(58),            // 180 status
+        Bits(59), Bits(60), Bits(61), Bits(62), Bits(63),                      // 204 data sampling
+    };
+    static_assert(sizeof expected == kLayoutRecordSize);
+    const LayoutRecordBytes bytes = EncodeLayoutRecord(SampleRecord());
+    for (std::size_t word = 0; word < std::size(expected); ++word) {
+        EXPECT_EQ(WordAt(bytes, 4 * word), expected[word]) << "offset " << 4 * word;
+    }
+    // Little-endian: 1064 = 0x428 at offset 16.
+    EXPECT_EQ(bytes[16], 0x28);
+    EXPECT_EQ(bytes[17], 0x04);
+}
+
+TEST(LayoutRecordTest, DecodingRestoresEveryField) {
+    const LayoutRecord record = SampleRecord();
+    const LayoutRecordBytes bytes = EncodeLayoutRecord(record);
+    EXPECT_EQ(DecodeLayoutRecord(bytes), record);
+    EXPECT_FALSE(DecodeLayoutRecord(std::span(bytes).first(223)).has_value());
+}
+
+// Another writer may leave the copies different: the later copy is the one loaded.
+TEST(LayoutRecordTest, LaterCopiesWin) {
+    LayoutRecordBytes bytes = EncodeLayoutRecord(SampleRecord());
+    PutFloat(bytes, 32, 1.0f);
+    PutFloat(bytes, 36, 2.0f);
+    PutFloat(bytes, 88, 0.25f);
+    PutFloat(bytes, 40, 3.0f);
+    PutFloat(bytes, 92, 4.0f);
+    const std::optional<LayoutRecord> record = DecodeLayoutRecord(bytes);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->userOffset, 0.25f);
+    EXPECT_EQ(record->userMultiplier, 4.0f);
+}
+
+TEST(LayoutRecordTest, DeviceFieldsTravelBetweenRecordAndDeviceState) {
+    const LayoutRecord source = SampleRecord();
+    DeviceState state;
+    ApplyToDeviceState(source, state);
+    EXPECT_EQ(state.wavelength, 1064);
+    EXPECT_EQ(state.userOffset, 0.5f);
+    EXPECT_EQ(state.attenuator, -22);
+
+    LayoutRecord copy;
+    CopyFromDeviceState(state, copy);
+    const LayoutRecord expected = [&] {
+        LayoutRecord r;
+        r.wavelength = source.wavelength;
+        r.mode = source.mode;
+        r.triggerLevel = source.triggerLevel;
+        r.maxAnalogOutput = source.maxAnalogOutput;
+        r.userOffset = source.userOffset;
+        r.userMultiplier = source.userMultiplier;
+        r.anticipation = source.anticipation;
+        r.attenuator = source.attenuator;
+        r.analogOutDelay = source.analogOutDelay;
+        return r;
+    }();
+    EXPECT_EQ(copy, expected);
+}
+
+TEST(LayoutRecordTest, ReloadSendsTheSettingsInOrder) {
+    LayoutRecord energy;
+    energy.maxAnalogOutput = 2.0f;
+    energy.userOffset = 0.5f;
+    energy.userMultiplier = 1.0f;
+    energy.anticipation = 0;
+    energy.attenuator = 1;
+    energy.wavelength = 1064;
+    energy.mode = 1;
+    EXPECT_EQ(ReloadCommands(energy), (std::vector<MeterCommand>{
+                                          {"*AOB00000002", 3000}, {"*OFF-00000.5", 3000}, {"*MUL00000001", 3000},
+                                          {"*ANF", 3000}, {"*PWC01064", 6000}, {"*CMW", 3000}}));
+
+    LayoutRecord photodiode = energy;
+    photodiode.mode = 2;
+    photodiode.anticipation = 1;
+    photodiode.userOffset = 0.0f;
+    EXPECT_EQ(ReloadCommands(photodiode), (std::vector<MeterCommand>{
+                                              {"*AOB00000002", 3000}, {"*OFF00000000", 3000}, {"*MUL00000001", 3000},
+                                              {"*ANT", 3000}, {"*ATT", 3000}, {"*PWC01064", 6000}, {"*CAU", 3000}}));
+    photodiode.attenuator = 0;
+    EXPECT_EQ(ReloadCommands(photodiode)[4].text, "*ATF");
+
+    LayoutRecord power = energy;
+    power.mode = 0;
+    const std::vector<MeterCommand> powerCommands = ReloadCommands(power);
+    ASSERT_EQ(powerCommands.size(), 7u);
+    EXPECT_EQ(powerCommands[5].text, "*CMX");
+    EXPECT_EQ(powerCommands[6].text, "*CAU");
+
+    LayoutRecord unknownMode = energy;
+    unknownMode.mode = 7;
+    EXPECT_EQ(ReloadCommands(unknownMode).back(), (MeterCommand{"*PWC01064", 6000}));
+}
+
+// Settings files in a temporary folder of their own, removed afterwards.
+class LayoutFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.Ok()); }
+
+    std::string PathOf(const std::string& name) const { return folder_.File(name); }
+
+    static void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A record followed by 224 bytes of other data.
+    static std::vector<std::uint8_t> RecordWithTail(const LayoutRecord& record) {
+        const LayoutRecordBytes head = EncodeLayoutRecord(record);
+        std::vector<std::uint8_t> bytes(head.begin(), head.end());
+        for (int i = 0; i < 224; ++i) bytes.push_back(static_cast<std::uint8_t>(0xA0 + i % 16));
+        return bytes;
+    }
+
+    test::TempFolder folder_;
+};
+
+TEST_F(LayoutFileTest, SavedRecordLoadsAgain) {
+    const std::string path = PathOf("settings.dat");
+    ASSERT_TRUE(WriteLayoutRecord(path, SampleRecord(), WriteMode::KeepTail).ok());
+    EXPECT_EQ(fs::file_size(path), 224u);
+    const LayoutReadResult read = ReadLayoutRecord(path);
+    EXPECT_EQ(read.status, LayoutReadStatus::Ok);
+    EXPECT_EQ(read.record, SampleRecord());
+    EXPECT_EQ(read.error, "");
+}
+
+TEST_F(LayoutFileTest, ShortFileGivesNoRecordAndNamesTheFile) {
+    const std::string path = PathOf("short.dat");
+    const LayoutRecordBytes bytes = EncodeLayoutRecord(SampleRecord());
+    WriteBytes(path, {bytes.begin(), bytes.begin() + 16});
+    const LayoutReadResult read = ReadLayoutRecord(path);
+    EXPECT_EQ(read.status, LayoutReadStatus::EndsEarly);
+    EXPECT_FALSE(read.record.has_value());
+    EXPECT_EQ(read.error, "An attempt was made to access " + path + " past its end.");
+
+    const std::string empty = PathOf("empty.dat");
+    WriteBytes(empty, {});
+    EXPECT_EQ(ReadLayoutRecord(empty).status, LayoutReadStatus::Empty);
+    EXPECT_FALSE(ReadLayoutRecord(empty).record.has_value());
+}
+
+TEST_F(LayoutFileTest, MissingFileIsReportedAndNotCreated) {
+    const std::string path = PathOf("missing.dat");
+    const LayoutReadResult read = ReadLayoutRecord(path);
+    EXPECT_EQ(read.status, LayoutReadStatus::NotFound);
+    EXPECT_FALSE(read.record.has_value());
+    EXPECT_EQ(read.error, path + " was not found.");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(LayoutFileTest, UnreadablePathIsReportedWithItsReason) {
+    const LayoutReadResult read = ReadLayoutRecord(folder_.Path());
+    EXPECT_EQ(read.status, LayoutReadStatus::Failed);
+    EXPECT_FALSE(read.record.has_value());
+    EXPECT_NE(read.error.find(folder_.Path()), std::string::npos) << read.error;
+    EXPECT_NE(read.error.find(std::strerror(EISDIR)), std::string::npos) << read.error;
+
+    const std::string nowhere = PathOf("no-such-folder/settings.dat");
+    const LayoutWriteResult write = WriteLayoutRecord(nowhere, SampleRecord(), WriteMode::KeepTail);
+    EXPECT_FALSE(write.ok());
+    EXPECT_NE(write.error.find(nowhere), std::string::npos) << write.error;
+    EXPECT_NE(write.error.find(std::strerror(ENOENT)), std::string::npos) << write.error;
+}
+
+TEST_F(LayoutFileTest, LongerFileIsReadForItsFirstRecordOnly) {
+    const std::string path = PathOf("long.dat");
+    WriteBytes(path, RecordWithTail(SampleRecord()));
+    EXPECT_EQ(ReadLayoutRecord(path).record, SampleRecord());
+}
+
+TEST_F(LayoutFileTest, SettingsKeepTheTailWhileTheDefaultLayoutIsTruncated) {
+    LayoutRecord changed = SampleRecord();
+    changed.wavelength = 532;
+    const std::vector<std::uint8_t> original = RecordWithTail(SampleRecord());
+
+    const std::string settings = PathOf("settings.dat");
+    WriteBytes(settings, original);
+    ASSERT_TRUE(WriteLayoutRecord(settings, changed, WriteMode::KeepTail).ok());
+    const std::vector<std::uint8_t> kept = ReadBytes(settings);
+    ASSERT_EQ(kept.size(), 448u);
+    EXPECT_EQ(DecodeLayoutRecord(kept), changed);
+    EXPECT_TRUE(std::equal(kept.begin() + 224, kept.end(), original.begin() + 224));
+
+    const std::string layout = PathOf("DefaultNelvo.dat");
+    WriteBytes(layout, original);
+    ASSERT_TRUE(WriteLayoutRecord(layout, changed, WriteMode::Truncate).ok());
+    EXPECT_EQ(fs::file_size(layout), 224u);
+    EXPECT_EQ(ReadLayoutRecord(layout).record, changed);
+}
+
+// Sets environment variables for one test and restores them afterwards.
+class ScopedEnvironment {
+public:
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+    void Set(const std::string& name, const std::optional<std::string>& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+        else ::unsetenv(name.c_str());
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LayoutFileTest, DefaultLayoutPathFollowsTheEnvironment) {
+    ScopedEnvironment env;
+    env.Set("CORVANE_LAYOUT_FILE", std::nullopt);
+    env.Set("XDG_CONFIG_HOME", std::nullopt);
+    env.Set("HOME", folder_.Path());
+    EXPECT_EQ(DefaultLayoutPath(), folder_.File(".config/Tarvento/DefaultNelvo.dat"));
+
+    env.Set("XDG_CONFIG_HOME", PathOf("config"));
+    EXPECT_EQ(DefaultLayoutPath(), PathOf("config/Tarvento/DefaultNelvo.dat"));
+
+    env.Set("CORVANE_LAYOUT_FILE", PathOf("own.dat"));
+    EXPECT_EQ(DefaultLayoutPath(), PathOf("own.dat"));
+    EXPECT_FALSE(fs::exists(PathOf("config")));
+}
+
+TEST_F(LayoutFileTest, SavingTheDefaultLayoutCreatesItsFolder) {
+    ScopedEnvironment env;
+    env.Set("CORVANE_LAYOUT_FILE", std::nullopt);
+    env.Set("XDG_CONFIG_HOME", PathOf("config"));
+    const std::string path = PathOf("config/Tarvento/DefaultNelvo.dat");
+
+    EXPECT_EQ(ReadLayoutRecord(DefaultLayoutPath()).status, LayoutReadStatus::NotFound);
+    EXPECT_FALSE(fs::exists(PathOf("config")));
+
+    ASSERT_TRUE(WriteDefaultLayout(SampleRecord()).ok());
+    EXPECT_EQ(fs::file_size(path), 224u);
+    EXPECT_EQ(ReadLayoutRecord(path).record, SampleRecord());
+}
+
+}  // namespace
+}  // namespace corvane

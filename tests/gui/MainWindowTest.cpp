@@ -1,0 +1,310 @@
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/windows/MainView.h"
+#include "gui/windows/ToolWindow.h"
+#include "protocol/MeterLink.h"
+#include "base/TickSource.h"
+#include "measure/AcquisitionEngine.h"
+#include "gui/windows/MainWindow.h"
+#include "gui/app/QtNotifier.h"
+#include "gui/menus/WavelengthPopups.h"
+#include "sim/VirtualMeter.h"
+#include "tests/gui/RecordingMessages.h"
+
+namespace corvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+class FakeTicks : public TickSource {
+public:
+    std::uint32_t Now() const override { return now; }
+    std::uint32_t now = 5000;
+};
+
+MeterLinkTimings FastTimings() {
+    MeterLinkTimings timings;
+    timings.pumpPeriod = milliseconds(5);
+    timings.replyTimeout = milliseconds(400);
+    return timings;
+}
+
+// A frame connected (or not) to a virtual meter of its own.
+struct Rig {
+    explicit Rig(sim::MeterConfig config = {}) : meter(config) {
+        meter.Start();
+        link.StartPump();
+        frame.SetCommandLinePort(QString::fromStdString(meter.DevicePath()));
+    }
+    ~Rig() { link.StopPump(); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const std::string& command : meter.Commands()) names.push_back(command.substr(0, 4));
+        return names;
+    }
+    QStringList Labels(int position) const {
+        QStringList labels;
+        for (QAction* action : frame.Wavelengths().Popup(position)->actions()) labels << action->text();
+        return labels;
+    }
+    QAction* WavelengthItem(int position, const QString& label) const {
+        for (QAction* action : frame.Wavelengths().Popup(position)->actions()) {
+            if (action->text() == label) return action;
+        }
+        return nullptr;
+    }
+
+    sim::VirtualMeter meter;
+    FakeTicks ticks;
+    test::RecordingMessages messages;
+    QtNotifier notifier{messages};
+    AcquisitionEngine engine{notifier, ticks};
+    MeterLink link{engine.Store(), engine, notifier, FastTimings()};
+    MainWindow frame{{engine, link, messages, notifier, ticks, milliseconds(0)}};
+};
+
+// Answers the next modal number dialog with `typed` and OK.
+void AnswerNumberDialog(const QString& typed) {
+    QTimer::singleShot(0, [typed] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("number"))->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void commandRulesFollowTheConnection() {
+        Rig rig;
+        using namespace frame_command;
+        auto enabled = [&](int id) { return rig.frame.Action(id)->isEnabled(); };
+        rig.frame.UpdateCommandStates();
+        QVERIFY(enabled(kConnect) && enabled(kConnectButton) && enabled(kAutoConnect));
+        QVERIFY(!enabled(kDisconnect) && !enabled(kDisconnectButton) && !enabled(kSendSerialCommand));
+        QVERIFY(enabled(kAboutApplication));
+        QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
+
+        rig.frame.Connect();
+        QVERIFY(rig.link.IsConnected());
+        QVERIFY(!enabled(kConnect) && !enabled(kConnectButton) && !enabled(kAutoConnect));
+        QVERIFY(enabled(kDisconnect) && enabled(kDisconnectButton) && enabled(kSendSerialCommand));
+        QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Connected : 00:00:00"));
+        QCOMPARE(rig.frame.PaneText(1), QString());
+        QCOMPARE(rig.frame.PaneText(2), QStringLiteral("1064 nm"));
+        QCOMPARE(rig.frame.PaneText(3), QString());
+        rig.engine.StartSaving("/dev/null", RecordingKind::Raw);
+        rig.frame.Disconnect();
+        QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
+        QCOMPARE(rig.frame.PaneText(2), QString());
+        QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));   // recording shows while disconnected too
+    }
+
+    void attenuatorPaneAndWavelengthPopupFollowTheHead_data() {
+        QTest::addColumn<int>("headVersion");
+        QTest::addColumn<int>("head");
+        QTest::addColumn<int>("attenuator");
+        QTest::addColumn<QString>("attPane");
+        QTest::addColumn<QStringList>("firstItems");
+        QTest::newRow("3001") << 3001 << int(sim::HeadKind::Power) << 0 << QString()
+                              << QStringList{"Custom", "193", "213"};
+        QTest::newRow("3002") << 3002 << int(sim::HeadKind::Power) << 0 << QString()
+                              << QStringList{"193", "248", "266"};
+        QTest::newRow("3003") << 3003 << int(sim::HeadKind::Photodiode) << 1 << QStringLiteral("ATT")
+                              << QStringList{"Custom"};
+    }
+    void attenuatorPaneAndWavelengthPopupFollowTheHead() {
+        QFETCH(int, headVersion);
+        QFETCH(int, head);
+        QFETCH(int, attenuator);
+        QFETCH(QString, attPane);
+        QFETCH(QStringList, firstItems);
+        sim::MeterConfig config;
+        config.headVersion = headVersion;
+        config.head = static_cast<sim::HeadKind>(head);
+        config.attenuator = attenuator;
+        Rig rig(config);
+        rig.frame.Connect();
+        QMenu* kept = rig.frame.SettingsMenu()->actions().first()->menu();
+        QVERIFY(kept != nullptr);
+        QCOMPARE(kept->title(), QStringLiteral("Wavelength"));
+        QStringList labels;
+        for (QAction* action : kept->actions()) labels << action->text();
+        QCOMPARE(labels.mid(0, firstItems.size()), firstItems);
+        int wavelengthPopups = 0;
+        for (QAction* action : rig.frame.SettingsMenu()->actions()) {
+            wavelengthPopups += action->menu() && action->menu()->title() == QStringLiteral("Wavelength");
+        }
+        QCOMPARE(wavelengthPopups, 1);
+        QCOMPARE(rig.frame.PaneText(1), attPane);
+    }
+
+    void connectAndDisconnectEndToEnd() {
+        Rig rig;
+        QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
+        rig.frame.Connect();
+        QCOMPARE(rig.Names(), (std::vector<std::string>{"*VER", "*F02", "*SNN", "*CMD", "*CAU"}));
+        QCOMPARE(rig.frame.windowTitle(), QString::fromStdString(rig.meter.DevicePath()) + " - Corvane");
+        rig.frame.Connect();   // while connected: nothing
+        QCOMPARE(rig.meter.Commands().size(), std::size_t{5});
+        rig.frame.Disconnect();
+        QVERIFY(!rig.link.IsConnected());
+        QCOMPARE(rig.meter.Commands().back(), std::string("*CSU"));
+        rig.frame.close();   // closing while disconnected writes nothing more
+        QCOMPARE(rig.meter.Commands().size(), std::size_t{6});
+        QVERIFY(rig.messages.messages.isEmpty());
+    }
+
+    void closingWhileConnectedStopsTheMeterOnce() {
+        Rig rig;
+        rig.frame.Connect();
+        rig.frame.close();
+        QVERIFY(!rig.link.IsConnected());
+        const std::string received = rig.meter.Received();
+        QCOMPARE(received.substr(received.size() - 4), std::string("*CSU"));
+        QCOMPARE(received.find("*CSU"), received.size() - 4);
+    }
+
+    void aVersionWithoutReplyLeavesNoConnection() {
+        Rig rig;
+        sim::MeterFaults faults;
+        faults.noReply = {"*VER"};
+        rig.meter.SetFaults(faults);
+        rig.frame.Connect();
+        QVERIFY(!rig.link.IsConnected());
+        QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
+        QTRY_COMPARE(rig.messages.messages, QStringList{QString::fromLatin1(kCommunicationProblem).replace("\r\n", "\n")});
+        QCOMPARE(rig.Names(), std::vector<std::string>{"*VER"});
+    }
+
+    void connectionPaneCountsTheTimeConnected() {
+        Rig rig;
+        rig.frame.Connect();
+        const std::uint32_t start = rig.ticks.now;
+        const std::pair<std::uint32_t, QString> steps[] = {
+            {1000, "Connected : 00:00:01"},
+            {3605000, "Connected : 01:00:05"},
+            {25u * 3600 * 1000, "Connected : 01:00:00"},
+        };
+        for (const auto& [elapsed, text] : steps) {
+            rig.ticks.now = start + elapsed;
+            QTRY_COMPARE(rig.frame.PaneText(0), text);
+        }
+    }
+
+    void wavelengthChoiceSendsAndTheCheckFollowsTheReply() {
+        Rig rig;
+        rig.frame.Connect();
+        QAction* item532 = rig.WavelengthItem(0, "532");
+        QAction* item1064 = rig.WavelengthItem(0, "1064");
+        item532->trigger();
+        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC00532"));
+        rig.frame.UpdateCommandStates();
+        QVERIFY(item532->isChecked());
+        QVERIFY(!item1064->isChecked());
+
+        AnswerNumberDialog("1064.9");
+        rig.WavelengthItem(0, "Custom")->trigger();
+        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC01064"));
+        rig.frame.UpdateCommandStates();
+        QVERIFY(item1064->isChecked());
+
+        AnswerNumberDialog("192.5");
+        rig.WavelengthItem(0, "Custom")->trigger();
+        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC01064"));   // nothing sent
+        QCOMPARE(rig.messages.messages, QStringList{"This wavelength is not available!"});
+    }
+
+    void presetsNeedTheirMaskBit() {
+        sim::MeterConfig config;
+        config.wavelengthMask = 1 << 16;   // 1064 nm only
+        Rig rig(config);
+        rig.frame.UpdateCommandStates();
+        QVERIFY(!rig.WavelengthItem(0, "1064")->isEnabled());   // no meter has told its mask yet
+        rig.frame.Connect();
+        QVERIFY(rig.WavelengthItem(0, "1064")->isEnabled());
+        QVERIFY(!rig.WavelengthItem(0, "532")->isEnabled());
+        QVERIFY(rig.WavelengthItem(0, "Custom")->isEnabled());
+    }
+
+    void theWindowKeepsPaintingWhileACommandWaits() {
+        Rig rig;
+        rig.frame.show();
+        rig.frame.Connect();
+        sim::MeterFaults faults;
+        faults.replyDelay["*PWC"] = milliseconds(300);
+        rig.meter.SetFaults(faults);
+        int ticks = 0;
+        int secondSend = -1;
+        QTimer during;
+        during.setInterval(20);
+        connect(&during, &QTimer::timeout, [&] {
+            ++ticks;
+            if (secondSend < 0) secondSend = rig.link.SendCommand("*VER");
+        });
+        during.start();
+        QCOMPARE(rig.link.SendCommandWithTimeout(6000, "*PWC%.5i", 633), 1);
+        during.stop();
+        QVERIFY(ticks >= 5);
+        QCOMPARE(secondSend, 0);   // no second command while one waits
+        QCOMPARE(rig.link.LastSendResult(), SendResult::Completed);
+        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC00633"));
+    }
+
+    void toolWindowsFollowTheFrameAcrossMinimiseAndRestore() {
+        Rig rig;
+        ToolWindow shownWindow(QStringLiteral("Shown"), true);
+        ToolWindow closedWindow(QStringLiteral("Closed"), true);
+        rig.frame.AddToolWindow(&shownWindow);
+        rig.frame.AddToolWindow(&closedWindow);
+        rig.frame.show();
+        shownWindow.Show(true);
+        QVERIFY(shownWindow.isVisible());
+        rig.frame.setWindowState(Qt::WindowMinimized);
+        QVERIFY(!shownWindow.isVisible());
+        QCOMPARE(shownWindow.IsShown(), 1);
+        rig.frame.setWindowState(Qt::WindowNoState);
+        QVERIFY(shownWindow.isVisible());
+        QVERIFY(!closedWindow.isVisible());
+        QCOMPARE(closedWindow.IsShown(), 0);
+    }
+
+    void theMainWindowShowsTheReading() {
+        Rig rig;
+        rig.frame.resize(420, 320);
+        rig.frame.show();
+        rig.frame.Connect();
+        QTRY_VERIFY(rig.engine.Snapshot().rawValue != 0.0f);
+        const QImage image = rig.frame.grab().toImage();
+        const QRect view = rig.frame.View().geometry();
+        int dark = 0;
+        for (int y = view.top() + view.height() / 3; y < view.top() + 2 * view.height() / 3; ++y) {
+            for (int x = view.left() + view.width() / 4; x < view.left() + 3 * view.width() / 4; ++x) {
+                dark += qGray(image.pixel(x, y)) < 100;
+            }
+        }
+        QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
+    }
+};
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::MainWindowTest)
+#include "MainWindowTest.moc"

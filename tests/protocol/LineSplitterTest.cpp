@@ -1,0 +1,73 @@
+#include "protocol/LineSplitter.h"
+#include "protocol/ReceiveBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+TEST(LineSplitter, TakeTokenTrimsAsAsked) {
+    struct Case {
+        std::string text;
+        bool trim;
+        std::string token;
+        std::string rest;
+    } cases[] = {
+        {"  12.5  \r\n  13", true, "12.5", "13"},
+        {"  12.5  \r\n  13", false, "  12.5", "  13"},
+        {"Name\t\t537", true, "Name", "537"},   // trimming skips an empty field
+        {"\r\nrest", true, "", "rest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LineSplitter splitter(c.text);
+        if (c.text.find('\t') != std::string::npos) splitter.SetDelimiter("\t");
+        std::string token = "old";
+        splitter.TakeToken(token, c.trim);
+        EXPECT_EQ(token, c.token);
+        EXPECT_EQ(splitter.Text(), c.rest);
+    }
+}
+
+TEST(LineSplitter, NoDelimiterChangesNothing) {
+    LineSplitter splitter("13");
+    std::string token = "kept";
+    EXPECT_EQ(splitter.TakeToken(token, true), 0u);
+    EXPECT_EQ(token, "kept");
+    EXPECT_EQ(splitter.PeekToken(token), 0u);
+    EXPECT_FALSE(splitter.HasToken());
+    EXPECT_EQ(splitter.Text(), "13");
+}
+
+TEST(LineSplitter, TellsReadingsFromReplies) {
+    struct Case {
+        std::string line;
+        bool number;
+    } cases[] = {{"0.0123\r\n", true}, {" -4e-3 \r\n", true}, {"ACK\r\n", false},
+                 {"E04\r\n", false},    {"Version 1.10\r\n", false}, {":0000400BB9\r\n", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LineSplitter(c.line).StartsWithNumber(), c.number) << c.line;
+    }
+}
+
+TEST(ReceiveBuffer, KeepsTheTwoPiecesAroundTheFirstNul) {
+    ReceiveBuffer buffer;
+    const char read[] = {'A', '\0', 'B', '\0', 'C'};
+    buffer.AppendRead(read, sizeof read);
+    EXPECT_EQ(buffer.Lines().Text(), "AB");
+}
+
+TEST(ReceiveBuffer, DropsTheOldestBytesOfALineThatNeverEnds) {
+    ReceiveBuffer buffer(16);
+    const std::string chunk(10, 'x');
+    buffer.AppendRead(chunk.data(), chunk.size());
+    EXPECT_EQ(buffer.EnforceLimit(), 0u);
+    buffer.AppendRead("yyyyyyyyyy", 10);
+    EXPECT_EQ(buffer.EnforceLimit(), 4u);
+    EXPECT_EQ(buffer.Lines().Text(), "xxxxxxyyyyyyyyyy");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,372 @@
+#include "protocol/MeterLink.h"
+#include "protocol/PostConnect.h"
+#include "protocol/ReplyHandlers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/VirtualMeter.h"
+#include "tests/support/Recorders.h"
+
+namespace corvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+MeterLinkTimings FastTimings() {
+    MeterLinkTimings timings;
+    timings.pumpPeriod = milliseconds(5);
+    timings.replyTimeout = milliseconds(400);
+    timings.disconnectSettle = milliseconds(20);
+    return timings;
+}
+
+class MeterLinkTest : public ::testing::Test {
+protected:
+    void Connect(sim::MeterConfig config = {}) {
+        meter_ = std::make_unique<sim::VirtualMeter>(config);
+        ASSERT_TRUE(meter_->Start()) << meter_->ErrorText();
+        ASSERT_EQ(link_.OpenPort(meter_->DevicePath()), 1) << link_.Port().ErrorText();
+        link_.StartPump();
+    }
+    void Reconnect() { ASSERT_EQ(link_.OpenPort(meter_->DevicePath()), 1) << link_.Port().ErrorText(); }
+    std::vector<std::string> CommandNames() const {
+        std::vector<std::string> names;
+        for (const std::string& command : meter_->Commands()) names.push_back(command.substr(0, 4));
+        return names;
+    }
+
+    DeviceStateStore store_;
+    test::RecordingSink sink_;
+    test::RecordingNotifier notifier_;
+    MeterLink link_{store_, sink_, notifier_, FastTimings()};
+    std::unique_ptr<sim::VirtualMeter> meter_;
+};
+
+TEST_F(MeterLinkTest, SendWhileDisconnectedWritesNothing) {
+    EXPECT_EQ(link_.SendCommand("*VER"), 0);
+    EXPECT_EQ(link_.LastSendResult(), SendResult::NotConnected);
+    EXPECT_EQ(link_.PendingCommandText(), "");
+}
+
+TEST_F(MeterLinkTest, AcknowledgedSettingsStoreWhatWasSent) {
+    Connect();
+    struct Case {
+        std::string command;
+        std::function<bool(const DeviceState&)> holds;
+    } cases[] = {
+        {"*PWC00632", [](const DeviceState& s) { return s.wavelength == 632; }},
+        {"*TLC00000002", [](const DeviceState& s) { return s.triggerLevel == 2.0f; }},
+        {"*AOB00002.50", [](const DeviceState& s) { return s.maxAnalogOutput == 2.5f; }},
+        {"*AOD00012.70", [](const DeviceState& s) { return s.analogOutDelay == 12; }},
+        {"*OFF-00000.5", [](const DeviceState& s) { return s.userOffset == 0.5f; }},
+        {"*MUL001.06e3", [](const DeviceState& s) { return s.userMultiplier == 1060.0f; }},
+        {"*ANF", [](const DeviceState& s) { return s.anticipation == 0; }},
+        {"*ANT", [](const DeviceState& s) { return s.anticipation == 1; }},
+        {"*CMX", [](const DeviceState& s) { return s.mode == 0 && s.energyMode == 0; }},
+        {"*SOU", [](const DeviceState&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(link_.SendCommand("%s", c.command.c_str()), 1);
+        EXPECT_TRUE(c.holds(link_.State()));
+        EXPECT_EQ(link_.PendingCommandText(), "");
+    }
+    EXPECT_TRUE(notifier_.Warnings().empty());
+    EXPECT_EQ(meter_->Commands().back(), "*SOU");
+}
+
+TEST_F(MeterLinkTest, ErrorRepliesWarnOnceOrPassSilently) {
+    sim::MeterConfig config;
+    config.head = sim::HeadKind::Power;
+    Connect(config);
+    sim::MeterFaults faults;
+    faults.errorReply["*CMX"] = "E03";
+    faults.errorReply["*TLC"] = "E01";
+    meter_->SetFaults(faults);
+    struct Case {
+        std::string command;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"*PWC00100", {kWavelengthNotAvailable}},   // below the head's range
+        {"*CMX", {kModeUnavailable}},
+        {"*CMW", {}},                               // a power head refuses energy quietly
+        {"*ATT", {kAttenuatorNotAvailable}},
+        {"*TLC00000002", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::size_t before = notifier_.Warnings().size();
+        EXPECT_EQ(link_.SendCommand("%s", c.command.c_str()), 1);
+        const std::vector<std::string> all = notifier_.Warnings();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.warnings);
+    }
+    const DeviceState state = link_.State();
+    EXPECT_EQ(state.wavelength, -1);
+    EXPECT_EQ(state.mode, -1);
+    EXPECT_EQ(state.attenuator, 0);
+    EXPECT_EQ(state.triggerLevel, -1.0f);
+}
+
+TEST_F(MeterLinkTest, SuppressedWarningsAreNotShown) {
+    Connect();
+    link_.SetSuppressWarnings(true);
+    EXPECT_EQ(link_.SendCommand("*PWC%.5i", 100), 1);
+    EXPECT_TRUE(notifier_.Warnings().empty());
+}
+
+TEST_F(MeterLinkTest, IdentificationFillsTheState) {
+    sim::MeterConfig config;
+    config.firmwareVersion = 1.25f;
+    config.name = "QRM-7";
+    config.headVersion = 3002;
+    config.serialNumber = "S/N:4711";
+    config.imageTypeCode = 3001;
+    config.imageText = "AB12";
+    config.minScale = 14;
+    config.wavelength = 532;
+    Connect(config);
+    ASSERT_EQ(link_.SendCommand("*VER"), 1);
+    link_.QueryDeviceInfo();
+    const DeviceState state = link_.State();
+    EXPECT_FLOAT_EQ(state.firmwareVersion, 1.25f);
+    EXPECT_EQ(state.versionText.rfind("Version 1.25", 0), 0u);
+    EXPECT_EQ(state.headVersion, 3002);
+    EXPECT_EQ(state.detectorName, "QRM-7");
+    EXPECT_EQ(state.scaleShifted, 1);
+    EXPECT_EQ(state.minScale, 6);
+    EXPECT_EQ(state.wavelength, 532);
+    EXPECT_EQ(state.mode, 0);
+    EXPECT_EQ(state.serialNumber, "AB12");  // the memory image's text replaces "S/N:4711"
+    EXPECT_EQ(CommandNames(), (std::vector<std::string>{"*VER", "*F02", "*SNN", "*CMD"}));
+}
+
+TEST_F(MeterLinkTest, DeviceQueryFollowsTheFirmwareThresholds) {
+    struct Case {
+        float firmware;
+        std::vector<std::string> noReply;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {1.03f, {}, {"*VER", "*F01", "*CMD"}},
+        {1.04f, {}, {"*VER", "*F02", "*CMD"}},
+        {1.12f, {}, {"*VER", "*F02", "*CMD"}},
+        {1.13f, {}, {"*VER", "*F02", "*SNN", "*CMD"}},
+        {1.04f, {"*F02"}, {"*VER", "*F02"}},   // "*CMD" only after a completed reply
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        sim::MeterConfig config;
+        config.firmwareVersion = c.firmware;
+        link_.Port().Close();
+        Connect(config);
+        sim::MeterFaults faults;
+        faults.noReply = c.noReply;
+        meter_->SetFaults(faults);
+        ASSERT_EQ(link_.SendCommand("*VER"), 1);
+        link_.QueryDeviceInfo();
+        EXPECT_EQ(CommandNames(), c.commands);
+    }
+}
+
+TEST_F(MeterLinkTest, AReadingDuringAPendingCommandIsAReadingToo) {
+    Connect();
+    sim::MeterFaults faults;
+    faults.readingsBeforeReply = 2;
+    meter_->SetFaults(faults);
+    EXPECT_EQ(link_.SendCommand("*PWC01064"), 1);
+    EXPECT_EQ(link_.State().wavelength, 1064);
+    EXPECT_EQ(sink_.Values().size(), 2u);
+}
+
+TEST_F(MeterLinkTest, AReplyThatNeverComesClosesThePort) {
+    Connect();
+    sim::MeterFaults faults;
+    faults.noReply = {"*VER"};
+    meter_->SetFaults(faults);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link_.SendCommand("*VER"), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(400));
+    EXPECT_EQ(link_.LastSendResult(), SendResult::TimedOut);
+    EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{kCommunicationProblem});
+    EXPECT_FALSE(link_.IsConnected());
+    EXPECT_EQ(link_.PendingCommandText(), "*VER");
+    // Later sends return at once and leave the pending command alone.
+    EXPECT_EQ(link_.SendCommand("*TLC00000002"), 0);
+    EXPECT_EQ(link_.PendingCommandText(), "*VER");
+}
+
+// Shows the time-out message slowly, as a user reads it, so that the late
+// reply is dispatched while the message is up.
+class SlowNotifier : public test::RecordingNotifier {
+public:
+    void ShowMessage(const std::string& text) override {
+        RecordingNotifier::ShowMessage(text);
+        if (text == kCommunicationProblem && !slowedOnce_.exchange(true)) std::this_thread::sleep_for(milliseconds(300));
+    }
+
+private:
+    std::atomic<bool> slowedOnce_{false};
+};
+
+TEST(MeterLinkLateReply, ALateReplyNeverCompletesTheNextCommand) {
+    DeviceStateStore store;
+    test::RecordingSink sink;
+    SlowNotifier notifier;
+    MeterLinkTimings timings = FastTimings();
+    timings.replyTimeout = milliseconds(200);
+    MeterLink link(store, sink, notifier, timings);
+    sim::VirtualMeter meter;
+    ASSERT_TRUE(meter.Start());
+    ASSERT_EQ(link.OpenPort(meter.DevicePath()), 1);
+    link.StartPump();
+    sim::MeterFaults faults;
+    faults.replyDelay["*TLC"] = milliseconds(250);
+    meter.SetFaults(faults);
+
+    EXPECT_EQ(link.SendCommand("*TLC00000002"), 0);   // its "ACK" comes while the message is up
+    EXPECT_FLOAT_EQ(link.State().triggerLevel, 2.0f);
+
+    ASSERT_EQ(link.OpenPort(meter.DevicePath()), 1);
+    faults = {};
+    faults.noReply = {"*VER"};
+    meter.SetFaults(faults);
+    EXPECT_EQ(link.SendCommand("*VER"), 0);
+    EXPECT_EQ(link.LastSendResult(), SendResult::TimedOut);
+}
+
+TEST_F(MeterLinkTest, ACommandWithoutHandlerCompletesWithAMessageAndThePumpGoesOn) {
+    Connect();
+    EXPECT_EQ(link_.SendCommand("*XYZ"), 1);
+    EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{"*XYZ : command not found"});
+    EXPECT_EQ(link_.PendingCommandText(), "");
+    EXPECT_EQ(link_.SendCommand("*CAU"), 1);
+    EXPECT_TRUE(sink_.WaitForCount(3, milliseconds(2000)));
+}
+
+TEST_F(MeterLinkTest, OnlyOneCommandWaitsAtATime) {
+    Connect();
+    std::vector<int> nestedResults;
+    link_.SetWaitHook([&] {
+        if (nestedResults.empty()) nestedResults.push_back(link_.SendCommand("*VER"));
+    });
+    sim::MeterFaults faults;
+    faults.replyDelay["*PWC"] = milliseconds(100);
+    meter_->SetFaults(faults);
+    EXPECT_EQ(link_.SendCommand("*PWC01064"), 1);
+    EXPECT_EQ(nestedResults, std::vector<int>{0});
+    EXPECT_EQ(CommandNames(), std::vector<std::string>{"*PWC"});
+}
+
+TEST_F(MeterLinkTest, ADeviceThatGoesAwayEndsTheWaitAndClosesThePort) {
+    Connect();
+    ASSERT_EQ(link_.SendCommand("*CAU"), 1);
+    ASSERT_TRUE(sink_.WaitForCount(2, milliseconds(2000)));
+    sim::MeterFaults faults;
+    faults.noReply = {"*VER"};
+    meter_->SetFaults(faults);
+    std::thread unplug([&] {
+        meter_->WaitForCommand("*VER", milliseconds(2000));
+        meter_->GoAway();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(link_.SendCommandWithTimeout(5000, "*VER"), 0);
+    unplug.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
+    EXPECT_EQ(link_.LastSendResult(), SendResult::DeviceGone);
+    EXPECT_FALSE(link_.IsConnected());
+    ASSERT_TRUE(notifier_.WaitForMessages(1, milliseconds(1000)));  // told by whichever thread saw it first
+    std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_EQ(notifier_.Messages().size(), 1u);
+    EXPECT_EQ(notifier_.Messages()[0].rfind("The connection to the meter was lost.", 0), 0u);
+}
+
+TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
+    Connect();
+    struct Case {
+        std::vector<std::string> reads;
+        std::vector<float> readings;
+    } cases[] = {
+        {{"12.5\r\n13", "\r\n"}, {12.5f, 13.0f}},
+        {{"  7.25 \t\r\n"}, {7.25f}},
+        {{"\r\n\r\n7\r\n"}, {7.0f}},
+        {{"\r\n", "8\r\n"}, {8.0f}},
+        {{std::string("1\0" "2\0" "3", 5), "\r\n"}, {12.0f}},   // what follows a second NUL is lost
+        {{"ACK\r\nVersion 9\r\n-0.5e-3\r\n"}, {-0.0005f}},     // no command pending: replies dropped
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = sink_.Values().size();
+        for (const std::string& read : c.reads) {
+            meter_->SendRaw(read);
+            std::this_thread::sleep_for(milliseconds(30));
+        }
+        ASSERT_TRUE(sink_.WaitForCount(before + c.readings.size(), milliseconds(1000)));
+        const std::vector<float> all = sink_.Values();
+        EXPECT_EQ(std::vector<float>(all.begin() + static_cast<long>(before), all.end()), c.readings);
+    }
+}
+
+TEST_F(MeterLinkTest, ALineThatNeverEndsIsBoundedAndTheLinkRecovers) {
+    Connect();
+    meter_->SendUnendedLine(200 * 1024);
+    std::this_thread::sleep_for(milliseconds(300));
+    meter_->SendRaw("\r\n5\r\n");
+    ASSERT_TRUE(sink_.WaitForCount(1, milliseconds(3000)));
+    EXPECT_EQ(sink_.Values().back(), 5.0f);
+    EXPECT_EQ(link_.SendCommand("*VER"), 1);
+}
+
+TEST_F(MeterLinkTest, DisconnectWritesStopOnceAndCloses) {
+    Connect();
+    link_.Disconnect();
+    EXPECT_FALSE(link_.IsConnected());
+    ASSERT_TRUE(meter_->WaitForCommand("*CSU", milliseconds(1000)));
+    EXPECT_EQ(meter_->Received(), "*CSU");
+    link_.Disconnect();   // while disconnected: writes nothing
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_EQ(meter_->Received(), "*CSU");
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(MeterLinkTest, PostConnectStartsTheStreamOnlyForNonEnergyHeads) {
+    struct Case {
+        sim::HeadKind head;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {sim::HeadKind::Power, {"*VER", "*F02", "*SNN", "*CMD", "*CAU"}},
+        {sim::HeadKind::Energy, {"*VER", "*F02", "*SNN", "*CMD"}},
+    };
+    for (const Case& c : cases) {
+        sim::MeterConfig config;
+        config.head = c.head;
+        link_.Port().Close();
+        Connect(config);
+        EXPECT_TRUE(RunPostConnectExchange(link_));
+        EXPECT_EQ(CommandNames(), c.commands);
+    }
+}
+
+TEST_F(MeterLinkTest, PostConnectStopsWhenTheVersionGetsNoReply) {
+    Connect();
+    sim::MeterFaults faults;
+    faults.noReply = {"*VER"};
+    meter_->SetFaults(faults);
+    EXPECT_FALSE(RunPostConnectExchange(link_));
+    EXPECT_EQ(CommandNames(), std::vector<std::string>{"*VER"});
+    EXPECT_FLOAT_EQ(link_.State().firmwareVersion, -1.0f);
+    EXPECT_FALSE(link_.IsConnected());
+}
+
+}  // namespace
+}  // namespace corvane
