@@ -8,6 +8,10 @@ namespace corvane {
 // receive pump included, and must return without waiting for the user: the
 // desktop program posts the text to its UI thread, the command-line program
 // writes it to standard error, tests record it.
+//
+// Texts are UTF-8. Whoever puts the meter's own 8-bit text (Windows-1252,
+// the micro sign 0xB5) into a message converts it first
+// (ToUtf8FromWindows1252); system texts and file names are UTF-8 already.
 class Notifier {
 public:
     virtual ~Notifier() = default;

@@ -108,8 +108,8 @@ void BM_ReadingToDataFile(benchmark::State& state) {
         Feed(link, stream.bytes);
     }
     engine.StopSaving();
-    const std::string fault = engine.RecordingFault();
-    if (!fault.empty()) state.SkipWithError(fault.c_str());
+    const Status fault = engine.RecordingFault();
+    if (!fault.ok()) state.SkipWithError(fault.error().text.c_str());
     state.SetItemsProcessed(state.iterations() * stream.lines);
 }
 BENCHMARK(BM_ReadingToDataFile)->MinTime(0.5)->Unit(benchmark::kMillisecond);

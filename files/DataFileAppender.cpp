@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace corvane {
 namespace {
@@ -36,51 +37,67 @@ int WriteAll(int fd, std::string_view data, std::size_t& written) {
     return 0;
 }
 
-std::string JoinMessages(std::string first, const std::string& second) {
-    if (first.empty()) return second;
-    if (!second.empty()) first += "\r\n\r\n" + second;
-    return first;
+// One Status for two steps of a call: it fails when either failed.
+Status Both(Status first, Status second) {
+    if (first.ok()) return second;
+    if (second.ok()) return first;
+    Error both = first.error();
+    both.text += "\r\n\r\n" + second.error().text;
+    return both;
 }
 
 }  // namespace
 
-std::string DataFileAppender::BeginRecording(const std::string& path) {
-    std::string message;
+Status DataFileAppender::BeginRecording(const std::string& path) {
+    Status settled = Success();
     if (!pending_.empty() && pendingPath_ != path) {
-        message = SettleOtherFile();
+        settled = SettleOtherFile();
     }
     told_ = false;
     lostBytes_ = 0;
     if (pending_.empty()) {
-        fault_.clear();
+        fault_ = Success();
     }
-    return message;
+    return settled;
 }
 
-std::string DataFileAppender::Append(const std::string& path, std::string_view text) {
-    std::string message;
+Status DataFileAppender::Append(const std::string& path, std::string_view text) {
+    Status settled = Success();
     if (!pending_.empty() && pendingPath_ != path) {
-        message = SettleOtherFile();
+        settled = SettleOtherFile();
     }
-    return JoinMessages(std::move(message), WriteAndReport(path, text));
+    return Both(std::move(settled), WriteAndReport(path, text));
 }
 
-std::string DataFileAppender::Retry() {
-    if (pending_.empty()) return {};
+Status DataFileAppender::Retry() {
+    if (pending_.empty()) return Success();
     const std::string path = pendingPath_;
     return WriteAndReport(path, {});
 }
 
-std::string DataFileAppender::WriteAndReport(const std::string& path, std::string_view text) {
+std::optional<std::string> DataFileAppender::TakeMessage() { return std::exchange(message_, std::nullopt); }
+
+// Texts of one call come in one message, a blank line between them.
+void DataFileAppender::Tell(const std::string& text) {
+    if (message_) {
+        *message_ += "\r\n\r\n" + text;
+    } else {
+        message_ = text;
+    }
+}
+
+Status DataFileAppender::WriteAndReport(const std::string& path, std::string_view text) {
     const int error = Write(path, text);
     if (error != 0) {
         return Report(path, error);
     }
-    if (pending_.empty() && !fault_.empty()) {
-        fault_ = lostBytes_ == 0 ? std::string()
-                                 : std::to_string(lostBytes_) + " bytes could not be kept for " + path;
+    if (pending_.empty() && !fault_.ok()) {
+        fault_ =
+            lostBytes_ == 0
+                ? Success()
+                : Status(Fail(Failure::BadData, std::to_string(lostBytes_) + " bytes could not be kept for " + path));
     }
-    return {};
+    return Success();
 }
 
 int DataFileAppender::Write(const std::string& path, std::string_view text) {
@@ -120,26 +137,35 @@ void DataFileAppender::Keep(const std::string& path, std::string_view unwritten,
     pending_.append(unwritten);
 }
 
-std::string DataFileAppender::Report(const std::string& path, int error) {
-    fault_ = "Cannot write " + path + ": " + Reason(error);
+Error DataFileAppender::Report(const std::string& path, int error) {
+    std::string fault = "Cannot write " + path + ": " + Reason(error);
     if (lostBytes_ != 0) {
-        fault_ += " (" + std::to_string(lostBytes_) + " bytes could not be kept)";
+        fault += " (" + std::to_string(lostBytes_) + " bytes could not be kept)";
     }
-    if (told_) return {};
-    told_ = true;
-    return "The data file " + path + " cannot be written: " + Reason(error) +
-           ".\r\nThe recording goes on; the missing lines are written as soon as the file can be written again.";
+    Error failure = Fail(Failure::OsError, std::move(fault), error);
+    fault_ = failure;
+    if (!told_) {
+        told_ = true;
+        Tell("The data file " + path + " cannot be written: " + Reason(error) +
+             ".\r\nThe recording goes on; the missing lines are written as soon as the file can be "
+             "written again.");
+    }
+    return failure;
 }
 
-std::string DataFileAppender::SettleOtherFile() {
+Status DataFileAppender::SettleOtherFile() {
     const std::string path = pendingPath_;
     const int error = Write(path, {});
-    if (error == 0) return {};
+    if (error == 0) return Success();
     const std::size_t bytes = pending_.size();
     pending_.clear();
-    fault_.clear();
-    return "The last " + std::to_string(bytes) + " bytes of the data file " + path +
-           " could not be written and are lost: " + Reason(error) + ".";
+    fault_ = Success();
+    Error lost = Fail(Failure::OsError,
+                      "The last " + std::to_string(bytes) + " bytes of the data file " + path +
+                          " could not be written and are lost: " + Reason(error) + ".",
+                      error);
+    Tell(lost.text);
+    return lost;
 }
 
 }  // namespace corvane

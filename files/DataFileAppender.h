@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/Result.h"
 
 namespace corvane {
 
@@ -13,10 +16,11 @@ namespace corvane {
 // A write that fails (the file cannot be opened, the disk is full, ...) loses
 // nothing: the text that did not reach the file is kept, up to a bound, and
 // written first at the next call, so the file gets every line in order once
-// it can be written again. The first failure of a recording yields a message
-// for the user; later ones only update Fault().
+// it can be written again. Every call that leaves text unwritten fails with
+// the Error that says why; the user hears of it once per recording, through
+// TakeMessage(), and the status bar reads Fault().
 //
-// Not thread-safe: the acquisition engine calls it under its lock.
+// Not thread-safe: DataFileOutbox calls it under its file lock.
 class DataFileAppender {
 public:
     // Text kept for a file that cannot be written: hours of readings.
@@ -25,21 +29,28 @@ public:
     explicit DataFileAppender(std::size_t pendingLimit = kDefaultPendingLimit) : pendingLimit_(pendingLimit) {}
 
     // A recording into path begins: its first failure will be told. Text kept
-    // for another file is tried once more there and, failing that, given up;
-    // the message returned then says so. Returns "" when there is nothing to tell.
-    std::string BeginRecording(const std::string& path);
+    // for another file is tried once more there and, failing that, given up:
+    // the call then fails with an Error that says how much was lost.
+    Status BeginRecording(const std::string& path);
 
     // Appends text to the file at path, after any text kept from earlier
-    // failures. Returns the message to show the user, or "".
-    std::string Append(const std::string& path, std::string_view text);
+    // failures. Fails when any of it did not reach the file (it is kept, or,
+    // beyond the bound, dropped), or when text kept for another file was lost.
+    Status Append(const std::string& path, std::string_view text);
 
-    // Writes the kept text, if any, without new text. Returns a message or "".
-    std::string Retry();
+    // Writes the kept text, if any, without new text.
+    Status Retry();
 
-    // What is wrong with the recording's file, for the status bar: "" while
-    // every line has reached it.
-    const std::string& Fault() const { return fault_; }
+    // The recording's file, for the status bar: Success while every line has
+    // reached it; an OsError while it cannot be written; BadData once it can
+    // again but lines were dropped on the way.
+    const Status& Fault() const { return fault_; }
     std::size_t PendingBytes() const { return pending_.size(); }
+
+    // What the user must read about the calls since the last TakeMessage():
+    // the first failure of each recording, with the file and the reason, and
+    // every loss of kept text, as one text. Nothing when there is nothing new.
+    std::optional<std::string> TakeMessage();
 
 private:
     // Writes the kept text and then text to path; returns 0 or an errno value.
@@ -47,18 +58,20 @@ private:
     // Keeps the part of text that was not written (or drops it when the
     // kept text has reached its bound and none of it was written).
     void Keep(const std::string& path, std::string_view unwritten, bool partlyWritten);
-    std::string WriteAndReport(const std::string& path, std::string_view text);
-    std::string Report(const std::string& path, int error);
+    Status WriteAndReport(const std::string& path, std::string_view text);
+    Error Report(const std::string& path, int error);
     // Text kept for another file than the one now written: one more try
-    // there, then it is given up. Returns the message that says so, or "".
-    std::string SettleOtherFile();
+    // there, then it is given up and the Error says so.
+    Status SettleOtherFile();
+    void Tell(const std::string& text);
 
     std::size_t pendingLimit_;
     std::string pending_;      // text that did not reach pendingPath_ yet
     std::string pendingPath_;
-    std::string fault_;
-    std::size_t lostBytes_ = 0;  // text dropped in this recording, the bound being reached
-    bool told_ = false;          // the user has heard of a failure in this recording
+    Status fault_;
+    std::optional<std::string> message_;  // not yet taken by TakeMessage()
+    std::size_t lostBytes_ = 0;           // text dropped in this recording, the bound being reached
+    bool told_ = false;                   // the user has heard of a failure in this recording
 };
 
 }  // namespace corvane

@@ -9,64 +9,68 @@ bool AcquisitionEngine::EnergyMode() const {
     return store_.Read([](const DeviceState& s) { return s.energyMode != 0; });
 }
 
-void AcquisitionEngine::Tell(const Notices& notices) {
-    for (const std::string& text : notices) {
+void AcquisitionEngine::FlushDataFile() {
+    for (const std::string& text : dataFile_.Flush()) {
         notifier_.ShowMessage(text);
     }
 }
 
 void AcquisitionEngine::NewValue(float value) {
     const bool energyMode = EnergyMode();  // the store's lock, before ours
-    Notices notices;
+    bool queued = false;
     {
         std::lock_guard lock(mutex_);
         rawValue_ = value;
-        ProcessValue(energyMode, notices);
+        ProcessValue(energyMode, queued);
     }
-    Tell(notices);
+    // Only a value that wrote something waits for the file: the others must
+    // not queue up behind a command of the UI that is writing.
+    if (queued) {
+        FlushDataFile();
+    }
 }
 
-void AcquisitionEngine::ProcessValue(bool energyMode, Notices& notices) {
+void AcquisitionEngine::ProcessValue(bool energyMode, bool& queued) {
     if (energyMode) {
-        ProcessEnergyValue(notices);
+        ProcessEnergyValue(queued);
     } else {
-        ProcessPowerValue(notices);
+        ProcessPowerValue(queued);
     }
 }
 
 // Ten values a second: the counter is the clock. It moves before the test,
 // so with a factor of 10 the 10th, 20th, ... values pass.
-void AcquisitionEngine::ProcessPowerValue(Notices& notices) {
+void AcquisitionEngine::ProcessPowerValue(bool& queued) {
     acquisition_.CountSample();
     if (acquisition_.SamplePasses()) {
-        WriteRawValue(false, notices);
+        WriteRawValue(false, queued);
         statistics_.AddStatistic(rawValue_);
     }
     if (acquisition_.PowerPeriodEnds()) {
-        EndPeriod(notices);
+        EndPeriod(queued);
     }
 }
 
 // One value a pulse: every value passes, and a period is counted in values
 // added to the statistics, so pulse periods advance only during a run.
-void AcquisitionEngine::ProcessEnergyValue(Notices& notices) {
-    WriteRawValue(true, notices);
+void AcquisitionEngine::ProcessEnergyValue(bool& queued) {
+    WriteRawValue(true, queued);
     statistics_.AddStatistic(rawValue_);
     if (acquisition_.EnergyPeriodEnds(statistics_.count)) {
-        EndPeriod(notices);
+        EndPeriod(queued);
     }
 }
 
-void AcquisitionEngine::EndPeriod(Notices& notices) {
+void AcquisitionEngine::EndPeriod(bool& queued) {
     acquisition_.CountPeriod();
     if (acquisition_.periodsDone != acquisition_.PeriodsTarget()) {
         // Whatever saveStatistics holds: a run started from the Statistics
         // menu during a raw recording adds its blocks to the raw file.
-        WriteStatisticsLocked(acquisition_.filePath, notices);
+        WriteStatisticsLocked(acquisition_.filePath, queued);
         return;
     }
     if (acquisition_.saveStatistics) {
-        WriteStatisticsLocked(acquisition_.filePath, notices);
+        WriteStatisticsLocked(acquisition_.filePath, queued);
     }
     acquisition_.saveRaw = 0;
     acquisition_.savingActive = 0;
@@ -78,37 +82,35 @@ void AcquisitionEngine::EndPeriod(Notices& notices) {
     acquisition_.filePath.clear();
 }
 
-void AcquisitionEngine::WriteRawValue(bool energyMode, Notices& notices) {
+void AcquisitionEngine::WriteRawValue(bool energyMode, bool& queued) {
     const MonitorAcquisition& a = acquisition_;
     if (!a.savingActive || !a.saveRaw || a.filePath.empty()) {
         return;
     }
     if (!a.TimeStampOn()) {
-        AppendToFile(a.filePath, formatter_.RawLine(rawValue_), notices);
+        AppendToFile(a.filePath, formatter_.RawLine(rawValue_), queued);
         return;
     }
     // Power mode: tenths of a second counted in values. Energy mode: the
     // wrapping millisecond tick, the difference taken as unsigned 32 bits.
     const double seconds = energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0
                                       : a.sampleCounter / 10.0;
-    AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_), notices);
+    AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_), queued);
 }
 
-void AcquisitionEngine::WriteStatisticsLocked(const std::string& path, Notices& notices) {
+void AcquisitionEngine::WriteStatisticsLocked(const std::string& path, bool& queued) {
     if (!statistics_.running) {
         return;
     }
     if (!path.empty()) {
-        AppendToFile(path, formatter_.StatisticsBlock(statistics_), notices);
+        AppendToFile(path, formatter_.StatisticsBlock(statistics_), queued);
     }
     statistics_.ResetStatistics();
 }
 
-void AcquisitionEngine::AppendToFile(const std::string& path, const std::string& text, Notices& notices) {
-    std::string message = dataFile_.Append(path, text);
-    if (!message.empty()) {
-        notices.push_back(std::move(message));
-    }
+void AcquisitionEngine::AppendToFile(const std::string& path, const std::string& text, bool& queued) {
+    dataFile_.Append(path, text);
+    queued = true;
 }
 
 void AcquisitionEngine::Restart() { acquisition_.Restart(ticks_.Now()); }
@@ -146,22 +148,20 @@ int AcquisitionEngine::LowestScaleIndex() const {
     return store_.Read([](const DeviceState& s) { return s.energyMode == 0 ? s.minScale : -1; });
 }
 
-std::string AcquisitionEngine::RecordingFault() const {
-    std::lock_guard lock(mutex_);
-    return dataFile_.Fault();
-}
+Status AcquisitionEngine::RecordingFault() const { return dataFile_.Fault(); }
 
 void AcquisitionEngine::WriteStatistics(const std::string& path) {
-    Notices notices;
+    bool queued = false;
     {
         std::lock_guard lock(mutex_);
-        WriteStatisticsLocked(path, notices);
+        WriteStatisticsLocked(path, queued);
     }
-    Tell(notices);
+    if (queued) {
+        FlushDataFile();
+    }
 }
 
 void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind) {
-    Notices notices;
     {
         std::lock_guard lock(mutex_);
         Restart();
@@ -172,26 +172,21 @@ void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind)
         if (kind != RecordingKind::Raw) {
             statistics_.running = 1;
         }
-        if (std::string message = dataFile_.BeginRecording(path); !message.empty()) {
-            notices.push_back(std::move(message));
-        }
+        dataFile_.BeginRecording(path);  // in order with the lines queued before and after
     }
-    Tell(notices);
+    FlushDataFile();
 }
 
 void AcquisitionEngine::StopSaving() {
-    Notices notices;
     {
         std::lock_guard lock(mutex_);
         acquisition_.savingActive = 0;
         acquisition_.saveRaw = 0;
         acquisition_.saveStatistics = 0;
         // One more try for lines still waiting: the user may have freed the disk.
-        if (std::string message = dataFile_.Retry(); !message.empty()) {
-            notices.push_back(std::move(message));
-        }
+        dataFile_.Retry();
     }
-    Tell(notices);
+    FlushDataFile();
 }
 
 void AcquisitionEngine::StartStatistics() {

@@ -2,13 +2,13 @@
 
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "protocol/DeviceStateStore.h"
 #include "base/Notifier.h"
 #include "protocol/ReadingSink.h"
 #include "base/TickSource.h"
-#include "files/DataFileAppender.h"
+#include "base/Result.h"
+#include "files/DataFileOutbox.h"
 #include "measure/DataFileFormatter.h"
 #include "measure/EngineSnapshot.h"
 #include "measure/MonitorAcquisition.h"
@@ -28,10 +28,18 @@ namespace corvane {
 //
 // Threads: the receive pump calls NewValue; the UI thread runs the commands
 // and reads Snapshot(). One mutex guards the measurement state; DeviceState
-// has the store's own lock, which is always taken (and released) before the
-// engine's, never inside it. The notifier is called with no lock held. The
-// data file is written under the engine's lock (that keeps its lines in
-// order), so a reader may wait for the write of one line.
+// has the store's own lock. The data file is never opened or written under
+// the engine's lock: under it the text is formatted and queued in the
+// DataFileOutbox, and after releasing it the same thread flushes the outbox,
+// which writes under the outbox's file lock. A file that does not answer
+// therefore holds up the thread that writes (the pump, or a command of the UI)
+// but never Snapshot(), RefreshStatisticsProgress(), UnitText(),
+// LowestScaleIndex() or RecordingFault(), which take no file lock.
+//
+// Lock order: store, then engine, each released before the next; the outbox's
+// queue lock may be taken under the engine's (it is a leaf); the file lock
+// only with neither the store's nor the engine's held, and never the engine's
+// while it is held. The notifier is called with no lock held.
 class AcquisitionEngine : public ReadingSink {
 public:
     explicit AcquisitionEngine(Notifier& notifier, const TickSource& ticks = SystemTicks());
@@ -56,9 +64,10 @@ public:
     // Where the automatic scale search starts: the head's lowest power scale,
     // or -1 in energy mode.
     int LowestScaleIndex() const;
-    // For the status bar: what keeps the data file from being written, "" when
-    // every line has reached it.
-    std::string RecordingFault() const;
+    // For the status bar: Success while every line has reached the data file,
+    // otherwise what keeps it from being written (DataFileAppender::Fault).
+    // Never waits for a write.
+    Status RecordingFault() const;
 
     // Appends a statistics block to path while a statistics run is active
     // and the path is not empty; then, while the run is active, resets the
@@ -85,32 +94,33 @@ public:
     void SetView(const ViewChoices& view);
 
 private:
-    using Notices = std::vector<std::string>;
-
-    // The rest run with mutex_ held; messages for the user go to notices.
-    void ProcessValue(bool energyMode, Notices& notices);
-    void ProcessPowerValue(Notices& notices);
-    void ProcessEnergyValue(Notices& notices);
-    void EndPeriod(Notices& notices);
-    void WriteRawValue(bool energyMode, Notices& notices);
-    void WriteStatisticsLocked(const std::string& path, Notices& notices);
-    void AppendToFile(const std::string& path, const std::string& text, Notices& notices);
+    // These run with mutex_ held; queued is set when text went to the outbox.
+    void ProcessValue(bool energyMode, bool& queued);
+    void ProcessPowerValue(bool& queued);
+    void ProcessEnergyValue(bool& queued);
+    void EndPeriod(bool& queued);
+    void WriteRawValue(bool energyMode, bool& queued);
+    void WriteStatisticsLocked(const std::string& path, bool& queued);
+    void AppendToFile(const std::string& path, const std::string& text, bool& queued);
     void Restart();
 
-    void Tell(const Notices& notices);
+    // With no lock held: writes what the outbox holds and tells the user
+    // what went wrong.
+    void FlushDataFile();
     bool EnergyMode() const;
 
     Notifier& notifier_;
     const TickSource& ticks_;
     DeviceStateStore store_;
 
-    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, formatter_ and dataFile_.
+    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_ and formatter_.
     Statistics statistics_;
     MonitorAcquisition acquisition_;
     float rawValue_ = 0.0f;
     ViewChoices view_;
     DataFileFormatter formatter_;
-    DataFileAppender dataFile_;
+
+    DataFileOutbox dataFile_;  // has its own locks, see the class note
 };
 
 }  // namespace corvane

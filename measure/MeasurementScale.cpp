@@ -11,13 +11,13 @@ namespace {
 constexpr const char* kOut = "Out";
 }
 
-MeasurementScale::MeasurementScale(float range, float multiplier, std::string format,
-                             std::string preciseFormat, std::string prefix)
-    : range(range),
-      multiplier(multiplier),
-      format(std::move(format)),
-      prefix(std::move(prefix)),
-      preciseFormat(std::move(preciseFormat)) {}
+MeasurementScale::MeasurementScale(float fullRange, float scaleMultiplier, std::string numberFormat,
+                                   std::string preciseNumberFormat, std::string unitPrefix)
+    : range(fullRange),
+      multiplier(scaleMultiplier),
+      format(std::move(numberFormat)),
+      prefix(std::move(unitPrefix)),
+      preciseFormat(std::move(preciseNumberFormat)) {}
 
 float MeasurementScale::FullScale() const {
     return range * multiplier;

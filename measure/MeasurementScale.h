@@ -11,8 +11,8 @@ namespace corvane {
 class MeasurementScale {
 public:
     MeasurementScale() = default;
-    MeasurementScale(float range, float multiplier, std::string format, std::string preciseFormat,
-                  std::string prefix);
+    MeasurementScale(float fullRange, float scaleMultiplier, std::string numberFormat,
+                     std::string preciseNumberFormat, std::string unitPrefix);
 
     // range x multiplier, in single precision.
     float FullScale() const;

@@ -9,6 +9,10 @@ namespace {
 
 // The mode of a photodiode head.
 constexpr int kPhotodiodeMode = 2;
+// The firmware that first knows the anticipation commands.
+constexpr float kAnticipationFirmware = 1.04f;
+// The only head with an attenuator, and only as a photodiode.
+constexpr int kAttenuatorHeadVersion = 3003;
 
 MeterCommand WithArgument(const char* name, float value) {
     return {name + FormatCommandValue(value), kDefaultCommandTimeoutMs};
@@ -25,6 +29,45 @@ MeterCommand MultiplierCommand(float typed) { return WithArgument("*MUL", typed)
 MeterCommand TrigLevelCommand(float typed) { return WithArgument("*TLC", typed); }
 MeterCommand MaxAnalogOutCommand(float typed) { return WithArgument("*AOB", typed); }
 MeterCommand AnalogOutDelayCommand(float typed) { return WithArgument("*AOD", typed); }
+
+bool HasEnergyMode(const DeviceState& state) { return state.mode != kPhotodiodeMode; }
+
+bool HasAnticipation(const DeviceState& state) {
+    return state.mode != kPhotodiodeMode && state.firmwareVersion >= kAnticipationFirmware;
+}
+
+bool HasAttenuator(const DeviceState& state) {
+    return state.mode == kPhotodiodeMode && state.headVersion == kAttenuatorHeadVersion;
+}
+
+bool TakesTriggerLevel(const DeviceState& state) { return state.energyMode != 0; }
+
+bool HasToggle(MeterToggle toggle, const DeviceState& state) {
+    switch (toggle) {
+        case MeterToggle::EnergyMode: return HasEnergyMode(state);
+        case MeterToggle::Anticipation: return HasAnticipation(state);
+        case MeterToggle::Attenuator: return HasAttenuator(state);
+    }
+    return false;
+}
+
+bool IsOn(MeterToggle toggle, const DeviceState& state) {
+    switch (toggle) {
+        case MeterToggle::EnergyMode: return state.energyMode != 0;
+        case MeterToggle::Anticipation: return state.anticipation != 0;
+        case MeterToggle::Attenuator: return state.attenuator != 0;
+    }
+    return false;
+}
+
+std::vector<MeterCommand> ToggleCommands(MeterToggle toggle, const DeviceState& state) {
+    switch (toggle) {
+        case MeterToggle::EnergyMode: return {EnergyModeToggleCommand(state)};
+        case MeterToggle::Anticipation: return {AnticipationToggleCommand(state)};
+        case MeterToggle::Attenuator: return AttenuatorToggleCommands(state);
+    }
+    return {};
+}
 
 MeterCommand EnergyModeToggleCommand(const DeviceState& state) {
     return {state.energyMode != 0 ? "*CMX" : "*CMW", kDefaultCommandTimeoutMs};

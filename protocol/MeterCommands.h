@@ -23,6 +23,21 @@ MeterCommand TrigLevelCommand(float typed);
 MeterCommand MaxAnalogOutCommand(float typed);
 MeterCommand AnalogOutDelayCommand(float typed);
 
+// What the connected head and firmware offer.
+bool HasEnergyMode(const DeviceState& state);     // every head but a photodiode
+bool HasAnticipation(const DeviceState& state);   // not a photodiode, firmware 1.04 or later
+bool HasAttenuator(const DeviceState& state);     // the 3003 head as a photodiode
+bool TakesTriggerLevel(const DeviceState& state); // in energy mode only
+
+// The meter's on/off settings.
+enum class MeterToggle { EnergyMode, Anticipation, Attenuator };
+// Whether the head has it at all.
+bool HasToggle(MeterToggle toggle, const DeviceState& state);
+// Its state as DeviceState records it.
+bool IsOn(MeterToggle toggle, const DeviceState& state);
+// What turns it to the other state (see the three builders below).
+std::vector<MeterCommand> ToggleCommands(MeterToggle toggle, const DeviceState& state);
+
 // The toggles send what turns the setting to the other state as DeviceState
 // records it. After "Energy Mode" the caller rebuilds the menu, since the
 // head's wavelength list may change.

@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "base/ClassicLocale.h"
+#include "base/Windows1252Text.h"
 #include "protocol/ReplyHandlers.h"
 
 namespace corvane {
 namespace {
+
+constexpr const char* kConnectionLost = "The connection to the meter was lost.";
 
 std::string FormatText(const char* format, va_list arguments) {
     va_list copy;
@@ -43,9 +46,7 @@ MeterLink::~MeterLink() {
     port_.Close();
 }
 
-int MeterLink::OpenPort(const std::string& nameOrPath) {
-    return port_.Open(SerialPort::PortPath(nameOrPath), kMeterBaudRate, kNoParity, kOneStopBit, 8);
-}
+Status MeterLink::OpenPort(const std::string& nameOrPath) { return port_.Open(SerialPort::PortPath(nameOrPath)); }
 
 void MeterLink::StartPump() {
     if (pump_.joinable()) return;
@@ -79,11 +80,16 @@ void MeterLink::PumpLoop() {
 void MeterLink::PumpOnce() {
     if (!port_.IsOpen()) return;
     char buffer[1000] = {};
-    const int n = port_.ReadAvailable(buffer, static_cast<int>(sizeof buffer) - 1);
-    if (n > 0) {
-        TakeInput(buffer, static_cast<std::size_t>(n));
-    } else if (port_.LastReadResult() == PortResult::DeviceGone) {
-        HandleDeviceGone();
+    const Result<std::size_t> read = port_.ReadAvailable(buffer, sizeof buffer - 1);
+    if (read.ok()) {
+        if (read.value() == 0) return;
+        {
+            std::lock_guard lock(tapMutex_);
+            if (rawTap_) rawTap_(std::string_view(buffer, read.value()));
+        }
+        TakeInput(buffer, read.value());
+    } else if (read.error().kind == Failure::DeviceGone) {
+        HandleDeviceGone(read.error().text);
     }
 }
 
@@ -108,7 +114,7 @@ void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::str
     const ResponseRow* row = FindResponseRow(pending.text);
     std::vector<std::string> warnings;
     if (row == nullptr) {
-        notifier_.ShowMessage(pending.text + " : command not found");
+        notifier_.ShowMessage(ToUtf8FromWindows1252(pending.text) + " : command not found");
     } else {
         store_.Update([&](DeviceState& state, DeviceMemoryImage& memory) {
             ReplyContext context{pending.text, state, memory, false, {}};
@@ -119,19 +125,40 @@ void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::str
     }
     // Warnings go out before the sender wakes, as the reply's own effects do.
     if (!suppressWarnings_) {
-        for (const std::string& warning : warnings) notifier_.ShowWarning(warning);
+        for (const std::string& warning : warnings) notifier_.ShowWarning(ToUtf8FromWindows1252(warning));
     }
     if (!replyNotFinished_) pending_.Complete(pending.sequence);
 }
 
-void MeterLink::HandleDeviceGone() {
-    const std::string reason = port_.ErrorText();
+void MeterLink::HandleDeviceGone(const std::string& reason) {
     if (!port_.Close()) return;  // somebody closed it already
-    notifier_.ShowMessage("The connection to the meter was lost.\r\n" + reason);
+    const std::string message = std::string(kConnectionLost) + "\r\n" + reason;
+    notifier_.ShowMessage(message);
     pending_.Abort();
+    if (portLost_) portLost_(message);
 }
 
-int MeterLink::SendCommand(const char* format, ...) {
+void MeterLink::SetRawTap(std::function<void(std::string_view)> tap) {
+    std::lock_guard lock(tapMutex_);
+    rawTap_ = std::move(tap);
+}
+
+Status MeterLink::WriteRaw(std::string_view text, Pacing pacing) {
+    if (!port_.IsOpen()) return Fail(Failure::NotConnected, "The meter is not connected.");
+    Status written = Success();
+    if (pacing == Pacing::ByteByByte) {
+        written = port_.WriteString(text);
+    } else {
+        const Result<std::size_t> whole = port_.WriteText(text);
+        if (!whole.ok()) written = whole.error();
+    }
+    if (!written.ok() && written.error().kind == Failure::DeviceGone) HandleDeviceGone(written.error().text);
+    return written;
+}
+
+void MeterLink::Close() { port_.Close(); }
+
+Status MeterLink::SendCommand(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     const std::string command = FormatText(format, arguments);
@@ -139,7 +166,7 @@ int MeterLink::SendCommand(const char* format, ...) {
     return Send(command, timings_.replyTimeout);
 }
 
-int MeterLink::SendCommandWithTimeout(int timeoutMs, const char* format, ...) {
+Status MeterLink::SendCommandWithTimeout(int timeoutMs, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
     const std::string command = FormatText(format, arguments);
@@ -147,62 +174,52 @@ int MeterLink::SendCommandWithTimeout(int timeoutMs, const char* format, ...) {
     return Send(command, std::chrono::milliseconds(timeoutMs));
 }
 
-int MeterLink::Send(const std::string& command, std::chrono::milliseconds timeout) {
-    if (!port_.IsOpen()) {
-        lastSend_ = SendResult::NotConnected;
-        return 0;
-    }
-    if (sendInProgress_.exchange(true)) {
-        lastSend_ = SendResult::Busy;
-        return 0;
-    }
+Status MeterLink::Send(const std::string& command, std::chrono::milliseconds timeout) {
+    if (!port_.IsOpen()) return Fail(Failure::NotConnected, "The meter is not connected.");
+    if (sendInProgress_.exchange(true)) return Fail(Failure::Busy, "Another command is still waiting for its reply.");
     SendGuard guard(sendInProgress_);
     // Recorded before the first byte goes out, so no reply can come first.
     const std::uint64_t sequence = pending_.Begin(command);
-    port_.WriteString(command);
-    if (port_.LastWriteResult() == PortResult::DeviceGone) HandleDeviceGone();
+    // A write that only timed out or was refused still lets the reply come:
+    // the wait decides. A device that went away ends the send here.
+    const Status written = port_.WriteString(command);
+    const bool gone = !written.ok() && written.error().kind == Failure::DeviceGone;
+    if (gone) HandleDeviceGone(written.error().text);
     if (!port_.IsOpen()) {
-        lastSend_ = SendResult::DeviceGone;
-        return 0;
+        return Fail(Failure::DeviceGone, gone ? std::string(kConnectionLost) + "\r\n" + written.error().text
+                                              : std::string(kConnectionLost));
     }
-    lastSend_ = WaitForCompletion(sequence, timeout);
-    return lastSend_ == SendResult::Completed ? 1 : 0;
+    return WaitForCompletion(sequence, timeout);
 }
 
-int MeterLink::WaitForReply(int timeoutMs) {
+Status MeterLink::WaitForReply(int timeoutMs) {
     const std::uint64_t sequence = pending_.Snapshot().sequence;
-    return WaitForCompletion(sequence, std::chrono::milliseconds(timeoutMs)) == SendResult::Completed ? 1 : 0;
+    return WaitForCompletion(sequence, std::chrono::milliseconds(timeoutMs));
 }
 
-SendResult MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout) {
+Status MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         const auto sliceEnd = waitHook_ ? std::min(deadline, Clock::now() + timings_.waitHookInterval) : deadline;
         const PendingCommand::Outcome outcome = pending_.WaitUntil(sequence, sliceEnd);
-        if (outcome == PendingCommand::Outcome::Completed) return SendResult::Completed;
-        if (outcome == PendingCommand::Outcome::Aborted) return SendResult::DeviceGone;
+        if (outcome == PendingCommand::Outcome::Completed) return Success();
+        if (outcome == PendingCommand::Outcome::Aborted) return Fail(Failure::DeviceGone, kConnectionLost);
         if (Clock::now() >= deadline) break;
         waitHook_();
     }
     notifier_.ShowMessage(kCommunicationProblem);
     port_.Close();
-    return SendResult::TimedOut;
+    if (portLost_) portLost_(kCommunicationProblem);
+    return Fail(Failure::TimedOut, kCommunicationProblem);
 }
 
 void MeterLink::QueryDeviceInfo() {
     const float firmware = store_.Read([](const DeviceState& s) { return s.firmwareVersion; });
-    int result = firmware < 1.04f ? SendCommand("*F01") : SendCommand("*F02");
+    Status result = firmware < 1.04f ? SendCommand("*F01") : SendCommand("*F02");
     if (firmware > 1.12f) result = SendCommand("*SNN");
-    if (result == 1) SendCommand("*CMD");
-}
-
-void MeterLink::Disconnect() {
-    if (port_.IsOpen()) {
-        port_.WriteText("*CSU");
-        std::this_thread::sleep_for(timings_.disconnectSettle);
-    }
-    port_.Close();
+    // A send that failed has told the user itself (a time-out, a lost device).
+    if (result.ok()) (void)SendCommand("*CMD");
 }
 
 }  // namespace corvane

@@ -6,8 +6,10 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "base/Result.h"
 #include "serial/SerialPort.h"
 #include "protocol/DeviceStateStore.h"
 #include "base/Notifier.h"
@@ -20,15 +22,6 @@ namespace corvane {
 // The text shown when a command's reply does not come in time.
 inline constexpr const char* kCommunicationProblem =
     "A communication problem has occured.\r\nPlease check your settings and try again.";
-
-// How a send ended, beyond its 1 or 0.
-enum class SendResult {
-    Completed,     // the reply is complete
-    NotConnected,  // the port was closed; nothing was written
-    Busy,          // another command is still waiting for its reply
-    TimedOut,      // no complete reply in time: the port was closed
-    DeviceGone,    // the device went away while the command waited
-};
 
 struct MeterLinkTimings {
     std::chrono::milliseconds pumpPeriod{50};           // the pump's pause between reads
@@ -46,6 +39,15 @@ struct MeterLinkTimings {
 // QueryDeviceInfo belong to one thread (the UI thread, or the command-line
 // program's main thread); a send while another waits is refused (Busy).
 // DeviceState lives in the store and is read through consistent copies.
+//
+// Texts for the user go to the Notifier as UTF-8: the meter's own 8-bit
+// texts (Windows-1252) are converted where they enter a message.
+//
+// A send's Status: success when the reply completed in time; otherwise
+// NotConnected (the port was closed: nothing was written), Busy (another
+// command is still waiting for its reply), TimedOut (no complete reply in
+// time: the user was told, and the port closed) or DeviceGone (the device
+// went away while the command was written or waited: the user was told).
 class MeterLink {
 public:
     MeterLink(DeviceStateStore& store, ReadingSink& sink, Notifier& notifier, MeterLinkTimings timings = {});
@@ -53,28 +55,42 @@ public:
     MeterLink(const MeterLink&) = delete;
     MeterLink& operator=(const MeterLink&) = delete;
 
-    SerialPort& Port() { return port_; }
     bool IsConnected() const { return port_.IsOpen(); }
-    // Opens the port by name or path at the meter's line setting.
-    int OpenPort(const std::string& nameOrPath);
+    // Opens the port by name or path at the meter's line setting; the
+    // port's own failure otherwise.
+    [[nodiscard]] Status OpenPort(const std::string& nameOrPath);
 
     void StartPump();
     void StopPump();
 
-    // 1 when the reply completed in time; 0 otherwise (LastSendResult()).
-    int SendCommand(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    int SendCommandWithTimeout(int timeoutMs, const char* format, ...) __attribute__((format(printf, 3, 4)));
-    int Send(const std::string& command, std::chrono::milliseconds timeout);
-    // Waits for the pending command's reply; 1 on completion.
-    int WaitForReply(int timeoutMs);
-    SendResult LastSendResult() const { return lastSend_.load(); }
+    // Sends a command and waits for its reply (see the class note).
+    [[nodiscard]] Status SendCommand(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[nodiscard]] Status SendCommandWithTimeout(int timeoutMs, const char* format, ...)
+        __attribute__((format(printf, 3, 4)));
+    [[nodiscard]] Status Send(const std::string& command, std::chrono::milliseconds timeout);
+    // Waits for the pending command's reply: success on completion, else
+    // TimedOut or DeviceGone as for a send.
+    [[nodiscard]] Status WaitForReply(int timeoutMs);
     // A command is waiting for its reply.
     bool SendInProgress() const { return sendInProgress_.load(); }
 
     // Head information, serial number and memory image, as the firmware allows.
     void QueryDeviceInfo();
-    // Writes "*CSU" in one write, lets it go out, and closes the port.
-    void Disconnect();
+    // How raw text goes out: one byte at a time with a 1 ms pause after each
+    // (the meter's pace for anything it must parse), or in one write.
+    enum class Pacing { ByteByByte, OneWrite };
+    // Writes text as it stands, with no pending command and no wait for a
+    // reply. A device that went away is handled as the pump handles it.
+    [[nodiscard]] Status WriteRaw(std::string_view text, Pacing pacing);
+    // Closes the port; harmless when it is closed.
+    void Close();
+    // Told, on the pump's thread or the sender's, when the link closes the
+    // port itself: the device went away, or a reply did not come in time.
+    // The reason is the text the user was shown. Set before StartPump.
+    void SetPortLostHandler(std::function<void(const std::string&)> handler) { portLost_ = std::move(handler); }
+    // Given every chunk the pump reads, before it is framed; empty to stop.
+    // Once it returns, the previous tap is no longer running.
+    void SetRawTap(std::function<void(std::string_view)> tap);
     // Empties the pending command (a new connection starts clean).
     void ClearPendingCommand() { pending_.Clear(); }
     std::string PendingCommandText() const { return pending_.Snapshot().text; }
@@ -97,8 +113,8 @@ private:
     void PumpOnce();
     void DispatchLine();
     void HandleReply(const PendingCommand::Entry& pending, const std::string& line);
-    void HandleDeviceGone();
-    SendResult WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
+    void HandleDeviceGone(const std::string& reason);
+    Status WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
 
     DeviceStateStore& store_;
     ReadingSink& sink_;
@@ -111,9 +127,11 @@ private:
     bool replyNotFinished_ = false;  //!< Used by the pump alone.
 
     std::function<void()> waitHook_;
+    std::function<void(const std::string&)> portLost_;
+    std::mutex tapMutex_;  //!< Protects rawTap_; held while the tap runs.
+    std::function<void(std::string_view)> rawTap_;
     std::atomic<bool> suppressWarnings_{false};
     std::atomic<bool> sendInProgress_{false};
-    std::atomic<SendResult> lastSend_{SendResult::NotConnected};
 
     std::thread pump_;
     std::mutex pumpMutex_;  //!< Protects stopPump_ for the pump's timed wait.

@@ -1,25 +1,30 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "base/Result.h"
 
 namespace corvane {
 
 // How long a probe lets the device answer each of its two commands.
 inline constexpr std::chrono::milliseconds kProbeAnswerTime{100};
 
-// True when a meter answers on the port: it is opened at the meter's line
+// Success when a meter answers on the port: it is opened at the meter's line
 // setting, told "*CSU" (whatever it answers is read and dropped), then asked
-// "*VER"; a meter's answer begins with "Version". A port that cannot be
-// opened or answers otherwise is no meter, silently. The port is closed
-// again either way.
-bool ProbePort(const std::string& nameOrPath, std::chrono::milliseconds answerTime = kProbeAnswerTime);
+// "*VER"; a meter's answer begins with "Version". Otherwise the port's own
+// failure (it cannot be opened, or the device went away), TimedOut when
+// nothing answered, BadData when something other than a meter did. Nothing
+// is shown to the user. The port is closed again either way.
+[[nodiscard]] Status ProbePort(const std::string& nameOrPath, std::chrono::milliseconds answerTime = kProbeAnswerTime);
 
-// Probes the ports in order and returns the index of the first meter, or -1.
+// Probes the ports in order: the index of the first meter, or NotFound.
 // `probing` is told each port's name before it is probed.
-int FindMeter(const std::vector<std::string>& ports, const std::function<void(const std::string&)>& probing = {},
-              std::chrono::milliseconds answerTime = kProbeAnswerTime);
+[[nodiscard]] Result<std::size_t> FindMeter(const std::vector<std::string>& ports,
+                                            const std::function<void(const std::string&)>& probing = {},
+                                            std::chrono::milliseconds answerTime = kProbeAnswerTime);
 
 }  // namespace corvane

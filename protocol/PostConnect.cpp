@@ -4,13 +4,15 @@
 
 namespace corvane {
 
-bool RunPostConnectExchange(MeterLink& link) {
+Status RunPostConnectExchange(MeterLink& link) {
     link.Store().Update([](DeviceState& state, DeviceMemoryImage&) { state.firmwareVersion = -1.0f; });
-    if (link.SendCommand("*VER") == 0) return false;
+    const Status version = link.SendCommand("*VER");
+    if (!version.ok()) return version;
     link.QueryDeviceInfo();
     const int energyMode = link.Store().Read([](const DeviceState& state) { return state.energyMode; });
-    if (energyMode != 1) link.SendCommand("*CAU");
-    return true;
+    // A failure here has told the user itself; the caller checks the link.
+    if (energyMode != 1) (void)link.SendCommand("*CAU");
+    return Success();
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Result.h"
+
 namespace corvane {
 
 class MeterLink;
@@ -8,9 +10,9 @@ class MeterLink;
 // (after marking the firmware unknown), the head information, serial number
 // and memory image, and starts the reading stream unless the head measures
 // energy (an energy head sends one reading per pulse by itself). Stops at a
-// "*VER" that gets no reply (the port is closed then) and returns false; a
-// later command without reply closes the port too, but the exchange counts
-// as run (true): the caller checks the link.
-bool RunPostConnectExchange(MeterLink& link);
+// "*VER" that fails (a reply that did not come closes the port) and returns
+// its failure; a later command without reply closes the port too, but the
+// exchange counts as run (success): the caller checks the link.
+[[nodiscard]] Status RunPostConnectExchange(MeterLink& link);
 
 }  // namespace corvane

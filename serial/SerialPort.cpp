@@ -2,7 +2,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -11,8 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,6 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kWriteTimeout = std::chrono::milliseconds(2000);
+constexpr const char* kDeviceWentAway = "The device went away.";
+constexpr const char* kPortNotOpen = "The port is not open.";
+constexpr const char* kClosedWhileWaiting = "The port was closed while the call waited.";
 
 bool IsDeviceGoneError(int code) {
     return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE;
@@ -51,21 +58,20 @@ tcflag_t DataBitsFlag(std::uint8_t dataBits) {
     }
 }
 
-bool ValidLineSetting(std::uint8_t parity, std::uint8_t stopBits, std::uint8_t dataBits) {
-    return parity <= kEvenParity && (stopBits == kOneStopBit || stopBits == kTwoStopBits) && dataBits >= 5 &&
-           dataBits <= 8;
+bool ValidLineSetting(const LineSettings& line) {
+    return line.parity <= kEvenParity && (line.stopBits == kOneStopBit || line.stopBits == kTwoStopBits) &&
+           line.dataBits >= 5 && line.dataBits <= 8;
 }
 
 // Raw bytes in both directions: no echo, no CR LF translation, no software
 // or hardware flow control (a 0x13 byte must not freeze our output).
-termios MakeRawSettings(termios tio, speed_t speed, std::uint8_t parity, std::uint8_t stopBits,
-                        std::uint8_t dataBits) {
+termios MakeRawSettings(termios tio, speed_t speed, const LineSettings& line) {
     cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | ICRNL | INLCR | IGNCR);
     tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CLOCAL | CREAD | DataBitsFlag(dataBits);
-    if (parity != kNoParity) tio.c_cflag |= PARENB | (parity == kOddParity ? PARODD : 0);
-    if (stopBits == kTwoStopBits) tio.c_cflag |= CSTOPB;
+    tio.c_cflag |= CLOCAL | CREAD | DataBitsFlag(line.dataBits);
+    if (line.parity != kNoParity) tio.c_cflag |= PARENB | (line.parity == kOddParity ? PARODD : 0);
+    if (line.stopBits == kTwoStopBits) tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     cfsetispeed(&tio, speed);
@@ -83,10 +89,56 @@ bool SettingsTook(const termios& wanted, const termios& actual) {
            cfgetispeed(&wanted) == cfgetispeed(&actual) && cfgetospeed(&wanted) == cfgetospeed(&actual);
 }
 
+// Text in the given character set as UTF-8. Only a process that runs in a
+// legacy 8-bit locale needs the conversion; what cannot be converted is
+// dropped rather than passed on as bytes that are not UTF-8.
+std::string ToUtf8From(const std::string& codeset, const std::string& text) {
+    const bool ascii = std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (ascii || codeset == "UTF-8") return text;
+    const iconv_t converter = iconv_open("UTF-8//IGNORE", codeset.c_str());
+    if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+    std::string in = text;
+    std::string out(text.size() * 4, '\0');
+    char* inBytes = in.data();
+    std::size_t inLeft = in.size();
+    char* outBytes = out.data();
+    std::size_t outLeft = out.size();
+    ::iconv(converter, &inBytes, &inLeft, &outBytes, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// strerror_r's text for code in the process's language (LC_MESSAGES), as
+// UTF-8, whatever locale the calling thread uses: the receive pump runs in
+// the "C" locale for the meter's numbers.
 std::string SystemText(int code) {
     char buffer[256];
-    return strerror_r(code, buffer, sizeof buffer);
+    const locale_t previous = uselocale(LC_GLOBAL_LOCALE);
+    const std::string text = strerror_r(code, buffer, sizeof buffer);
+    const std::string codeset = nl_langinfo(CODESET);
+    uselocale(previous);
+    return ToUtf8From(codeset, text);
 }
+
+// "context: (code) system text", then the sentence, each ending a line. The
+// kind decides osCode: errno for an OsError only.
+Error SystemError(Failure kind, const std::string& context, int code, const std::string& sentence = {}) {
+    std::string text = context + ": (" + std::to_string(code) + ") " + SystemText(code) + "\n";
+    if (!sentence.empty()) text += sentence + "\n";
+    return Fail(kind, std::move(text), kind == Failure::OsError ? code : 0);
+}
+
+// A failed read or write: the device went away (with the sentence given for
+// that), or the system refused.
+Error IoError(const char* context, int code, const std::string& goneSentence = {}) {
+    if (IsDeviceGoneError(code)) return SystemError(Failure::DeviceGone, context, code, goneSentence);
+    return SystemError(Failure::OsError, context, code);
+}
+
+Error NotOpenError(const char* context) { return SystemError(Failure::NotConnected, context, EBADF, kPortNotOpen); }
+
+Error CallerMistakeError(const char* context) { return SystemError(Failure::CallerMistake, context, EINVAL); }
 
 std::string GroupOf(const std::string& path) {
     struct stat st {};
@@ -123,23 +175,88 @@ std::string OpenHint(int code, const std::string& path) {
     }
 }
 
-int RemainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, left));
+// A failure to open or set up the device at path.
+Error OpenError(const char* context, int code, const std::string& path) {
+    const bool missing = code == ENOENT || code == ENXIO || code == ENODEV;
+    return SystemError(missing ? Failure::NotFound : Failure::OsError, context, code, OpenHint(code, path));
 }
 
-// poll() for one descriptor, retrying interruptions against the deadline.
-int PollUntil(int fd, short events, Clock::time_point deadline, short& revents) {
+int RemainingMs(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 1LL << 30));
+}
+
+enum class Wait { Ready, TimedOut, Woken, Failed };
+
+// Waits for events on the device, or for Close's wake-up, retrying
+// interruptions against the deadline. On Failed, errno holds the reason.
+Wait PollUntil(int fd, int wake, short events, Clock::time_point deadline, short& revents) {
     for (;;) {
-        pollfd p{fd, events, 0};
-        const int result = ::poll(&p, 1, RemainingMs(deadline));
+        pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        const int result = ::poll(p, 2, RemainingMs(deadline));
         if (result < 0 && errno == EINTR) continue;
-        revents = p.revents;
-        return result;
+        if (result < 0) return Wait::Failed;
+        if (p[1].revents != 0) return Wait::Woken;
+        if (result == 0) return Wait::TimedOut;
+        revents = p[0].revents;
+        return Wait::Ready;
     }
 }
 
 }  // namespace
+
+// The open device and the eventfd that Close signals to end every wait on
+// it. Both descriptors live as long as the channel; users is guarded by the
+// port's mutex_, and the channel is destroyed only when it is 0.
+struct SerialPort::Channel {
+    Channel(int device, int wakeUp) : fd(device), wake(wakeUp) {}
+    ~Channel() {
+        ::close(wake);
+        ::close(fd);
+    }
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+
+    void WakeWaiters() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake, &one, sizeof one);  // fails only when already signalled
+    }
+
+    const int fd;
+    const int wake;
+    int users = 0;
+};
+
+// A read's or write's hold on the open channel, taken and released under
+// the port's mutex_; false when the port is closed.
+class SerialPort::Use {
+public:
+    explicit Use(SerialPort& port) : port_(port) {
+        std::lock_guard lock(port_.mutex_);
+        channel_ = port_.channel_.get();
+        if (channel_ != nullptr) ++channel_->users;
+    }
+    ~Use() {
+        if (channel_ == nullptr) return;
+        // Notified under the lock: a Close that waits may destroy the port
+        // as soon as it can take the lock.
+        std::lock_guard lock(port_.mutex_);
+        --channel_->users;
+        port_.released_.notify_all();
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    explicit operator bool() const { return channel_ != nullptr; }
+    int Fd() const { return channel_->fd; }
+    int Wake() const { return channel_->wake; }
+
+private:
+    SerialPort& port_;
+    Channel* channel_ = nullptr;
+};
+
+SerialPort::SerialPort() = default;
 
 SerialPort::~SerialPort() { Close(); }
 
@@ -148,43 +265,25 @@ std::string SerialPort::PortPath(const std::string& name) {
     return "/dev/" + name;
 }
 
-void SerialPort::SetError(const std::string& context, int code, const std::string& hint) {
-    std::string text = context + ": (" + std::to_string(code) + ") " + SystemText(code) + "\n";
-    if (!hint.empty()) text += hint + "\n";
-    std::lock_guard lock(errorMutex_);
-    errorText_ = std::move(text);
+bool SerialPort::IsOpen() const {
+    std::lock_guard lock(mutex_);
+    return channel_ != nullptr;
 }
 
-void SerialPort::SetOpenError(const std::string& context, int code, const std::string& path) {
-    SetError(context, code, OpenHint(code, path));
-}
-
-std::string SerialPort::ErrorText() const {
-    std::lock_guard lock(errorMutex_);
-    return errorText_;
-}
-
-int SerialPort::Open(const std::string& path, std::uint32_t baudRate, std::uint8_t parity, std::uint8_t stopBits,
-                    std::uint8_t dataBits) {
-    Close();
+Status SerialPort::Open(const std::string& path, const LineSettings& line) {
+    std::lock_guard turn(openMutex_);
+    CloseLocked();
     speed_t speed = B0;
-    if (!BaudToSpeed(baudRate, speed) || !ValidLineSetting(parity, stopBits, dataBits)) {
-        SetError(kSetStateFailedContext, EINVAL, "The line setting is not supported.");
-        return 0;
+    if (!BaudToSpeed(line.baudRate, speed) || !ValidLineSetting(line)) {
+        return SystemError(Failure::CallerMistake, kSetStateFailedContext, EINVAL,
+                           "The line setting is not supported.");
     }
-    if (path.empty()) {
-        SetOpenError(kOpenFailedContext, ENOENT, "(no port named)");
-        return 0;
-    }
+    if (path.empty()) return OpenError(kOpenFailedContext, ENOENT, "(no port named)");
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        SetOpenError(kOpenFailedContext, errno, path);
-        return 0;
-    }
+    if (fd < 0) return OpenError(kOpenFailedContext, errno, path);
     auto fail = [&](const char* context, int code) {
         ::close(fd);
-        SetOpenError(context, code, path);
-        return 0;
+        return OpenError(context, code, path);
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !::isatty(fd)) return fail(kOpenFailedContext, ENOTTY);
@@ -193,163 +292,136 @@ int SerialPort::Open(const std::string& path, std::uint32_t baudRate, std::uint8
 
     termios current{};
     if (::tcgetattr(fd, &current) != 0) return fail(kGetStateFailedContext, errno);
-    const termios wanted = MakeRawSettings(current, speed, parity, stopBits, dataBits);
+    const termios wanted = MakeRawSettings(current, speed, line);
     if (::tcsetattr(fd, TCSANOW, &wanted) != 0) return fail(kSetStateFailedContext, errno);
     termios actual{};
     if (::tcgetattr(fd, &actual) != 0) return fail(kGetStateFailedContext, errno);
     if (!SettingsTook(wanted, actual)) return fail(kSetStateFailedContext, EINVAL);
     ::tcflush(fd, TCIOFLUSH);
 
-    fd_.store(fd);
-    lastRead_ = PortResult::Ok;
-    lastWrite_ = PortResult::Ok;
-    return 1;
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) return fail(kWakeUpFailedContext, errno);
+    std::lock_guard lock(mutex_);
+    channel_ = std::make_unique<Channel>(fd, wake);
+    return Success();
 }
 
 bool SerialPort::Close() {
-    std::scoped_lock lock(readMutex_, writeMutex_);
-    const int fd = fd_.exchange(-1);
-    if (fd < 0) return false;
-    ::tcflush(fd, TCOFLUSH);
-    ::close(fd);
+    std::lock_guard turn(openMutex_);
+    return CloseLocked();
+}
+
+bool SerialPort::CloseLocked() {
+    std::unique_ptr<Channel> closing;
+    {
+        std::unique_lock lock(mutex_);
+        closing = std::move(channel_);
+        if (closing == nullptr) return false;
+        closing->WakeWaiters();
+        released_.wait(lock, [&] { return closing->users == 0; });
+    }
+    ::tcflush(closing->fd, TCOFLUSH);
     return true;
 }
 
-int SerialPort::WriteData(const char* bytes, int count) {
-    if (count == 0) return 0;
-    if (count < 0 || bytes == nullptr) {
-        lastWrite_ = PortResult::BadArgument;
-        SetError(kWriteFailedContext, EINVAL);
-        return -1;
-    }
-    std::lock_guard lock(writeMutex_);
-    const int fd = fd_.load();
-    if (fd < 0) {
-        lastWrite_ = PortResult::NotOpen;
-        SetError(kWriteFailedContext, EBADF, "The port is not open.");
-        return -1;
-    }
+Result<std::size_t> SerialPort::WriteData(const char* bytes, std::size_t count) {
+    if (count == 0) return std::size_t{0};
+    if (bytes == nullptr) return CallerMistakeError(kWriteFailedContext);
+    const Use use(*this);
+    if (!use) return NotOpenError(kWriteFailedContext);
     const auto deadline = Clock::now() + kWriteTimeout;
-    int written = 0;
+    std::size_t written = 0;
     while (written < count) {
-        const ssize_t n = ::write(fd, bytes + written, static_cast<std::size_t>(count - written));
+        const ssize_t n = ::write(use.Fd(), bytes + written, count - written);
         if (n > 0) {
-            written += static_cast<int>(n);
+            written += static_cast<std::size_t>(n);
             continue;
         }
         const int code = n == 0 ? EIO : errno;
         if (code == EINTR) continue;
-        if (code != EAGAIN) {
-            lastWrite_ = IsDeviceGoneError(code) ? PortResult::DeviceGone : PortResult::OsError;
-            SetError(kWriteFailedContext, code);
-            return -1;
-        }
+        if (code != EAGAIN) return IoError(kWriteFailedContext, code);
         short revents = 0;
-        const int ready = PollUntil(fd, POLLOUT, deadline, revents);
-        if (ready < 0) {
-            lastWrite_ = PortResult::OsError;
-            SetError(kWriteWaitFailedContext, errno);
-            return -1;
-        }
-        if (ready == 0) {
-            lastWrite_ = PortResult::TimedOut;
-            SetError(kWriteWaitFailedContext, ETIMEDOUT, "The device took no byte for two seconds.");
-            return -1;
-        }
-        if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            lastWrite_ = PortResult::DeviceGone;
-            SetError(kWriteFailedContext, EIO, "The device went away.");
-            return -1;
+        switch (PollUntil(use.Fd(), use.Wake(), POLLOUT, deadline, revents)) {
+            case Wait::Failed: return SystemError(Failure::OsError, kWriteWaitFailedContext, errno);
+            case Wait::Woken:
+                return SystemError(Failure::NotConnected, kWriteWaitFailedContext, EBADF, kClosedWhileWaiting);
+            case Wait::TimedOut:
+                return SystemError(Failure::TimedOut, kWriteWaitFailedContext, ETIMEDOUT,
+                                   "The device took no byte for two seconds.");
+            case Wait::Ready:
+                if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                    return SystemError(Failure::DeviceGone, kWriteFailedContext, EIO, kDeviceWentAway);
+                }
+                break;
         }
     }
-    lastWrite_ = PortResult::Ok;
     return written;
 }
 
-int SerialPort::WriteText(const std::string& text) {
-    return WriteData(text.data(), static_cast<int>(text.size()));
-}
+Result<std::size_t> SerialPort::WriteText(std::string_view text) { return WriteData(text.data(), text.size()); }
 
-int SerialPort::WriteString(const std::string& text) {
-    for (char c : text) {
-        WriteData(&c, 1);
-        const PortResult result = lastWrite_.load();
-        if (result == PortResult::NotOpen || result == PortResult::DeviceGone) break;
+Status SerialPort::WriteString(std::string_view text) {
+    std::optional<Error> firstFailure;
+    for (const char c : text) {
+        Result<std::size_t> written = WriteData(&c, 1);
+        if (!written.ok()) {
+            const Failure kind = written.error().kind;
+            if (kind == Failure::NotConnected || kind == Failure::DeviceGone) return written.error();
+            if (!firstFailure) firstFailure = written.error();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return static_cast<int>(text.size());
+    if (firstFailure) return *firstFailure;
+    return Success();
 }
 
-int SerialPort::ReadAvailable(char* buffer, int capacity) {
-    if (buffer == nullptr || capacity <= 0) {
-        lastRead_ = PortResult::BadArgument;
-        return -1;
-    }
-    std::lock_guard lock(readMutex_);
-    const int fd = fd_.load();
-    if (fd < 0) {
-        lastRead_ = PortResult::NotOpen;
-        return -1;
-    }
+Result<std::size_t> SerialPort::ReadAvailable(char* buffer, std::size_t capacity) {
+    if (buffer == nullptr || capacity == 0) return CallerMistakeError(kReadFailedContext);
+    const Use use(*this);
+    if (!use) return NotOpenError(kReadFailedContext);
     int waiting = 0;
-    if (::ioctl(fd, FIONREAD, &waiting) != 0) {
-        const int code = errno;
-        lastRead_ = IsDeviceGoneError(code) ? PortResult::DeviceGone : PortResult::OsError;
-        SetError(kReadFailedContext, code);
-        return -1;
-    }
+    if (::ioctl(use.Fd(), FIONREAD, &waiting) != 0) return IoError(kReadAvailableFailedContext, errno, kDeviceWentAway);
     if (waiting <= 0) {
         // A device that hung up has nothing waiting either: tell the two apart.
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{use.Fd(), POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            lastRead_ = PortResult::DeviceGone;
-            SetError(kReadFailedContext, EIO, "The device went away.");
-            return -1;
+            return SystemError(Failure::DeviceGone, kReadFailedContext, EIO, kDeviceWentAway);
         }
-        lastRead_ = PortResult::NothingWaiting;
-        return -1;
+        return std::size_t{0};
     }
-    return ReadLocked(fd, buffer, std::min(waiting, capacity), 1);
+    const std::size_t wanted = std::min(static_cast<std::size_t>(waiting), capacity);
+    for (;;) {
+        const ssize_t n = ::read(use.Fd(), buffer, wanted);
+        if (n > 0) return static_cast<std::size_t>(n);
+        const int code = n == 0 ? EIO : errno;  // a read of 0 bytes: the device hung up
+        if (code == EINTR) continue;
+        if (code == EAGAIN) return std::size_t{0};
+        return IoError(kReadFailedContext, code, kDeviceWentAway);
+    }
 }
 
-int SerialPort::ReadData(char* buffer, int count, int timeoutMs) {
-    if (count == 0) return 0;
-    if (buffer == nullptr || count < 0 || timeoutMs < 0) {
-        lastRead_ = PortResult::BadArgument;
-        return -1;
-    }
-    std::lock_guard lock(readMutex_);
-    const int fd = fd_.load();
-    if (fd < 0) {
-        lastRead_ = PortResult::NotOpen;
-        return -1;
-    }
-    return ReadLocked(fd, buffer, count, timeoutMs);
-}
-
-int SerialPort::ReadLocked(int fd, char* buffer, int count, int timeoutMs) {
+Result<std::size_t> SerialPort::ReadData(char* buffer, std::size_t count, std::chrono::milliseconds timeout) {
+    if (count == 0) return std::size_t{0};
+    if (buffer == nullptr || timeout.count() < 0) return CallerMistakeError(kReadFailedContext);
+    const Use use(*this);
+    if (!use) return NotOpenError(kReadFailedContext);
     short revents = 0;
-    const int ready = PollUntil(fd, POLLIN, Clock::now() + std::chrono::milliseconds(timeoutMs), revents);
-    if (ready < 0) {
-        lastRead_ = PortResult::OsError;
-        SetError(kReadWaitFailedContext, errno);
-        return -1;
+    switch (PollUntil(use.Fd(), use.Wake(), POLLIN, Clock::now() + timeout, revents)) {
+        case Wait::Failed: return SystemError(Failure::OsError, kReadWaitFailedContext, errno);
+        case Wait::Woken: return SystemError(Failure::NotConnected, kReadWaitFailedContext, EBADF, kClosedWhileWaiting);
+        case Wait::TimedOut: break;  // the read below says whether a byte came after all
+        case Wait::Ready: break;
     }
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(count));
-        if (n > 0) {
-            lastRead_ = PortResult::Ok;
-            return static_cast<int>(n);
-        }
+        const ssize_t n = ::read(use.Fd(), buffer, count);
+        if (n > 0) return static_cast<std::size_t>(n);
         const int code = n == 0 ? EIO : errno;  // a read of 0 bytes: the device hung up
         if (code == EINTR) continue;
         if (code == EAGAIN) {
-            lastRead_ = PortResult::TimedOut;
-            return 0;
+            return SystemError(Failure::TimedOut, kReadWaitFailedContext, ETIMEDOUT,
+                               "The device sent nothing within " + std::to_string(timeout.count()) + " ms.");
         }
-        lastRead_ = IsDeviceGoneError(code) ? PortResult::DeviceGone : PortResult::OsError;
-        SetError(kReadFailedContext, code, lastRead_ == PortResult::DeviceGone ? "The device went away." : "");
-        return -1;
+        return IoError(kReadFailedContext, code, kDeviceWentAway);
     }
 }
 

@@ -1,24 +1,17 @@
 #pragma once
 
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+
+#include "base/Result.h"
 
 namespace corvane {
-
-// Why the last read or write of a SerialPort ended as it did. The int results
-// keep the meter program's convention (1/0, byte counts, -1); these tell a
-// caller's mistake, an OS failure, a time-out and a vanished device apart.
-enum class PortResult {
-    Ok,
-    NothingWaiting,  // a read found no byte waiting
-    NotOpen,         // the port is closed
-    BadArgument,     // the caller's mistake (a negative count, an unknown line setting)
-    OsError,         // the system refused; the error text has its code and text
-    TimedOut,        // the device took no byte within the time allowed
-    DeviceGone,      // hang-up, EIO, ENXIO or ENODEV: the device went away
-};
 
 // Line settings as the meter program passes them.
 inline constexpr std::uint8_t kNoParity = 0;
@@ -28,70 +21,92 @@ inline constexpr std::uint8_t kOneStopBit = 0;
 inline constexpr std::uint8_t kTwoStopBits = 2;
 inline constexpr std::uint32_t kMeterBaudRate = 57600;
 
+// How the line runs. The defaults are the meter's: 57600 baud, 8N1.
+struct LineSettings {
+    std::uint32_t baudRate = kMeterBaudRate;
+    std::uint8_t parity = kNoParity;
+    std::uint8_t stopBits = kOneStopBit;
+    std::uint8_t dataBits = 8;
+};
+
 // One serial port on a POSIX terminal device: raw 8N1 (or as asked), no flow
 // control, exclusive, opened without becoming our controlling terminal.
 //
-// Thread safety: one thread may read (ReadAvailable, ReadData) while another
-// writes (WriteData, WriteText, WriteString) and a third opens or closes.
-// Reads and writes each hold their own lock for one short non-blocking
-// operation; Close takes both, so a port is never closed under a read or a
-// write. ErrorText() returns a copy.
+// Results: what can fail returns a Result. Its Error's kind tells the cases
+// apart: NotConnected (the port is closed, or was closed during the call),
+// CallerMistake (no buffer, a negative time-out, an unknown line setting),
+// NotFound (no such device), DeviceGone (hang-up, EIO, ENXIO, ENODEV),
+// TimedOut (the device took or sent nothing in time) and OsError (errno in
+// osCode). Its text is UTF-8 for the user: the operation and the Linux call
+// that failed, ": (code) " and the system's wording in the process's language
+// (LC_MESSAGES), then a plain sentence where one helps.
+//
+// Threads: one thread may read (ReadAvailable, ReadData) while another
+// writes (WriteData, WriteText, WriteString) and any thread opens or closes;
+// Open and Close take turns. Two reads, or two writes, at the same time are
+// safe but not ordered: their bytes may interleave. No lock is held while a
+// call waits: a read or write waits in poll() on the device and on a wake-up
+// descriptor. Close wakes those waits, which return NotConnected at once; it
+// waits only for the calls under way to return (a non-blocking system call
+// each, never a poll's time-out), and closes the device after them, so a
+// descriptor is never closed under a read or a write.
 class SerialPort {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort();
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // 1 when the port is open and set up; 0 with the error text set.
-    int Open(const std::string& path, std::uint32_t baudRate, std::uint8_t parity, std::uint8_t stopBits,
-             std::uint8_t dataBits);
+    // Opens the device at path (closing what was open) and sets the line.
+    [[nodiscard]] Status Open(const std::string& path, const LineSettings& line = {});
     // Closes an open port; true when it was open. Harmless when closed.
     bool Close();
     // "Connected": the port is open.
-    bool IsOpen() const { return fd_.load() >= 0; }
+    bool IsOpen() const;
 
-    // Bytes written; 0 for a count of 0; -1 on failure (error text set).
-    int WriteData(const char* bytes, int count);
+    // Writes all of count bytes, waiting up to two seconds each time the
+    // device takes nothing; the count written. 0 bytes succeed even when the
+    // port is closed.
+    [[nodiscard]] Result<std::size_t> WriteData(const char* bytes, std::size_t count);
     // All of the text in one write.
-    int WriteText(const std::string& text);
-    // One byte at a time with a 1 ms pause after each; returns the length.
-    // Results of the single writes are left in LastWriteResult().
-    int WriteString(const std::string& text);
-    // Reads what is already waiting, at most capacity bytes; -1 when nothing
-    // waits or on failure (LastReadResult() tells which).
-    int ReadAvailable(char* buffer, int capacity);
-    // Waits up to timeoutMs for a byte, then reads at most count bytes.
-    int ReadData(char* buffer, int count, int timeoutMs);
+    [[nodiscard]] Result<std::size_t> WriteText(std::string_view text);
+    // One byte at a time with a 1 ms pause after each: the meter takes its
+    // commands at that pace. Stops when the port is closed or the device goes
+    // away; after another failure it goes on with the next byte, and the
+    // first failure is returned at the end.
+    [[nodiscard]] Status WriteString(std::string_view text);
 
-    std::string ErrorText() const;
-    PortResult LastReadResult() const { return lastRead_.load(); }
-    PortResult LastWriteResult() const { return lastWrite_.load(); }
+    // Reads what is already waiting, at most capacity bytes, without
+    // waiting; 0 bytes when nothing waits (not an error).
+    [[nodiscard]] Result<std::size_t> ReadAvailable(char* buffer, std::size_t capacity);
+    // Waits up to timeout for a byte, then reads at most count bytes (at
+    // least one). 0 bytes succeed for a count of 0, even when closed.
+    [[nodiscard]] Result<std::size_t> ReadData(char* buffer, std::size_t count, std::chrono::milliseconds timeout);
 
     // "ttyUSB0" names /dev/ttyUSB0; a name that starts with "/" is a path.
     static std::string PortPath(const std::string& name);
 
 private:
-    int ReadLocked(int fd, char* buffer, int count, int timeoutMs);
-    void SetError(const std::string& context, int code, const std::string& hint = {});
-    void SetOpenError(const std::string& context, int code, const std::string& path);
+    struct Channel;  // the open device and its wake-up descriptor
+    class Use;       // a read's or write's hold on the channel
 
-    std::atomic<int> fd_{-1};
-    std::mutex readMutex_;   //!< Held for one read; Close takes it first.
-    std::mutex writeMutex_;  //!< Held for one write; Close takes it second.
-    mutable std::mutex errorMutex_;  //!< Protects errorText_.
-    std::string errorText_;
-    std::atomic<PortResult> lastRead_{PortResult::NotOpen};
-    std::atomic<PortResult> lastWrite_{PortResult::NotOpen};
+    bool CloseLocked();
+
+    std::mutex openMutex_;        //!< Makes Open and Close take turns.
+    mutable std::mutex mutex_;    //!< Protects channel_ and the channels' use counts; never held while waiting.
+    std::condition_variable released_;  //!< A use of a channel ended.
+    std::unique_ptr<Channel> channel_;
 };
 
 // Texts that open a failure of each operation, followed by ": (code) text".
-inline constexpr const char* kOpenFailedContext = "Open(): CreateFile() failed, invalid handle value\r\n";
-inline constexpr const char* kGetStateFailedContext = "Open(): GetCommState() failed\r\n";
-inline constexpr const char* kSetStateFailedContext = "Open(): SetCommState() failed\r\n";
-inline constexpr const char* kWriteFailedContext = "WriteData(): WriteFile() failed";
-inline constexpr const char* kWriteWaitFailedContext = "WriteData(): GetOverlappedResult() failed";
-inline constexpr const char* kReadWaitFailedContext = "ReadData(): WaitForSingleObject() failed";
-inline constexpr const char* kReadFailedContext = "ReadData(): ReadFile() failed";
+inline constexpr const char* kOpenFailedContext = "Open(): open() failed\r\n";
+inline constexpr const char* kWakeUpFailedContext = "Open(): eventfd() failed\r\n";
+inline constexpr const char* kGetStateFailedContext = "Open(): tcgetattr() failed\r\n";
+inline constexpr const char* kSetStateFailedContext = "Open(): tcsetattr() failed\r\n";
+inline constexpr const char* kWriteFailedContext = "WriteData(): write() failed";
+inline constexpr const char* kWriteWaitFailedContext = "WriteData(): poll() failed";
+inline constexpr const char* kReadAvailableFailedContext = "ReadAvailable(): ioctl() failed";
+inline constexpr const char* kReadWaitFailedContext = "ReadData(): poll() failed";
+inline constexpr const char* kReadFailedContext = "ReadData(): read() failed";
 
 }  // namespace corvane

@@ -35,11 +35,6 @@ constexpr std::array<SettingsCommandInfo, 21> kTable{{
     {id::kSendSerialCommand, "Send Serial Command..."},
 }};
 
-// The firmware that first knows the anticipation commands.
-constexpr float kAnticipationFirmware = 1.04f;
-// The only head with an attenuator, and only as a photodiode.
-constexpr int kAttenuatorHeadVersion = 3003;
-constexpr int kPhotodiodeMode = 2;
 
 constexpr CommandUiState Disabled() { return {false, std::nullopt}; }
 constexpr CommandUiState DisabledUnchecked() { return {false, false}; }
@@ -89,14 +84,10 @@ CommandUiState RuleFor(int commandId, const DeviceState& state, bool connected, 
         case id::kWatt: return PowerUnitRule(state, connected, !powerInDbm);
         case id::kDbm: return PowerUnitRule(state, connected, powerInDbm);
         case id::kEnergyMode:
-            return ToggleRule(state.mode != kPhotodiodeMode, connected, state.energyMode);
-        case id::kTrigLevel: return {state.energyMode != 0, std::nullopt};
-        case id::kAnticipation:
-            return ToggleRule(state.mode != kPhotodiodeMode && state.firmwareVersion >= kAnticipationFirmware,
-                              connected, state.anticipation);
-        case id::kAttenuator:
-            return ToggleRule(state.mode == kPhotodiodeMode && state.headVersion == kAttenuatorHeadVersion,
-                              connected, state.attenuator);
+            return ToggleRule(HasEnergyMode(state), connected, state.energyMode);
+        case id::kTrigLevel: return {TakesTriggerLevel(state), std::nullopt};
+        case id::kAnticipation: return ToggleRule(HasAnticipation(state), connected, state.anticipation);
+        case id::kAttenuator: return ToggleRule(HasAttenuator(state), connected, state.attenuator);
         case id::kStopStatistics: return {true, false};
         default: return WhileConnected(connected);
     }

@@ -18,7 +18,7 @@
 #include "measure/Reports.h"
 #include "files/LayoutRecord.h"
 #include "ui/NumberEntry.h"
-#include "ui/CommandRules.h"
+#include "protocol/MeterCommands.h"
 #include "ui/WavelengthMenus.h"
 
 namespace corvane::cli {
@@ -29,12 +29,6 @@ using std::chrono::milliseconds;
 
 constexpr milliseconds kRefresh{300};
 
-// Sleeps for about `time`, waking early on Ctrl-C.
-void Pause(milliseconds time) {
-    const auto end = Clock::now() + time;
-    while (!StopRequested() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(20));
-}
-
 std::optional<Clock::time_point> DeadlineAfter(double seconds) {
     if (seconds <= 0) return std::nullopt;
     return Clock::now() + milliseconds(static_cast<long long>(seconds * 1000));
@@ -44,24 +38,13 @@ bool Expired(const std::optional<Clock::time_point>& deadline) {
     return deadline && Clock::now() >= *deadline;
 }
 
-std::string LatestReading(CliSession& session) {
-    const EngineSnapshot snapshot = session.Engine().Snapshot();
-    const DeviceState state = session.Link().State();
+std::string LatestReading(MeterSession& session) {
+    const EngineSnapshot snapshot = session.Snapshot();
+    const DeviceState state = session.State();
     const MainViewText text = FormatMainView({snapshot.rawValue, snapshot.energyMode, snapshot.view.powerInDbm,
                                               snapshot.view.viewAutoScale, snapshot.view.viewScaleIndex,
                                               state.userMultiplier, state.userOffset});
     return ForTerminal(text.value + text.unit);
-}
-
-bool Send(CliSession& session, const MeterCommand& command) {
-    return session.Link().Send(command.text, milliseconds(command.timeoutMs)) == 1;
-}
-
-bool SendAll(CliSession& session, const std::vector<MeterCommand>& commands) {
-    for (const MeterCommand& command : commands) {
-        if (!Send(session, command)) return false;
-    }
-    return true;
 }
 
 // ---- record ----------------------------------------------------------------
@@ -78,8 +61,8 @@ RecordingKind KindOf(const RecordOptions& options) {
     return options.raw ? RecordingKind::Raw : RecordingKind::Statistics;
 }
 
-std::string RecordProgress(CliSession& session, const RecordOptions& options) {
-    const EngineSnapshot s = session.Engine().Snapshot();
+std::string RecordProgress(MeterSession& session, const RecordOptions& options) {
+    const EngineSnapshot s = session.Snapshot();
     const int current = s.acquisition.periodsDone + 1;
     std::string period = "period " + std::to_string(options.periods > 0 ? std::min(current, options.periods) : current);
     period += options.periods > 0 ? " of " + std::to_string(options.periods) : " (continuous)";
@@ -88,24 +71,28 @@ std::string RecordProgress(CliSession& session, const RecordOptions& options) {
 
 // ---- set --------------------------------------------------------------------
 
+enum class SettingKind { Number, Toggle, Wavelength, Zero };
+
 struct SettingEntry {
-    int commandId;
-    bool takesNumber;   // otherwise an optional on/off or nothing
+    SettingKind kind;
+    std::string_view menuText;                 // how the desktop program's menus name it
+    MeterCommand (*numberCommand)(float) = nullptr;
+    bool (*available)(const DeviceState&) = nullptr;   // nothing: always, while connected
+    MeterToggle toggle = MeterToggle::EnergyMode;
 };
 
 const std::map<std::string, SettingEntry>& Settings() {
-    namespace id = settings_command;
     static const std::map<std::string, SettingEntry> kSettings = {
-        {"wavelength", {kCustomWavelengthCommandId, true}},
-        {"offset", {id::kOffset, true}},
-        {"multiplier", {id::kMultiplier, true}},
-        {"trig", {id::kTrigLevel, true}},
-        {"analog-range", {id::kMaxAnalogOut, true}},
-        {"analog-delay", {id::kAnalogOutDelay, true}},
-        {"energy", {id::kEnergyMode, false}},
-        {"anticipation", {id::kAnticipation, false}},
-        {"attenuator", {id::kAttenuator, false}},
-        {"zero", {id::kZeroOffsetMenu, false}},
+        {"wavelength", {SettingKind::Wavelength, "Wavelength"}},
+        {"offset", {SettingKind::Number, "Offset", OffsetCommand}},
+        {"multiplier", {SettingKind::Number, "Multiplier", MultiplierCommand}},
+        {"trig", {SettingKind::Number, "Trig Level...", TrigLevelCommand, TakesTriggerLevel}},
+        {"analog-range", {SettingKind::Number, "Max Analog Out Range...", MaxAnalogOutCommand}},
+        {"analog-delay", {SettingKind::Number, "Analog Out Delay...", AnalogOutDelayCommand}},
+        {"energy", {SettingKind::Toggle, "Energy Mode", nullptr, HasEnergyMode, MeterToggle::EnergyMode}},
+        {"anticipation", {SettingKind::Toggle, "Anticipation", nullptr, HasAnticipation, MeterToggle::Anticipation}},
+        {"attenuator", {SettingKind::Toggle, "Attenuator", nullptr, HasAttenuator, MeterToggle::Attenuator}},
+        {"zero", {SettingKind::Zero, "Zero Offset"}},
     };
     return kSettings;
 }
@@ -139,20 +126,6 @@ std::optional<MeterCommand> WavelengthFor(float typed, const DeviceState& state)
     }
 }
 
-bool ToggleFlag(int commandId, const DeviceState& s) {
-    namespace id = settings_command;
-    if (commandId == id::kEnergyMode) return s.energyMode != 0;
-    if (commandId == id::kAnticipation) return s.anticipation != 0;
-    return s.attenuator != 0;
-}
-
-std::vector<MeterCommand> ToggleCommands(int commandId, const DeviceState& s) {
-    namespace id = settings_command;
-    if (commandId == id::kEnergyMode) return {EnergyModeToggleCommand(s)};
-    if (commandId == id::kAnticipation) return {AnticipationToggleCommand(s)};
-    return AttenuatorToggleCommands(s);
-}
-
 std::string SettingSummary(const std::string& setting, const DeviceState& s) {
     auto number = [](float value) { return FormatNumberEntry(value); };
     auto onOff = [](int flag) { return std::string(flag != 0 ? "on" : "off"); };
@@ -168,35 +141,35 @@ std::string SettingSummary(const std::string& setting, const DeviceState& s) {
     return "Zero offset: done";
 }
 
-int ApplySetting(CliSession& session, const std::string& setting, const SettingEntry& entry, std::optional<float> number,
+Status SendSetting(MeterSession& session, const SettingEntry& entry, std::optional<float> number,
+                   std::optional<bool> wanted) {
+    const DeviceState state = session.State();
+    switch (entry.kind) {
+        case SettingKind::Number: return session.Send(entry.numberCommand(*number));
+        case SettingKind::Zero: return session.ZeroOffset();
+        case SettingKind::Toggle:
+            return wanted ? session.SetToggle(entry.toggle, *wanted) : session.Toggle(entry.toggle);
+        case SettingKind::Wavelength: {
+            const std::optional<MeterCommand> command = WavelengthFor(*number, state);
+            if (!command) return Fail(Failure::Refused, std::string(kWavelengthNotAvailableMessage));
+            return session.Send(*command);
+        }
+    }
+    return Fail(Failure::CallerMistake, "unknown setting");
+}
+
+int ApplySetting(CliSession& cli, const std::string& setting, const SettingEntry& entry, std::optional<float> number,
                  std::optional<bool> wanted) {
-    namespace id = settings_command;
-    const DeviceState state = session.Link().State();
-    const int commandId = entry.commandId;
-    if (commandId != kCustomWavelengthCommandId && !RuleFor(commandId, state, true, false).enabled) {
-        const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-        std::cerr << "\"" << (info ? info->menuText : setting) << "\" is not available for the connected head ("
+    MeterSession& session = cli.Meter();
+    const DeviceState state = session.State();
+    if (entry.available && !entry.available(state)) {
+        std::cerr << "\"" << entry.menuText << "\" is not available for the connected head ("
                   << ForTerminal(state.detectorName) << ")." << std::endl;
         return 1;
     }
-    std::vector<MeterCommand> commands;
-    if (commandId == kCustomWavelengthCommandId) {
-        const std::optional<MeterCommand> command = WavelengthFor(*number, state);
-        if (!command) return 1;
-        commands.push_back(*command);
-    } else if (entry.takesNumber) {
-        commands.push_back(*NumberCommandFor(commandId, *number));
-    } else if (commandId == id::kZeroOffsetMenu) {
-        const ZeroOffsetPlan plan = ZeroOffsetAction(state);
-        if (plan.feedZeroReading) session.Engine().NewValue(0.0f);
-        if (plan.command) commands.push_back(*plan.command);
-    } else if (!wanted || *wanted != ToggleFlag(commandId, state)) {
-        commands = ToggleCommands(commandId, state);
-    }
-    if (!SendAll(session, commands)) return 1;
-    if (commandId == id::kAttenuator && !commands.empty()) session.Link().QueryDeviceInfo();
-    std::cout << SettingSummary(setting, session.Link().State()) << std::endl;
-    return session.Notices().Warnings() > 0 ? 1 : 0;
+    if (!SendSetting(session, entry, number, wanted).ok()) return 1;
+    std::cout << SettingSummary(setting, session.State()) << std::endl;
+    return cli.Notices().Warnings() > 0 ? 1 : 0;
 }
 
 // ---- inspect ------------------------------------------------------------------
@@ -219,30 +192,32 @@ int RunPorts() {
 
 int RunDetect(const std::vector<std::string>& ports) {
     const std::vector<std::string> candidates = ports.empty() ? ListSerialPorts() : ports;
-    const int found = FindMeter(candidates, [](const std::string& name) { std::cerr << "Probing " << name << std::endl; });
-    if (found < 0) {
+    const Result<std::size_t> found =
+        FindMeter(candidates, [](const std::string& name) { std::cerr << "Probing " << name << std::endl; });
+    if (!found.ok()) {
         std::cout << "No device found" << std::endl;
         return 1;
     }
-    std::cout << "Device found: " << candidates[static_cast<std::size_t>(found)] << std::endl;
+    std::cout << "Device found: " << candidates[found.value()] << std::endl;
     return 0;
 }
 
 int RunStatus(const ConnectOptions& connect, bool json) {
-    CliSession session;
-    if (!session.Connect(connect)) return 1;
-    const DeviceState state = session.Link().State();
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    const DeviceState state = cli.Meter().State();
     if (json) {
         std::cout << DeviceStateJson(state) << std::endl;
     } else {
-        std::cout << ForTerminal(StatusReport(state, session.Engine().Snapshot().view)) << std::flush;
+        std::cout << ForTerminal(StatusReport(state, cli.Meter().Snapshot().view)) << std::flush;
     }
     return 0;
 }
 
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
-    CliSession session;
-    if (!session.Connect(connect)) return 1;
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    MeterSession& session = cli.Meter();
     ViewChoices view;
     view.viewScaleIndex = options.scale;
     view.viewAutoScale = options.scale < 0 ? 1 : 0;
@@ -250,15 +225,15 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     session.Engine().SetView(view);
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
-    auto running = [&] { return !StopRequested() && !Expired(deadline) && session.Link().IsConnected(); };
-    while (running() && session.Readings() == 0) Pause(milliseconds(20));   // nothing to show yet
+    auto running = [&] { return !StopRequested() && !Expired(deadline) && session.IsConnected(); };
+    while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));   // nothing to show yet
     while (running()) {
         line.Show(LatestReading(session));
-        Pause(kRefresh);
+        PauseUnlessStopped(kRefresh);
     }
     if (session.Readings() > 0) line.Show(LatestReading(session), true);
     line.Finish();
-    return session.Link().IsConnected() ? 0 : 1;
+    return session.IsConnected() ? 0 : 1;
 }
 
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
@@ -267,9 +242,10 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
         std::cerr << "--unit takes s, min, h, d or w." << std::endl;
         return 2;
     }
-    CliSession session;
-    if (!session.Connect(connect)) return 1;
-    const bool energy = session.Link().State().energyMode != 0;
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    MeterSession& session = cli.Meter();
+    const bool energy = session.State().energyMode != 0;
     SamplingSettings sampling;
     sampling.sampleRate = options.rate;
     sampling.periodValue = options.period;
@@ -282,18 +258,21 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
 
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
-    while (!StopRequested() && !Expired(deadline) && session.Link().IsConnected() &&
-           session.Engine().Snapshot().Recording()) {
+    while (!StopRequested() && !Expired(deadline) && session.IsConnected() && session.Snapshot().Recording()) {
+        // The statistics' progress is brought up to date while the run is
+        // active, as the statistics window does, so the report at the end
+        // shows where the last period stood.
+        session.Engine().RefreshStatisticsProgress();
         line.Show(RecordProgress(session, options));
-        Pause(kRefresh);
+        PauseUnlessStopped(kRefresh);
     }
     line.Show(RecordProgress(session, options), true);
     line.Finish();
-    if (session.Engine().Snapshot().Recording()) session.Engine().StopSaving();
+    if (session.Snapshot().Recording()) session.Engine().StopSaving();
     std::cout << ForTerminal(StatisticsReport(session.Engine().RefreshStatisticsProgress())) << std::flush;
-    const std::string fault = session.Engine().RecordingFault();
-    if (!fault.empty()) std::cerr << ForTerminal(fault) << std::endl;
-    return fault.empty() && session.Link().IsConnected() ? 0 : 1;
+    const Status fault = session.Engine().RecordingFault();
+    if (!fault.ok()) std::cerr << MessageForTerminal(fault.error().text) << std::endl;
+    return fault.ok() && session.IsConnected() ? 0 : 1;
 }
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value) {
@@ -303,9 +282,10 @@ int RunSet(const ConnectOptions& connect, const std::string& setting, const std:
         return 2;
     }
     const SettingEntry& entry = found->second;
+    const bool takesNumber = entry.kind == SettingKind::Number || entry.kind == SettingKind::Wavelength;
     std::optional<float> number;
     std::optional<bool> wanted;
-    if (entry.takesNumber) {
+    if (takesNumber) {
         number = ParseNumberEntry(value);
         if (!number) {
             std::cerr << kPleaseEnterANumber << std::endl;
@@ -318,28 +298,21 @@ int RunSet(const ConnectOptions& connect, const std::string& setting, const std:
             return 2;
         }
     }
-    CliSession session;
-    if (!session.Connect(connect)) return 1;
-    return ApplySetting(session, setting, entry, number, wanted);
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    return ApplySetting(cli, setting, entry, number, wanted);
 }
 
 int RunSend(const ConnectOptions& connect, const std::string& text) {
-    CliSession session;
-    if (!session.Connect(connect)) return 1;
-    // The answer is read here, not dispatched: stop the pump first.
-    session.Link().StopPump();
-    SerialPort& port = session.Link().Port();
-    port.WriteString(text);
-    std::string answer;
-    const auto end = Clock::now() + milliseconds(1000);
-    while (Clock::now() < end && !StopRequested()) {
-        char buffer[1000];
-        const int remaining = static_cast<int>(std::chrono::duration_cast<milliseconds>(end - Clock::now()).count());
-        const int n = port.ReadData(buffer, sizeof buffer, std::max(remaining, 0));
-        if (n > 0) answer.append(buffer, static_cast<std::size_t>(n));
-        if (n < 0) break;
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    // Whatever the meter sends within a second, readings included.
+    const Result<std::string> answer = cli.Meter().SendRawAndCollect(text, milliseconds(1000));
+    if (!answer.ok()) {
+        std::cerr << MessageForTerminal(answer.error().text) << std::endl;
+        return 1;
     }
-    std::cout << ForTerminal(answer) << std::flush;
+    std::cout << ForTerminal(answer.value()) << std::flush;
     return 0;
 }
 
@@ -349,19 +322,11 @@ int RunApply(const ConnectOptions& connect, const std::string& file) {
         std::cerr << read.error << std::endl;
         return 1;
     }
-    CliSession session;
-    if (!session.Connect(connect)) return 1;
-    MeterLink& link = session.Link();
-    link.SetSuppressWarnings(true);
-    int sent = 0;
-    for (const MeterCommand& command : ReloadCommands(*read.record)) {
-        if (!link.IsConnected()) break;
-        sent += Send(session, command) ? 1 : 0;
-    }
-    if (link.IsConnected()) link.QueryDeviceInfo();
-    link.SetSuppressWarnings(false);
-    if (!link.IsConnected()) return 1;
-    std::cout << "Sent " << sent << " settings to the meter." << std::endl;
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    const Result<int> taken = cli.Meter().ApplyLayout(*read.record);
+    if (!taken.ok()) return 1;
+    std::cout << "Sent " << taken.value() << " settings to the meter." << std::endl;
     return 0;
 }
 

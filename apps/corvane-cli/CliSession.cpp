@@ -3,22 +3,32 @@
 #include <iostream>
 #include <thread>
 
+#include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
-#include "protocol/PostConnect.h"
 
 namespace corvane::cli {
 
-void StderrNotifier::Print(const std::string& text) {
+void StderrObserver::Print(const std::string& text) {
     std::lock_guard lock(mutex_);
-    std::cerr << ForTerminal(text) << std::endl;
+    std::cerr << MessageForTerminal(text) << std::endl;
 }
 
-void StderrNotifier::ShowMessage(const std::string& text) { Print(text); }
+void StderrObserver::Message(const std::string& text) { Print(text); }
 
-void StderrNotifier::ShowWarning(const std::string& text) {
+void StderrObserver::Warning(const std::string& text) {
     ++warnings_;
     Print("Warning: " + text);
 }
+
+void PauseUnlessStopped(std::chrono::milliseconds time) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + time;
+    while (!StopRequested() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), end - Clock::now()));
+    }
+}
+
+CliSession::CliSession() = default;
 
 CliSession::~CliSession() { Close(); }
 
@@ -34,14 +44,16 @@ bool CliSession::Connect(const ConnectOptions& options) {
         }
         path = meter_->DevicePath();
     }
-    link_.ClearPendingCommand();
-    if (link_.OpenPort(path) == 0) {
-        std::cerr << "Cannot open " << options.port << ":\n" << ForTerminal(link_.Port().ErrorText()) << std::flush;
+    SessionTimings timings;
+    timings.connectSettle = options.settle;
+    session_ = std::make_unique<MeterSession>(observer_, timings);
+    session_->SetPause(PauseUnlessStopped);
+    const Status opened = session_->Open(path);
+    if (!opened.ok()) {
+        std::cerr << "Cannot open " << options.port << ":\n" << MessageForTerminal(opened.error().text) << std::flush;
         return false;
     }
-    link_.StartPump();
-    std::this_thread::sleep_for(options.settle);
-    if (!RunPostConnectExchange(link_) || !link_.IsConnected()) {
+    if (!session_->Identify().ok()) {
         std::cerr << "The meter on " << options.port << " did not answer its identification." << std::endl;
         return false;
     }
@@ -49,8 +61,10 @@ bool CliSession::Connect(const ConnectOptions& options) {
 }
 
 void CliSession::Close() {
-    link_.Disconnect();
-    link_.StopPump();
+    // "*CSU" gets its whole settle time, also after Ctrl-C: closing sooner
+    // could flush it unsent.
+    if (session_) session_->SetPause({});
+    session_.reset();  // "*CSU", the settle time, the port closed, the pump stopped
     if (meter_) meter_->Stop();
 }
 

@@ -39,7 +39,7 @@ int QtNotifier::ShowQueued() {
             notice = std::move(queue_.front());
             queue_.pop_front();
         }
-        const QString text = FromSystemText(notice.text);
+        const QString text = FromMessageText(notice.text);
         if (notice.warning) messages_.Warning(window_, text);
         else messages_.Message(window_, text);
         ++shown;

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "base/Windows1252Text.h"
-
 namespace corvane {
 
 void MessageBoxes::Message(QWidget* parent, const QString& text) {
@@ -15,8 +13,8 @@ void MessageBoxes::Warning(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QApplication::applicationDisplayName(), text);
 }
 
-QString FromSystemText(const std::string& text) {
-    QString converted = QString::fromStdString(ToUtf8FromWindows1252(text));
+QString FromMessageText(const std::string& text) {
+    QString converted = QString::fromStdString(text);
     converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return converted;
 }

@@ -24,7 +24,9 @@ public:
     void Warning(QWidget* parent, const QString& text) override;
 };
 
-// The system's 8-bit texts (Windows-1252, "\r\n" line ends) for a widget.
-QString FromSystemText(const std::string& text);
+// A message text for a widget: UTF-8, as the core's messages are (the
+// meter's own 8-bit texts were converted where they entered the message),
+// with "\r\n" line ends as plain line feeds.
+QString FromMessageText(const std::string& text);
 
 }  // namespace corvane

@@ -29,7 +29,8 @@ std::vector<std::string> MachinePorts() { return ListSerialPorts(); }
 // Runs one probe on a worker thread while this thread keeps repainting and
 // running its timers; user input waits until the probe is over.
 bool ProbeKeepingWindowAlive(const std::string& name, std::chrono::milliseconds answerTime) {
-    std::future<bool> answer = std::async(std::launch::async, [name, answerTime] { return ProbePort(name, answerTime); });
+    std::future<bool> answer =
+        std::async(std::launch::async, [name, answerTime] { return ProbePort(name, answerTime).ok(); });
     do {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     } while (answer.wait_for(kProbePollInterval) != std::future_status::ready);
@@ -144,9 +145,11 @@ bool PortDialog::OpenPort() { return OpenNamedPort(parentWidget()); }
 
 bool PortDialog::OpenNamedPort(QWidget* messageParent) {
     SerialPort& port = link_.Port();
-    if (port.Open(SerialPort::PortPath(portName_.toStdString()), baudRate_, kNoParity, kOneStopBit, 8) != 0) return true;
-    const std::string error = port.ErrorText();
-    messages_.Message(messageParent, FromSystemText(error));
+    LineSettings line;
+    line.baudRate = baudRate_;
+    const Status opened = port.Open(SerialPort::PortPath(portName_.toStdString()), line);
+    if (opened.ok()) return true;
+    messages_.Message(messageParent, FromMessageText(opened.error().text));
     port.Close();
     return false;
 }

@@ -15,7 +15,9 @@ SendCommandDialog::SendCommandDialog(SerialPort& port, QWidget* parent) : QDialo
 void SendCommandDialog::accept() {
     // The meter's texts are 8-bit; Latin-1 keeps each typed byte as it is.
     const QByteArray text = edit_->text().toLatin1();
-    if (!text.isEmpty()) port_.WriteString(text.toStdString());
+    // A failed write is not shown here: a device that went away is told by
+    // the receive pump, which closes the port.
+    if (!text.isEmpty()) written_ = port_.WriteString(text.toStdString());
     QDialog::accept();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "base/Result.h"
+
 class QLineEdit;
 
 namespace corvane {
@@ -11,17 +13,20 @@ class SerialPort;
 // "Send Serial Command": OK writes the typed text to the meter's port exactly
 // as typed, paced a byte at a time, with nothing added and no reply awaited;
 // whatever the meter answers reaches the receive pump with no command
-// pending. The dialog closes with OK even when the write fails (the port
-// keeps the error text).
+// pending. The dialog closes with OK even when the write fails; Written()
+// keeps what the write gave.
 class SendCommandDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SendCommandDialog(SerialPort& port, QWidget* parent = nullptr);
 
     void accept() override;
+    // The last OK's write: success before any, and for an empty text.
+    const Status& Written() const { return written_; }
 
 private:
     SerialPort& port_;
+    Status written_;
     QLineEdit* edit_ = nullptr;
 };
 

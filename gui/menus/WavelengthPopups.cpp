@@ -23,7 +23,12 @@ QMenu* WavelengthPopups::BuildPopup(int position, QWidget* parent) {
             popup->addAction(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())));
         action->setData(item.commandId);
         action->setCheckable(true);
-        connect(action, &QAction::triggered, this, [this, nm = item.wavelengthNm] { emit presetChosen(nm); });
+        // Qt flips a checkable item's mark on every click; here only the
+        // meter's reply moves it (UpdateItems), so the click's flip is undone.
+        connect(action, &QAction::triggered, this, [this, action, nm = item.wavelengthNm](bool checked) {
+            action->setChecked(!checked);
+            emit presetChosen(nm);
+        });
     }
     return popup;
 }

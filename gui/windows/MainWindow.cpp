@@ -193,7 +193,8 @@ void MainWindow::RebuildMenu() {
 void MainWindow::SendWavelength(int nm) {
     WaitCursor wait;
     const MeterCommand command = WavelengthCommand(nm);
-    parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+    // A failed send has told the user itself (a time-out, a lost device).
+    (void)parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
 }
 
 void MainWindow::EnterCustomWavelength(int commandId) {
@@ -213,7 +214,8 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     } else {
         command = CustomWavelengthWithoutRangeCheck(dialog.Number());
     }
-    parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+    // A failed send has told the user itself (a time-out, a lost device).
+    (void)parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
 }
 
 // ---- small commands -----------------------------------------------------------

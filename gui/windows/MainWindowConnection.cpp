@@ -57,13 +57,14 @@ void MainWindow::PostConnect() {
     frameTimer_.start();
     WaitCursor wait;
     // A "*VER" without reply closed the port: the menu stays as it was.
-    if (RunPostConnectExchange(parts_.link)) RebuildMenu();
+    if (RunPostConnectExchange(parts_.link).ok()) RebuildMenu();
 }
 
 void MainWindow::Disconnect() {
     SerialPort& port = parts_.link.Port();
     if (port.IsOpen()) {
-        port.WriteText("*CSU");
+        // The port is closed next whatever the write gave.
+        (void)port.WriteText("*CSU");
         PauseKeepingWindowAlive(kStopSettle);
     }
     port.Close();

@@ -50,6 +50,14 @@ TEST(Cli, StatusIdentifiesTheMeterAndStopsItBeforeClosing) {
     EXPECT_EQ(Names(m.meter), (std::vector<std::string>{"*VER", "*F02", "*SNN", "*CMD", "*CAU", "*CSU"}));
 }
 
+// The port's error texts are UTF-8 (a port path, the system's wording) and
+// reach the terminal as they are.
+TEST(Cli, APortThatCannotBeOpenedIsNamedInUtf8) {
+    test::Subprocess cli(Cli({"status", "/dev/corvane-cam\xC3\xA9ra"}));
+    EXPECT_EQ(cli.Wait(), 1);
+    EXPECT_NE(cli.Err().find("There is no device /dev/corvane-cam\xC3\xA9ra."), std::string::npos) << cli.Err();
+}
+
 TEST(Cli, StatusAsJsonCarriesEveryField) {
     RunningMeter m;
     test::Subprocess cli(Cli({"status", m.meter.DevicePath(), "--json"}));
@@ -151,6 +159,18 @@ TEST(Cli, RecordWritesEveryPeriodAndEndsByItself) {
     EXPECT_NE(cli.Out().find("period 3 of 3"), std::string::npos) << cli.Out();
     EXPECT_NE(cli.Out().find("Time: 1/1 sec"), std::string::npos) << cli.Out();
     EXPECT_EQ(m.meter.Commands().back(), "*CSU");
+}
+
+TEST(Cli, RecordInEnergyModeReportsThePulsesOfAPeriod) {
+    sim::MeterConfig config;
+    config.head = sim::HeadKind::Energy;
+    config.pulsePeriod = milliseconds(20);
+    RunningMeter m(config);
+    test::TempFolder dir;
+    test::Subprocess cli(
+        Cli({"record", m.meter.DevicePath(), dir.File("pulses.dat"), "--stats", "--period", "5", "--periods", "2"}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_NE(cli.Out().find("Pulses : 0/5"), std::string::npos) << cli.Out();
 }
 
 TEST(Cli, RecordStopsCleanlyOnSigterm) {

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -127,13 +128,14 @@ TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
     struct Case {
         const char* name;
         const char* reason;
+        int osCode;
         void (*breakIt)(const std::string& folder);
         void (*mend)(const std::string& folder);
     };
     const Case cases[] = {
-        {"missing folder", "No such file or directory", [](const std::string&) {},
+        {"missing folder", "No such file or directory", ENOENT, [](const std::string&) {},
          [](const std::string& folder) { std::filesystem::create_directory(folder); }},
-        {"folder is a regular file", "Not a directory",
+        {"folder is a regular file", "Not a directory", ENOTDIR,
          [](const std::string& folder) { test::WriteText(folder, "in the way"); },
          [](const std::string& folder) {
              std::filesystem::remove(folder);
@@ -152,7 +154,12 @@ TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
         ASSERT_EQ(rig.notifier.Messages().size(), 1u);
         EXPECT_NE(rig.notifier.Messages()[0].find(path), std::string::npos);
         EXPECT_NE(rig.notifier.Messages()[0].find(c.reason), std::string::npos);
-        EXPECT_NE(rig.engine.RecordingFault().find(c.reason), std::string::npos);
+        const Status fault = rig.engine.RecordingFault();
+        ASSERT_FALSE(fault.ok());
+        EXPECT_EQ(fault.error().kind, Failure::OsError);
+        EXPECT_EQ(fault.error().osCode, c.osCode);
+        EXPECT_NE(fault.error().text.find(path), std::string::npos);
+        EXPECT_NE(fault.error().text.find(c.reason), std::string::npos);
         EXPECT_TRUE(rig.engine.Snapshot().Recording());
 
         c.mend(folder);
@@ -160,7 +167,7 @@ TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
         EXPECT_EQ(test::Lines(ReadText(path)),
                   (std::vector<std::string>{"1.000000000000", "2.000000000000", "3.000000000000", "4.000000000000",
                                             "5.000000000000", "6.000000000000", "7.000000000000"}));
-        EXPECT_EQ(rig.engine.RecordingFault(), "");
+        EXPECT_TRUE(rig.engine.RecordingFault().ok());
         EXPECT_EQ(rig.notifier.Messages().size(), 1u);
 
         // A new recording is told of its own first failure.
@@ -174,14 +181,38 @@ TEST(DataFileTest, KeptTextIsBoundedAndDropsWholeTexts) {
     const test::TempFolder folder;
     const std::string path = folder.File("sub/data.dat");
     DataFileAppender appender(10);
-    EXPECT_NE(appender.Append(path, "12345\r\n"), "");  // kept, and told
-    EXPECT_EQ(appender.Append(path, "abcdef\r\n"), "");  // beyond the bound: dropped
+    EXPECT_FALSE(appender.Append(path, "12345\r\n").ok());   // kept
+    EXPECT_TRUE(appender.TakeMessage().has_value());         // and told
+    EXPECT_FALSE(appender.Append(path, "abcdef\r\n").ok());  // beyond the bound: dropped
+    EXPECT_FALSE(appender.TakeMessage().has_value());        // told once
     EXPECT_EQ(appender.PendingBytes(), 7u);
 
     std::filesystem::create_directory(folder.File("sub"));
-    EXPECT_EQ(appender.Append(path, "x\r\n"), "");
+    EXPECT_TRUE(appender.Append(path, "x\r\n").ok());
     EXPECT_EQ(ReadText(path), "12345\r\nx\r\n");
-    EXPECT_NE(appender.Fault().find("8 bytes"), std::string::npos) << appender.Fault();
+    ASSERT_FALSE(appender.Fault().ok());  // the file lacks the dropped line for good
+    EXPECT_EQ(appender.Fault().error().kind, Failure::BadData);
+    EXPECT_NE(appender.Fault().error().text.find("8 bytes"), std::string::npos) << appender.Fault().error().text;
+}
+
+TEST(DataFileTest, TextKeptForAnotherFileIsTriedOnceMoreThenGivenUpAndTold) {
+    const test::TempFolder folder;
+    const std::string unwritable = folder.File("sub/data.dat");
+    DataFileAppender appender;
+    EXPECT_FALSE(appender.Append(unwritable, "12345\r\n").ok());
+    EXPECT_TRUE(appender.TakeMessage().has_value());
+
+    const Status begun = appender.BeginRecording(folder.File("next.dat"));
+    ASSERT_FALSE(begun.ok());
+    EXPECT_EQ(begun.error().osCode, ENOENT);
+    EXPECT_NE(begun.error().text.find("7 bytes"), std::string::npos) << begun.error().text;
+    EXPECT_EQ(appender.TakeMessage(), begun.error().text);
+    EXPECT_EQ(appender.PendingBytes(), 0u);
+    EXPECT_TRUE(appender.Fault().ok());  // the new recording's file has lost nothing
+
+    EXPECT_TRUE(appender.Append(folder.File("next.dat"), "x\r\n").ok());
+    EXPECT_EQ(ReadText(folder.File("next.dat")), "x\r\n");
+    EXPECT_FALSE(appender.TakeMessage().has_value());
 }
 
 TEST(DataFileTest, NumbersUseADecimalPointUnderACommaLocale) {

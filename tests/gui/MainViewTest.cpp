@@ -102,7 +102,7 @@ void MainViewTest::cleanup() {
 void MainViewTest::Connect() {
     meter_ = std::make_unique<sim::VirtualMeter>();
     QVERIFY2(meter_->Start(), meter_->ErrorText().c_str());
-    QCOMPARE(link_->OpenPort(meter_->DevicePath()), 1);
+    QVERIFY(link_->OpenPort(meter_->DevicePath()).ok());
 }
 
 void MainViewTest::SetHead(int mode, int energyMode, int scaleShifted, float userMultiplier) {

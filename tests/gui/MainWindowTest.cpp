@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,20 +253,36 @@ private slots:
         faults.replyDelay["*PWC"] = milliseconds(300);
         rig.meter.SetFaults(faults);
         int ticks = 0;
-        int secondSend = -1;
+        std::optional<Status> secondSend;
         QTimer during;
         during.setInterval(20);
         connect(&during, &QTimer::timeout, [&] {
             ++ticks;
-            if (secondSend < 0) secondSend = rig.link.SendCommand("*VER");
+            if (!secondSend) secondSend = rig.link.SendCommand("*VER");
         });
         during.start();
-        QCOMPARE(rig.link.SendCommandWithTimeout(6000, "*PWC%.5i", 633), 1);
+        const Status sent = rig.link.SendCommandWithTimeout(6000, "*PWC%.5i", 633);
         during.stop();
+        QVERIFY(sent.ok());
         QVERIFY(ticks >= 5);
-        QCOMPARE(secondSend, 0);   // no second command while one waits
-        QCOMPARE(rig.link.LastSendResult(), SendResult::Completed);
+        QVERIFY(secondSend && !secondSend->ok());   // no second command while one waits
+        QCOMPARE(secondSend->error().kind, Failure::Busy);
         QCOMPARE(rig.meter.Commands().back(), std::string("*PWC00633"));
+    }
+
+    // The core's messages are UTF-8 (the system's wording in the user's
+    // language); the boxes show them as they are, with plain line ends.
+    void messagesShowTheirUtf8TextAsItIs() {
+        test::RecordingMessages messages;
+        QtNotifier notifier{messages};
+        notifier.ShowMessage("The connection to the meter was lost.\r\n"
+                             "ReadData(): read() failed: (5) Erreur d'entr\xC3\xA9" "e/sortie\n");
+        notifier.ShowWarning("3 \xC2\xB5W");
+        QCOMPARE(notifier.ShowQueued(), 2);
+        QCOMPARE(messages.messages,
+                 QStringList{QStringLiteral("The connection to the meter was lost.\n"
+                                            "ReadData(): read() failed: (5) Erreur d'entrée/sortie\n")});
+        QCOMPARE(messages.warnings, QStringList{QStringLiteral("3 µW")});
     }
 
     void toolWindowsFollowTheFrameAcrossMinimiseAndRestore() {

@@ -78,6 +78,7 @@ private slots:
     void scanWithoutAMeterOpensNothing();
     void openPortDoesNotRemember_data();
     void openPortDoesNotRemember();
+    void aPortErrorKeepsItsUtf8Text();
 
 private:
     QTemporaryDir profileFolder_;
@@ -165,9 +166,10 @@ void PortDialogTest::okOpensTheSelectedPort() {
         QCOMPARE(rig.dialog.PortLabel(), port);
     } else {
         SerialPort expected;
-        QCOMPARE(expected.Open(kMissingPort, 115200, kNoParity, kOneStopBit, 8), 0);
+        const Status refused = expected.Open(kMissingPort, LineSettings{115200});
+        QVERIFY(!refused.ok());
         QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(rig.messages.messages, QStringList{FromSystemText(expected.ErrorText())});
+        QCOMPARE(rig.messages.messages, QStringList{FromMessageText(refused.error().text)});
         QVERIFY(!rig.link.IsConnected());
         QVERIFY(Remembered().isEmpty());
         QCOMPARE(rig.dialog.PortLabel(), QStringLiteral("No Comm"));
@@ -240,7 +242,7 @@ void PortDialogTest::scanOpensTheFirstMeter() {
     // The link now talks to the meter that was found.
     QVERIFY(rig.link.IsConnected());
     meter.ClearReceived();
-    rig.link.Port().WriteString("*SNN");
+    QVERIFY(rig.link.Port().WriteString("*SNN").ok());
     QVERIFY(meter.WaitForCommand("*SNN", std::chrono::seconds(5)));
 }
 
@@ -279,6 +281,17 @@ void PortDialogTest::openPortDoesNotRemember() {
     QCOMPARE(rig.messages.messages.size(), meterThere ? 0 : 1);
     QVERIFY(!rig.dialog.isVisible());
     QVERIFY(Remembered().isEmpty());
+}
+
+// The port's error texts are UTF-8 (a port path, the system's wording in the
+// user's language): the message shows them as they are.
+void PortDialogTest::aPortErrorKeepsItsUtf8Text() {
+    Rig rig({});
+    rig.dialog.SetPortName(QStringLiteral("/dev/corvane-caméra"));
+    QVERIFY(!rig.dialog.OpenPort());
+    QCOMPARE(rig.messages.messages.size(), 1);
+    QVERIFY2(rig.messages.messages[0].contains(QStringLiteral("There is no device /dev/corvane-caméra.")),
+             qPrintable(rig.messages.messages[0]));
 }
 
 }  // namespace corvane

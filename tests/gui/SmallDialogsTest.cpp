@@ -124,7 +124,7 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     SerialPort port;
-    QCOMPARE(port.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
+    QVERIFY(port.Open(meter.DevicePath()).ok());
 
     SendCommandDialog dialog(port);
     const int result = RunModal(dialog, [&] {
@@ -133,8 +133,9 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
     });
     QCOMPARE(result, int(QDialog::Accepted));
 
+    QVERIFY(dialog.Written().ok());
     // A marker written afterwards shows that the meter has seen all before it.
-    port.WriteString("*CSU");
+    QVERIFY(port.WriteString("*CSU").ok());
     QVERIFY(meter.WaitForCommand("*CSU", std::chrono::seconds(5)));
     QCOMPARE(QString::fromStdString(meter.Received()), typed + QStringLiteral("*CSU"));
 }
@@ -143,7 +144,7 @@ void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     SerialPort port;
-    QCOMPARE(port.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
+    QVERIFY(port.Open(meter.DevicePath()).ok());
     meter.GoAway();
 
     SendCommandDialog dialog(port);
@@ -152,7 +153,8 @@ void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
         Button(dialog, "ok")->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QVERIFY(!port.ErrorText().empty());
+    QVERIFY(!dialog.Written().ok());
+    QCOMPARE(dialog.Written().error().kind, Failure::DeviceGone);
 }
 
 }  // namespace corvane

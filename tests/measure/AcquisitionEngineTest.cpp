@@ -1,10 +1,17 @@
 #include "measure/AcquisitionEngine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +28,47 @@ constexpr int kEnergy = 1;
 constexpr int kSeconds = 0;
 constexpr int kMinutes = 1;
 constexpr int kPulses = 5;
+
+// How long a thread that must not wait is given before the test calls it stuck.
+constexpr std::chrono::seconds kPatience{10};
+
+// A data file that takes nothing until Release(): a FIFO, whose open() for
+// writing waits for a reader as the open() of a file on a mount that does not
+// answer waits for the server.
+class StalledFile {
+public:
+    explicit StalledFile(std::string path) : path_(std::move(path)) { made_ = ::mkfifo(path_.c_str(), 0600) == 0; }
+    ~StalledFile() {
+        if (reader_ >= 0) ::close(reader_);
+    }
+    StalledFile(const StalledFile&) = delete;
+    StalledFile& operator=(const StalledFile&) = delete;
+
+    bool Ok() const { return made_; }
+    const std::string& Path() const { return path_; }
+    // The waiting open() returns, and what is written stays in the pipe.
+    void Release() {
+        if (reader_ < 0) reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    // What has been written so far (less than the pipe holds).
+    std::string Take() const {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+        return text;
+    }
+
+private:
+    std::string path_;
+    bool made_ = false;
+    int reader_ = -1;
+};
+
+// Releases the file on every way out of a test, before its threads are waited for.
+struct ReleaseOnExit {
+    StalledFile& file;
+    ~ReleaseOnExit() { file.Release(); }
+};
 
 TEST(AcquisitionEngineTest, SampleRateOnePassesEveryTenthValue) {
     EngineRig rig;
@@ -279,6 +327,67 @@ TEST(AcquisitionEngineTest, ReadingsAndCommandsFromTwoThreads) {
             ASSERT_TRUE(std::regex_match(line, wholeLine)) << line;
         }
     }
+    EXPECT_TRUE(rig.notifier.Messages().empty());
+}
+
+// The window reads the engine every few hundred milliseconds; a data file that
+// does not answer must hold up only the threads that write to it, and the
+// lines must reach it whole and in order once it answers.
+TEST(AcquisitionEngineTest, AStalledDataFileHoldsUpOnlyTheThreadsThatWrite) {
+    EngineRig rig;
+    StalledFile file(rig.folder.File("stalled.dat"));
+    ASSERT_TRUE(file.Ok());
+    rig.Sample(0, 10, kMinutes);
+    rig.engine.StartSaving(file.Path(), RecordingKind::Both);
+
+    std::atomic<bool> firstLineWritten{false};
+    std::future<void> pump;
+    std::future<EngineSnapshot> window;
+    std::future<void> command;
+    std::future<void> blockQueued;
+    const ReleaseOnExit release{file};
+
+    pump = std::async(std::launch::async, [&] {
+        rig.engine.NewValue(1.0f);  // its line waits for the reader
+        firstLineWritten = true;
+        rig.engine.NewValue(2.0f);
+        rig.engine.NewValue(3.0f);
+    });
+    window = std::async(std::launch::async, [&] {
+        EngineSnapshot snapshot;
+        while ((snapshot = rig.engine.Snapshot()).rawValue != 1.0f) std::this_thread::yield();
+        (void)rig.engine.RefreshStatisticsProgress();
+        (void)rig.engine.UnitText();
+        (void)rig.engine.LowestScaleIndex();
+        (void)rig.engine.RecordingFault();
+        return snapshot;
+    });
+    ASSERT_EQ(window.wait_for(kPatience), std::future_status::ready) << "the window waits for the data file";
+    EXPECT_FALSE(firstLineWritten);  // the line was still waiting while the window read
+    EXPECT_EQ(window.get().statistics.count, 1);
+
+    // A command that writes waits its turn behind the pump's line; its block
+    // is taken (and the statistics reset) without waiting.
+    command = std::async(std::launch::async, [&] { rig.engine.WriteStatistics(file.Path()); });
+    blockQueued = std::async(std::launch::async, [&] {
+        while (rig.engine.Snapshot().statistics.count != 0) std::this_thread::yield();
+    });
+    ASSERT_EQ(blockQueued.wait_for(kPatience), std::future_status::ready);
+    EXPECT_FALSE(firstLineWritten);
+
+    file.Release();
+    ASSERT_EQ(pump.wait_for(kPatience), std::future_status::ready);
+    ASSERT_EQ(command.wait_for(kPatience), std::future_status::ready);
+    Statistics firstValue;
+    firstValue.running = 1;
+    firstValue.AddStatistic(1.0);
+    DataFileFormatter formatter;
+    std::string expected = formatter.RawLine(1.0f);
+    expected += formatter.StatisticsBlock(firstValue);
+    expected += formatter.RawLine(2.0f);
+    expected += formatter.RawLine(3.0f);
+    EXPECT_EQ(file.Take(), expected);
+    EXPECT_TRUE(rig.engine.RecordingFault().ok());
     EXPECT_TRUE(rig.notifier.Messages().empty());
 }
 

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "sim/VirtualMeter.h"
+#include "tests/support/Printers.h"
 #include "tests/support/Recorders.h"
 
 namespace corvane {
 namespace {
 
 using std::chrono::milliseconds;
+using test::FailureOf;
 
 MeterLinkTimings FastTimings() {
     MeterLinkTimings timings;
@@ -33,10 +35,13 @@ protected:
     void Connect(sim::MeterConfig config = {}) {
         meter_ = std::make_unique<sim::VirtualMeter>(config);
         ASSERT_TRUE(meter_->Start()) << meter_->ErrorText();
-        ASSERT_EQ(link_.OpenPort(meter_->DevicePath()), 1) << link_.Port().ErrorText();
+        Reconnect();
         link_.StartPump();
     }
-    void Reconnect() { ASSERT_EQ(link_.OpenPort(meter_->DevicePath()), 1) << link_.Port().ErrorText(); }
+    void Reconnect() {
+        const Status opened = link_.OpenPort(meter_->DevicePath());
+        ASSERT_TRUE(opened.ok()) << opened.error().text;
+    }
     std::vector<std::string> CommandNames() const {
         std::vector<std::string> names;
         for (const std::string& command : meter_->Commands()) names.push_back(command.substr(0, 4));
@@ -51,8 +56,7 @@ protected:
 };
 
 TEST_F(MeterLinkTest, SendWhileDisconnectedWritesNothing) {
-    EXPECT_EQ(link_.SendCommand("*VER"), 0);
-    EXPECT_EQ(link_.LastSendResult(), SendResult::NotConnected);
+    EXPECT_EQ(FailureOf(link_.SendCommand("*VER")), Failure::NotConnected);
     EXPECT_EQ(link_.PendingCommandText(), "");
 }
 
@@ -75,7 +79,7 @@ TEST_F(MeterLinkTest, AcknowledgedSettingsStoreWhatWasSent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(link_.SendCommand("%s", c.command.c_str()), 1);
+        EXPECT_TRUE(link_.SendCommand("%s", c.command.c_str()).ok());
         EXPECT_TRUE(c.holds(link_.State()));
         EXPECT_EQ(link_.PendingCommandText(), "");
     }
@@ -104,7 +108,7 @@ TEST_F(MeterLinkTest, ErrorRepliesWarnOnceOrPassSilently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const std::size_t before = notifier_.Warnings().size();
-        EXPECT_EQ(link_.SendCommand("%s", c.command.c_str()), 1);
+        EXPECT_TRUE(link_.SendCommand("%s", c.command.c_str()).ok());
         const std::vector<std::string> all = notifier_.Warnings();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()), c.warnings);
     }
@@ -118,7 +122,7 @@ TEST_F(MeterLinkTest, ErrorRepliesWarnOnceOrPassSilently) {
 TEST_F(MeterLinkTest, SuppressedWarningsAreNotShown) {
     Connect();
     link_.SetSuppressWarnings(true);
-    EXPECT_EQ(link_.SendCommand("*PWC%.5i", 100), 1);
+    EXPECT_TRUE(link_.SendCommand("*PWC%.5i", 100).ok());
     EXPECT_TRUE(notifier_.Warnings().empty());
 }
 
@@ -133,7 +137,7 @@ TEST_F(MeterLinkTest, IdentificationFillsTheState) {
     config.minScale = 14;
     config.wavelength = 532;
     Connect(config);
-    ASSERT_EQ(link_.SendCommand("*VER"), 1);
+    ASSERT_TRUE(link_.SendCommand("*VER").ok());
     link_.QueryDeviceInfo();
     const DeviceState state = link_.State();
     EXPECT_FLOAT_EQ(state.firmwareVersion, 1.25f);
@@ -164,12 +168,12 @@ TEST_F(MeterLinkTest, DeviceQueryFollowsTheFirmwareThresholds) {
         SCOPED_TRACE(c.firmware);
         sim::MeterConfig config;
         config.firmwareVersion = c.firmware;
-        link_.Port().Close();
+        link_.Close();
         Connect(config);
         sim::MeterFaults faults;
         faults.noReply = c.noReply;
         meter_->SetFaults(faults);
-        ASSERT_EQ(link_.SendCommand("*VER"), 1);
+        ASSERT_TRUE(link_.SendCommand("*VER").ok());
         link_.QueryDeviceInfo();
         EXPECT_EQ(CommandNames(), c.commands);
     }
@@ -180,7 +184,7 @@ TEST_F(MeterLinkTest, AReadingDuringAPendingCommandIsAReadingToo) {
     sim::MeterFaults faults;
     faults.readingsBeforeReply = 2;
     meter_->SetFaults(faults);
-    EXPECT_EQ(link_.SendCommand("*PWC01064"), 1);
+    EXPECT_TRUE(link_.SendCommand("*PWC01064").ok());
     EXPECT_EQ(link_.State().wavelength, 1064);
     EXPECT_EQ(sink_.Values().size(), 2u);
 }
@@ -191,14 +195,15 @@ TEST_F(MeterLinkTest, AReplyThatNeverComesClosesThePort) {
     faults.noReply = {"*VER"};
     meter_->SetFaults(faults);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(link_.SendCommand("*VER"), 0);
+    const Status sent = link_.SendCommand("*VER");
     EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(400));
-    EXPECT_EQ(link_.LastSendResult(), SendResult::TimedOut);
+    ASSERT_EQ(FailureOf(sent), Failure::TimedOut);
+    EXPECT_EQ(sent.error().text, kCommunicationProblem);
     EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{kCommunicationProblem});
     EXPECT_FALSE(link_.IsConnected());
     EXPECT_EQ(link_.PendingCommandText(), "*VER");
     // Later sends return at once and leave the pending command alone.
-    EXPECT_EQ(link_.SendCommand("*TLC00000002"), 0);
+    EXPECT_EQ(FailureOf(link_.SendCommand("*TLC00000002")), Failure::NotConnected);
     EXPECT_EQ(link_.PendingCommandText(), "*VER");
 }
 
@@ -224,49 +229,57 @@ TEST(MeterLinkLateReply, ALateReplyNeverCompletesTheNextCommand) {
     MeterLink link(store, sink, notifier, timings);
     sim::VirtualMeter meter;
     ASSERT_TRUE(meter.Start());
-    ASSERT_EQ(link.OpenPort(meter.DevicePath()), 1);
+    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
     link.StartPump();
     sim::MeterFaults faults;
     faults.replyDelay["*TLC"] = milliseconds(250);
     meter.SetFaults(faults);
 
-    EXPECT_EQ(link.SendCommand("*TLC00000002"), 0);   // its "ACK" comes while the message is up
+    // Its "ACK" comes while the message is up.
+    EXPECT_EQ(FailureOf(link.SendCommand("*TLC00000002")), Failure::TimedOut);
     EXPECT_FLOAT_EQ(link.State().triggerLevel, 2.0f);
 
-    ASSERT_EQ(link.OpenPort(meter.DevicePath()), 1);
+    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
     faults = {};
     faults.noReply = {"*VER"};
     meter.SetFaults(faults);
-    EXPECT_EQ(link.SendCommand("*VER"), 0);
-    EXPECT_EQ(link.LastSendResult(), SendResult::TimedOut);
+    EXPECT_EQ(FailureOf(link.SendCommand("*VER")), Failure::TimedOut);
 }
 
 TEST_F(MeterLinkTest, ACommandWithoutHandlerCompletesWithAMessageAndThePumpGoesOn) {
     Connect();
-    EXPECT_EQ(link_.SendCommand("*XYZ"), 1);
+    EXPECT_TRUE(link_.SendCommand("*XYZ").ok());
     EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{"*XYZ : command not found"});
     EXPECT_EQ(link_.PendingCommandText(), "");
-    EXPECT_EQ(link_.SendCommand("*CAU"), 1);
+    EXPECT_TRUE(link_.SendCommand("*CAU").ok());
     EXPECT_TRUE(sink_.WaitForCount(3, milliseconds(2000)));
+}
+
+// Messages are UTF-8 from the link on: the meter's 8-bit text (0xB5, the
+// micro sign in Windows-1252) is converted where it enters one.
+TEST_F(MeterLinkTest, TheMetersEightBitTextEntersAMessageAsUtf8) {
+    Connect();
+    EXPECT_TRUE(link_.SendCommand("*XYZ\xB5").ok());
+    EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{"*XYZ\xC2\xB5 : command not found"});
 }
 
 TEST_F(MeterLinkTest, OnlyOneCommandWaitsAtATime) {
     Connect();
-    std::vector<int> nestedResults;
+    std::vector<std::optional<Failure>> nestedResults;
     link_.SetWaitHook([&] {
-        if (nestedResults.empty()) nestedResults.push_back(link_.SendCommand("*VER"));
+        if (nestedResults.empty()) nestedResults.push_back(FailureOf(link_.SendCommand("*VER")));
     });
     sim::MeterFaults faults;
     faults.replyDelay["*PWC"] = milliseconds(100);
     meter_->SetFaults(faults);
-    EXPECT_EQ(link_.SendCommand("*PWC01064"), 1);
-    EXPECT_EQ(nestedResults, std::vector<int>{0});
+    EXPECT_TRUE(link_.SendCommand("*PWC01064").ok());
+    EXPECT_EQ(nestedResults, std::vector<std::optional<Failure>>{Failure::Busy});
     EXPECT_EQ(CommandNames(), std::vector<std::string>{"*PWC"});
 }
 
 TEST_F(MeterLinkTest, ADeviceThatGoesAwayEndsTheWaitAndClosesThePort) {
     Connect();
-    ASSERT_EQ(link_.SendCommand("*CAU"), 1);
+    ASSERT_TRUE(link_.SendCommand("*CAU").ok());
     ASSERT_TRUE(sink_.WaitForCount(2, milliseconds(2000)));
     sim::MeterFaults faults;
     faults.noReply = {"*VER"};
@@ -276,10 +289,10 @@ TEST_F(MeterLinkTest, ADeviceThatGoesAwayEndsTheWaitAndClosesThePort) {
         meter_->GoAway();
     });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(link_.SendCommandWithTimeout(5000, "*VER"), 0);
+    const Status sent = link_.SendCommandWithTimeout(5000, "*VER");
     unplug.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, milliseconds(2000));
-    EXPECT_EQ(link_.LastSendResult(), SendResult::DeviceGone);
+    EXPECT_EQ(FailureOf(sent), Failure::DeviceGone);
     EXPECT_FALSE(link_.IsConnected());
     ASSERT_TRUE(notifier_.WaitForMessages(1, milliseconds(1000)));  // told by whichever thread saw it first
     std::this_thread::sleep_for(milliseconds(50));
@@ -319,18 +332,34 @@ TEST_F(MeterLinkTest, ALineThatNeverEndsIsBoundedAndTheLinkRecovers) {
     meter_->SendRaw("\r\n5\r\n");
     ASSERT_TRUE(sink_.WaitForCount(1, milliseconds(3000)));
     EXPECT_EQ(sink_.Values().back(), 5.0f);
-    EXPECT_EQ(link_.SendCommand("*VER"), 1);
+    EXPECT_TRUE(link_.SendCommand("*VER").ok());
 }
 
-TEST_F(MeterLinkTest, DisconnectWritesStopOnceAndCloses) {
+TEST_F(MeterLinkTest, RawTextGoesOutAsItStandsAndNeverWhenClosed) {
     Connect();
-    link_.Disconnect();
-    EXPECT_FALSE(link_.IsConnected());
+    ASSERT_TRUE(link_.WriteRaw("*CSU", MeterLink::Pacing::OneWrite).ok());
     ASSERT_TRUE(meter_->WaitForCommand("*CSU", milliseconds(1000)));
-    EXPECT_EQ(meter_->Received(), "*CSU");
-    link_.Disconnect();   // while disconnected: writes nothing
+    EXPECT_EQ(link_.PendingCommandText(), "");
+    link_.Close();
+    const Status closed = link_.WriteRaw("*VER", MeterLink::Pacing::ByteByByte);
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.error().kind, Failure::NotConnected);
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(meter_->Received(), "*CSU");
+}
+
+TEST_F(MeterLinkTest, ATimeOutTellsThePortLostHandler) {
+    std::vector<std::string> lost;
+    link_.SetPortLostHandler([&](const std::string& reason) { lost.push_back(reason); });
+    Connect();
+    sim::MeterFaults faults;
+    faults.noReply = {"*VER"};
+    meter_->SetFaults(faults);
+    const Status sent = link_.SendCommand("*VER");
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error().kind, Failure::TimedOut);
+    EXPECT_EQ(lost, std::vector<std::string>{kCommunicationProblem});
+    EXPECT_FALSE(link_.IsConnected());
 }
 
 }  // namespace
@@ -350,9 +379,9 @@ TEST_F(MeterLinkTest, PostConnectStartsTheStreamOnlyForNonEnergyHeads) {
     for (const Case& c : cases) {
         sim::MeterConfig config;
         config.head = c.head;
-        link_.Port().Close();
+        link_.Close();
         Connect(config);
-        EXPECT_TRUE(RunPostConnectExchange(link_));
+        EXPECT_TRUE(RunPostConnectExchange(link_).ok());
         EXPECT_EQ(CommandNames(), c.commands);
     }
 }
@@ -362,7 +391,7 @@ TEST_F(MeterLinkTest, PostConnectStopsWhenTheVersionGetsNoReply) {
     sim::MeterFaults faults;
     faults.noReply = {"*VER"};
     meter_->SetFaults(faults);
-    EXPECT_FALSE(RunPostConnectExchange(link_));
+    EXPECT_EQ(FailureOf(RunPostConnectExchange(link_)), Failure::TimedOut);
     EXPECT_EQ(CommandNames(), std::vector<std::string>{"*VER"});
     EXPECT_FLOAT_EQ(link_.State().firmwareVersion, -1.0f);
     EXPECT_FALSE(link_.IsConnected());

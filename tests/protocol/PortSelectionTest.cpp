@@ -11,6 +11,8 @@
 
 #include "serial/SerialPort.h"
 #include "sim/VirtualMeter.h"
+#include "tests/support/Printers.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/TempFolder.h"
 
 namespace corvane {
@@ -80,17 +82,41 @@ TEST(PortProbe, FindsTheFirstPortThatAnswersVersion) {
     // The meter still streams readings when it is probed.
     {
         SerialPort client;
-        ASSERT_EQ(client.Open(meter.DevicePath(), kMeterBaudRate, kNoParity, kOneStopBit, 8), 1);
-        client.WriteString("*CAU");
+        ASSERT_TRUE(client.Open(meter.DevicePath()).ok());
+        ASSERT_TRUE(client.WriteString("*CAU").ok());
         ASSERT_TRUE(meter.WaitForCommand("*CAU", milliseconds(1000)));
     }
     const std::vector<std::string> ports = {"/dev/corvane-no-such-port", other.DevicePath(), meter.DevicePath()};
     std::vector<std::string> probed;
-    EXPECT_EQ(FindMeter(ports, [&](const std::string& name) { probed.push_back(name); }), 2);
+    EXPECT_EQ(FindMeter(ports, [&](const std::string& name) { probed.push_back(name); }).value_or(99), 2u);
     EXPECT_EQ(probed, ports);
     EXPECT_EQ(meter.Commands().back(), "*VER");
     EXPECT_FALSE(meter.Streaming());
-    EXPECT_EQ(FindMeter({"/dev/corvane-no-such-port", other.DevicePath()}), -1);
+    EXPECT_EQ(test::FailureOf(FindMeter({"/dev/corvane-no-such-port", other.DevicePath()})), Failure::NotFound);
+}
+
+TEST(PortProbe, TellsWhyAPortHasNoMeter) {
+    sim::VirtualMeter other;
+    sim::VirtualMeter meter;
+    ASSERT_TRUE(other.Start());
+    ASSERT_TRUE(meter.Start());
+    sim::MeterFaults faults;
+    faults.errorReply["*VER"] = "E01";
+    other.SetFaults(faults);
+    test::PtyPair silent;   // a terminal where nothing answers
+    const struct Case {
+        std::string port;
+        std::optional<Failure> failure;
+    } cases[] = {
+        {"/dev/corvane-no-such-port", Failure::NotFound},
+        {silent.SlavePath(), Failure::TimedOut},
+        {other.DevicePath(), Failure::BadData},
+        {meter.DevicePath(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        EXPECT_EQ(test::FailureOf(ProbePort(c.port, milliseconds(50))), c.failure);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 
+#include "base/Result.h"
 #include "protocol/MeterCommand.h"
 
 namespace corvane {
@@ -11,4 +13,22 @@ inline void PrintTo(const MeterCommand& command, std::ostream* out) {
     *out << '"' << command.text << "\" (" << command.timeoutMs << " ms)";
 }
 
+// Failure kinds by name in failure messages.
+inline void PrintTo(Failure kind, std::ostream* out) {
+    static constexpr const char* kNames[] = {"CallerMistake", "NotConnected", "Busy",     "OsError", "TimedOut",
+                                             "DeviceGone",    "BadData",      "NotFound", "Refused"};
+    *out << kNames[static_cast<int>(kind)];
+}
+
+namespace test {
+
+// The kind of a failed result, or nothing for a success: a table of cases
+// compares one value per call.
+template <typename T>
+std::optional<Failure> FailureOf(const Result<T>& result) {
+    if (result.ok()) return std::nullopt;
+    return result.error().kind;
+}
+
+}  // namespace test
 }  // namespace corvane

@@ -1,0 +1,227 @@
+#include "session/MeterSession.h"
+
+#include <thread>
+
+#include "protocol/PortProbe.h"
+#include "protocol/PostConnect.h"
+
+namespace corvane {
+
+// The link and the engine tell the user things through a Notifier and hand
+// readings to a ReadingSink; the session passes both on: messages to its
+// observer, readings to the engine, counted.
+class MeterSession::Relay : public Notifier, public ReadingSink {
+public:
+    Relay(SessionObserver& observer, std::atomic<long>& readings) : observer_(observer), readings_(readings) {}
+
+    void SetEngine(AcquisitionEngine* engine) { engine_ = engine; }
+
+    void ShowMessage(const std::string& text) override { observer_.Message(text); }
+    void ShowWarning(const std::string& text) override { observer_.Warning(text); }
+
+    void NewValue(float value) override {
+        engine_->NewValue(value);
+        ++readings_;
+    }
+
+private:
+    SessionObserver& observer_;
+    std::atomic<long>& readings_;
+    AcquisitionEngine* engine_ = nullptr;
+};
+
+namespace {
+
+// Sets SuppressWarnings for a scope.
+class SilencedWarnings {
+public:
+    explicit SilencedWarnings(MeterLink& link) : link_(link) { link_.SetSuppressWarnings(true); }
+    ~SilencedWarnings() { link_.SetSuppressWarnings(false); }
+    SilencedWarnings(const SilencedWarnings&) = delete;
+    SilencedWarnings& operator=(const SilencedWarnings&) = delete;
+
+private:
+    MeterLink& link_;
+};
+
+void Sleep(std::chrono::milliseconds time) {
+    if (time.count() > 0) std::this_thread::sleep_for(time);
+}
+
+Error Disconnected() { return Fail(Failure::Cancelled, "The meter was disconnected."); }
+
+}  // namespace
+
+MeterSession::MeterSession(SessionObserver& observer, SessionTimings timings, const TickSource& ticks)
+    : observer_(observer),
+      timings_(timings),
+      ticks_(ticks),
+      relay_(std::make_unique<Relay>(observer, readings_)),
+      engine_(*relay_, ticks),
+      pause_(Sleep) {
+    relay_->SetEngine(&engine_);
+    link_ = std::make_unique<MeterLink>(engine_.Store(), *relay_, *relay_, timings_.link);
+    link_->SetPortLostHandler([this](const std::string& reason) { observer_.DeviceLost(reason); });
+    link_->StartPump();
+}
+
+MeterSession::~MeterSession() {
+    Disconnect();
+    link_->StopPump();
+}
+
+void MeterSession::SetPause(Pause pause) { pause_ = pause ? std::move(pause) : Pause(Sleep); }
+
+void MeterSession::SetWaitHook(std::function<void()> hook) { link_->SetWaitHook(std::move(hook)); }
+
+void MeterSession::WaitFor(std::chrono::milliseconds time) {
+    if (time.count() > 0) pause_(time);
+}
+
+// ---- connecting ---------------------------------------------------------------
+
+Status MeterSession::Open(const std::string& nameOrPath) {
+    link_->ClearPendingCommand();
+    if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
+    Status opened = link_->OpenPort(nameOrPath);
+    if (opened.ok()) {
+        std::lock_guard lock(portNameMutex_);
+        portName_ = nameOrPath;
+    }
+    return opened;
+}
+
+Status MeterSession::Identify() {
+    WaitFor(timings_.connectSettle);
+    if (!link_->IsConnected()) return Fail(Failure::NotConnected, "The port was closed before the meter was asked.");
+    Status exchange = RunPostConnectExchange(*link_);
+    if (DisconnectIfRequested()) return Disconnected();
+    if (!exchange.ok()) return exchange;
+    if (!link_->IsConnected()) return Fail(Failure::DeviceGone, "The meter stopped answering its identification.");
+    observer_.Connected(PortName());
+    observer_.SettingsChanged(true);
+    return Success();
+}
+
+Status MeterSession::Connect(const std::string& nameOrPath) {
+    Status opened = Open(nameOrPath);
+    if (!opened.ok()) return opened;
+    return Identify();
+}
+
+void MeterSession::Disconnect() {
+    // Asked from inside a wait (a window closing while a reply is awaited):
+    // the command ends first, then the operation that sent it disconnects.
+    if (link_->SendInProgress()) {
+        disconnectRequested_ = true;
+        return;
+    }
+    disconnectRequested_ = false;
+    if (link_->IsConnected()) {
+        // Nothing to do when this fails: the port closes all the same.
+        (void)link_->WriteRaw("*CSU", MeterLink::Pacing::OneWrite);
+        WaitFor(timings_.link.disconnectSettle);
+        link_->Close();
+        observer_.Disconnected();
+    }
+    link_->Close();
+}
+
+bool MeterSession::DisconnectIfRequested() {
+    if (!disconnectRequested_) return false;
+    Disconnect();
+    return true;
+}
+
+std::string MeterSession::PortName() const {
+    std::lock_guard lock(portNameMutex_);
+    return portName_;
+}
+
+Status MeterSession::Probe(const std::string& nameOrPath) { return ProbePort(nameOrPath); }
+
+// ---- the meter's settings ---------------------------------------------------------
+
+Status MeterSession::SendInOrder(std::span<const MeterCommand> commands, bool& anyCompleted) {
+    for (const MeterCommand& command : commands) {
+        Status sent = link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+        if (sent.ok()) anyCompleted = true;
+        if (DisconnectIfRequested()) return sent.ok() ? Status(Disconnected()) : sent;
+        if (!sent.ok()) return sent;
+    }
+    return Success();
+}
+
+Status MeterSession::Send(std::span<const MeterCommand> commands) {
+    bool anyCompleted = false;
+    Status sent = SendInOrder(commands, anyCompleted);
+    if (anyCompleted) observer_.SettingsChanged(false);
+    return sent;
+}
+
+Status MeterSession::Toggle(MeterToggle toggle) {
+    const std::vector<MeterCommand> commands = ToggleCommands(toggle, State());
+    bool anyCompleted = false;
+    Status sent = SendInOrder(commands, anyCompleted);
+    if (sent.ok() && toggle == MeterToggle::Attenuator) {
+        link_->QueryDeviceInfo();
+        if (DisconnectIfRequested()) sent = Disconnected();
+    }
+    if (anyCompleted) observer_.SettingsChanged(toggle == MeterToggle::EnergyMode);
+    return sent;
+}
+
+Status MeterSession::SetToggle(MeterToggle toggle, bool on) {
+    if (IsOn(toggle, State()) == on) return Success();
+    return Toggle(toggle);
+}
+
+Status MeterSession::ZeroOffset() {
+    const ZeroOffsetPlan plan = ZeroOffsetAction(State());
+    if (plan.feedZeroReading) relay_->NewValue(0.0f);
+    if (!plan.command) return Success();
+    return Send(*plan.command);
+}
+
+Result<int> MeterSession::ApplyLayout(const LayoutRecord& record) {
+    if (!link_->IsConnected()) return Fail(Failure::NotConnected, "No meter is connected.");
+    int taken = 0;
+    {
+        SilencedWarnings silenced(*link_);
+        for (const MeterCommand& command : ReloadCommands(record)) {
+            if (!link_->IsConnected() || disconnectRequested_) break;
+            if (link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs)).ok()) ++taken;
+        }
+        if (link_->IsConnected() && !disconnectRequested_) link_->QueryDeviceInfo();
+    }
+    if (DisconnectIfRequested()) return Disconnected();
+    if (!link_->IsConnected()) {
+        return Fail(Failure::DeviceGone, "The meter stopped answering while its settings were sent.");
+    }
+    observer_.SettingsChanged(true);
+    return taken;
+}
+
+Result<std::string> MeterSession::AboutDevice() {
+    Status sent = Send(AboutDeviceCommand());
+    if (!sent.ok()) return sent.error();
+    return State().versionText;
+}
+
+// ---- raw text ----------------------------------------------------------------------
+
+Status MeterSession::SendRaw(const std::string& text) { return link_->WriteRaw(text, MeterLink::Pacing::ByteByByte); }
+
+Result<std::string> MeterSession::SendRawAndCollect(const std::string& text, std::chrono::milliseconds window) {
+    // The tap runs on the pump; the text it gathers is read here once the
+    // tap is removed, which waits for a call in progress.
+    auto collected = std::make_shared<std::string>();
+    link_->SetRawTap([collected](std::string_view bytes) { collected->append(bytes); });
+    Status written = SendRaw(text);
+    if (written.ok()) WaitFor(window);
+    link_->SetRawTap({});
+    if (!written.ok()) return written.error();
+    return *collected;
+}
+
+}  // namespace corvane

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/Notifier.h"
+#include "base/Result.h"
+#include "base/TickSource.h"
+#include "files/LayoutRecord.h"
+#include "measure/AcquisitionEngine.h"
+#include "protocol/DeviceState.h"
+#include "protocol/MeterCommand.h"
+#include "protocol/MeterCommands.h"
+#include "protocol/MeterLink.h"
+#include "protocol/ReadingSink.h"
+#include "session/SessionObserver.h"
+
+namespace corvane {
+
+struct SessionTimings {
+    MeterLinkTimings link;
+    // After opening, before the identification: the meter needs a moment.
+    std::chrono::milliseconds connectSettle{1000};
+};
+
+// One connection to a meter and everything that hangs on it: the device
+// state, the acquisition engine, the link with its receive pump, and the
+// clock. It holds every use case more than one front end needs, so the
+// desktop program, the command line, the tests and the benchmarks all build
+// on it and none wires the link and the engine by hand.
+//
+// Threads: the receive pump runs from construction to destruction. Every
+// operation belongs to one thread (the desktop program's UI thread, or the
+// command line's main thread); the observer hears of the pump's events from
+// the pump (see SessionObserver). Waits (the settle pauses, a reply) run the
+// pause function and the wait hook, so a window can keep painting; no lock
+// is held across them.
+class MeterSession {
+public:
+    // How the session waits a fixed time: sleeping by default; the desktop
+    // program keeps its window painting, the command line wakes on Ctrl-C.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+
+    explicit MeterSession(SessionObserver& observer, SessionTimings timings = {},
+                          const TickSource& ticks = SystemTicks());
+    ~MeterSession();
+    MeterSession(const MeterSession&) = delete;
+    MeterSession& operator=(const MeterSession&) = delete;
+
+    void SetPause(Pause pause);
+    // Run every few milliseconds while a send waits for its reply.
+    void SetWaitHook(std::function<void()> hook);
+
+    // ---- connecting ---------------------------------------------------------
+    // Opens the port ("ttyUSB0" or a device path) at the meter's line setting.
+    Status Open(const std::string& nameOrPath);
+    // The settle pause, the identification exchange and the reading stream;
+    // tells the observer Connected, then SettingsChanged(true).
+    Status Identify();
+    // Open, then Identify.
+    Status Connect(const std::string& nameOrPath);
+    // Tells the meter "*CSU", lets it go out and closes the port; harmless
+    // when not connected. Called while a command waits for its reply (from
+    // the wait hook), it returns at once and the disconnect follows when
+    // that command has ended, so "*CSU" never cuts a command short; the
+    // operation that sent it then fails as Cancelled.
+    void Disconnect();
+    bool IsConnected() const { return link_->IsConnected(); }
+    // The name or path of the last port opened.
+    std::string PortName() const;
+    // Success when a meter answers on the port (it is opened, asked and
+    // closed again); otherwise why not.
+    static Status Probe(const std::string& nameOrPath);
+
+    // ---- the meter's settings -------------------------------------------------
+    // Sends the commands in order, each with its own time-out, and stops at the
+    // first that fails. SettingsChanged(false) follows when any completed.
+    Status Send(std::span<const MeterCommand> commands);
+    Status Send(const MeterCommand& command) { return Send(std::span(&command, 1)); }
+    // Turns a setting to the other state. Energy mode may change the head's
+    // wavelength list (SettingsChanged(true)); the attenuator changes the
+    // head's calibration, so the wavelength is sent again and the head's
+    // figures are read back.
+    Status Toggle(MeterToggle toggle);
+    // Turns a setting on or off; sends nothing when it already is.
+    Status SetToggle(MeterToggle toggle, bool on);
+    // "Zero Offset": in energy mode nothing is sent and a reading of 0 goes to
+    // the engine as if the meter had sent it; otherwise "*SOU".
+    Status ZeroOffset();
+    // Sends the meter settings of a layout record with the replies' warnings
+    // silenced, reads the head's figures back and tells SettingsChanged(true).
+    // The number of settings the meter took.
+    Result<int> ApplyLayout(const LayoutRecord& record);
+    // The version query's reply text ("About Device...").
+    Result<std::string> AboutDevice();
+
+    // ---- raw text -----------------------------------------------------------
+    // Writes text as typed, at the meter's pace; no reply is awaited.
+    Status SendRaw(const std::string& text);
+    // Writes text as typed and returns every byte the meter sent within the
+    // window (readings included), waiting with the pause function.
+    Result<std::string> SendRawAndCollect(const std::string& text, std::chrono::milliseconds window);
+
+    // ---- what the front ends read ---------------------------------------------------
+    DeviceState State() const { return engine_.Store().Snapshot(); }
+    EngineSnapshot Snapshot() const { return engine_.Snapshot(); }
+    AcquisitionEngine& Engine() { return engine_; }
+    const AcquisitionEngine& Engine() const { return engine_; }
+    const TickSource& Ticks() const { return ticks_; }
+    // A command is waiting for its reply.
+    bool SendInProgress() const { return link_->SendInProgress(); }
+    // Readings received since the session began.
+    long Readings() const { return readings_.load(); }
+
+    // For benchmarks and tests of the receive path: the bytes as if the pump
+    // had read them.
+    void TakeInput(const char* data, std::size_t n) { link_->TakeInput(data, n); }
+
+private:
+    class Relay;  // the notifier and reading sink the link and engine talk to
+    void WaitFor(std::chrono::milliseconds time);
+    Status SendInOrder(std::span<const MeterCommand> commands, bool& anyCompleted);
+    // Runs a disconnect asked for during a wait; true when it did.
+    bool DisconnectIfRequested();
+
+    SessionObserver& observer_;
+    const SessionTimings timings_;
+    const TickSource& ticks_;
+    std::unique_ptr<Relay> relay_;
+    AcquisitionEngine engine_;
+    std::unique_ptr<MeterLink> link_;
+    Pause pause_;
+    bool disconnectRequested_ = false;  //!< Operations' thread only.
+    std::atomic<long> readings_{0};
+
+    mutable std::mutex portNameMutex_;  //!< Protects portName_.
+    std::string portName_;
+};
+
+}  // namespace corvane

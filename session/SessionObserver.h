@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace corvane {
+
+// What a front end learns from its MeterSession. The desktop program posts
+// each call to its UI thread, the command line prints, tests record.
+//
+// Threads: Connected, Disconnected and SettingsChanged come on the thread
+// that called the session's operation. DeviceLost, Message and Warning may
+// come from the receive pump: they must return at once, never waiting for
+// the user, and never call back into the session.
+class SessionObserver {
+public:
+    virtual ~SessionObserver() = default;
+
+    // The meter answered its identification; the port's label is the name or
+    // path it was opened with.
+    virtual void Connected(const std::string& portLabel) { (void)portLabel; }
+    // The port was closed on request.
+    virtual void Disconnected() {}
+    // The device went away, or a command's reply did not come and the port
+    // was closed. The reason is a text for the user (also sent as a Message).
+    virtual void DeviceLost(const std::string& reason) { (void)reason; }
+    // A reply changed the meter's settings as the program knows them. When
+    // rebuildMenus is set, the head's wavelength list may have changed too.
+    virtual void SettingsChanged(bool rebuildMenus) { (void)rebuildMenus; }
+    // A message for the user with an OK button.
+    virtual void Message(const std::string& text) = 0;
+    // A warning from one of the meter's replies.
+    virtual void Warning(const std::string& text) = 0;
+};
+
+}  // namespace corvane

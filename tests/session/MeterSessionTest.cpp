@@ -1,0 +1,230 @@
+#include "session/MeterSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/VirtualMeter.h"
+
+namespace corvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Records what the session tells its front end, from any thread.
+class RecordingObserver : public SessionObserver {
+public:
+    void Connected(const std::string& port) override { Add("connected " + port); }
+    void Disconnected() override { Add("disconnected"); }
+    void DeviceLost(const std::string&) override { Add("lost"); }
+    void SettingsChanged(bool rebuild) override { Add(rebuild ? "settings+menus" : "settings"); }
+    void Message(const std::string& text) override { Add("message " + text); }
+    void Warning(const std::string& text) override { Add("warning " + text); }
+
+    std::vector<std::string> Events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    bool WaitFor(const std::string& event, milliseconds timeout) const {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] {
+            for (const std::string& e : events_) {
+                if (e == event) return true;
+            }
+            return false;
+        });
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        events_.clear();
+    }
+
+private:
+    void Add(std::string event) {
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back(std::move(event));
+        }
+        changed_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::string> events_;
+};
+
+SessionTimings FastTimings() {
+    SessionTimings timings;
+    timings.link.pumpPeriod = milliseconds(5);
+    timings.link.replyTimeout = milliseconds(400);
+    timings.link.disconnectSettle = milliseconds(20);
+    timings.connectSettle = milliseconds(0);
+    return timings;
+}
+
+class MeterSessionTest : public ::testing::Test {
+protected:
+    void StartMeter(sim::MeterConfig config = {}) {
+        meter_ = std::make_unique<sim::VirtualMeter>(config);
+        ASSERT_TRUE(meter_->Start()) << meter_->ErrorText();
+    }
+    void Connect(sim::MeterConfig config = {}) {
+        StartMeter(config);
+        const Status connected = session_.Connect(meter_->DevicePath());
+        ASSERT_TRUE(connected.ok()) << connected.error().text;
+        meter_->ClearReceived();
+        observer_.Clear();
+    }
+
+    RecordingObserver observer_;
+    MeterSession session_{observer_, FastTimings()};
+    std::unique_ptr<sim::VirtualMeter> meter_;
+};
+
+TEST_F(MeterSessionTest, ConnectIdentifiesTheMeterAndTellsTheFrontEnd) {
+    StartMeter();
+    ASSERT_TRUE(session_.Connect(meter_->DevicePath()).ok());
+    EXPECT_TRUE(session_.IsConnected());
+    EXPECT_EQ(session_.State().firmwareVersion, 1.25f);
+    EXPECT_EQ(session_.PortName(), meter_->DevicePath());
+    const std::vector<std::string> events = observer_.Events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "connected " + meter_->DevicePath());
+    EXPECT_EQ(events[1], "settings+menus");
+    EXPECT_TRUE(meter_->WaitForCommand("*CAU", milliseconds(1000)));
+}
+
+TEST_F(MeterSessionTest, OpeningAMissingPortSaysWhyAndStaysDisconnected) {
+    const Status opened = session_.Open("/dev/corvane-no-such-port");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_NE(opened.error().text.find("/dev/corvane-no-such-port"), std::string::npos);
+    EXPECT_FALSE(session_.IsConnected());
+    EXPECT_TRUE(observer_.Events().empty());
+}
+
+TEST_F(MeterSessionTest, DisconnectSaysStopOnceAndClosesThePort) {
+    Connect();
+    session_.Disconnect();
+    EXPECT_FALSE(session_.IsConnected());
+    EXPECT_EQ(meter_->Received(), "*CSU");
+    EXPECT_EQ(observer_.Events(), std::vector<std::string>{"disconnected"});
+    session_.Disconnect();  // harmless when closed
+    EXPECT_EQ(meter_->Received(), "*CSU");
+}
+
+TEST_F(MeterSessionTest, DisconnectDuringAWaitLetsTheCommandEndBeforeStop) {
+    Connect();
+    sim::MeterFaults faults;
+    faults.replyDelay["*PWC"] = milliseconds(150);
+    meter_->SetFaults(faults);
+    bool asked = false;
+    // The wait hook runs on the sending thread while the reply is awaited:
+    // that is where a closing window runs Disconnect.
+    session_.SetWaitHook([&] {
+        if (!asked) {
+            asked = true;
+            session_.Disconnect();
+            EXPECT_TRUE(session_.IsConnected());
+        }
+    });
+    const Status sent = session_.Send(MeterCommand{"*PWC00532", 6000});
+    session_.SetWaitHook({});
+    ASSERT_TRUE(asked);
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error().kind, Failure::Cancelled);
+    EXPECT_EQ(session_.State().wavelength, 532);  // the reply was taken before "*CSU"
+    EXPECT_FALSE(session_.IsConnected());
+    EXPECT_EQ(meter_->Received(), "*PWC00532*CSU");
+    for (const std::string& event : observer_.Events()) EXPECT_EQ(event.rfind("message", 0), std::string::npos) << event;
+}
+
+TEST_F(MeterSessionTest, SettingsSendInOrderAndTellTheFrontEnd) {
+    Connect();
+    const std::vector<MeterCommand> commands = NoneCommands();
+    ASSERT_TRUE(session_.Send(commands).ok());
+    EXPECT_EQ(meter_->Received(), "*OFF00000000*MUL00000001");
+    EXPECT_EQ(observer_.Events(), std::vector<std::string>{"settings"});
+}
+
+TEST_F(MeterSessionTest, TogglesSendOnlyWhatChangesTheState) {
+    Connect();
+    ASSERT_TRUE(session_.State().anticipation != 0);
+    ASSERT_TRUE(session_.SetToggle(MeterToggle::Anticipation, true).ok());
+    EXPECT_EQ(meter_->Received(), "");
+    ASSERT_TRUE(session_.SetToggle(MeterToggle::Anticipation, false).ok());
+    EXPECT_EQ(meter_->Received(), "*ANF");
+    EXPECT_EQ(session_.State().anticipation, 0);
+}
+
+TEST_F(MeterSessionTest, TheAttenuatorSendsTheWavelengthAgainAndReadsTheHeadBack) {
+    sim::MeterConfig config;
+    config.head = sim::HeadKind::Photodiode;
+    config.headVersion = 3003;
+    Connect(config);
+    ASSERT_TRUE(session_.Toggle(MeterToggle::Attenuator).ok());
+    const std::vector<std::string> commands = meter_->Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], "*ATT");
+    EXPECT_EQ(commands[1], "*PWC01064");
+    EXPECT_EQ(commands[2].substr(0, 4), "*F02");
+    EXPECT_EQ(session_.State().attenuator, 1);
+}
+
+TEST_F(MeterSessionTest, ZeroOffsetInEnergyModeFeedsAZeroReadingAndSendsNothing) {
+    sim::MeterConfig config;
+    config.head = sim::HeadKind::Energy;
+    config.level = 0.5;
+    config.pulsePeriod = milliseconds(60000);  // no pulse comes during the test
+    Connect(config);
+    const long before = session_.Readings();
+    ASSERT_TRUE(session_.ZeroOffset().ok());
+    EXPECT_EQ(meter_->Commands(), std::vector<std::string>{});
+    EXPECT_GT(session_.Readings(), before);
+    EXPECT_EQ(session_.Snapshot().rawValue, 0.0f);
+}
+
+TEST_F(MeterSessionTest, ApplyingALayoutSilencesWarningsAndReadsTheHeadBack) {
+    Connect();
+    LayoutRecord record;
+    record.wavelength = 100;  // below the head's range: the meter answers E04
+    record.userMultiplier = 1.0f;
+    const Result<int> taken = session_.ApplyLayout(record);
+    ASSERT_TRUE(taken.ok()) << taken.error().text;
+    const std::vector<std::string> commands = meter_->Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "*PWC00100"), commands.end());
+    EXPECT_EQ(commands.back(), "*CMD");
+    for (const std::string& event : observer_.Events()) EXPECT_EQ(event.rfind("warning", 0), std::string::npos) << event;
+    EXPECT_EQ(observer_.Events().back(), "settings+menus");
+}
+
+TEST_F(MeterSessionTest, ApplyingALayoutWithoutAMeterSendsNothing) {
+    const Result<int> taken = session_.ApplyLayout(LayoutRecord{});
+    ASSERT_FALSE(taken.ok());
+    EXPECT_EQ(taken.error().kind, Failure::NotConnected);
+}
+
+TEST_F(MeterSessionTest, RawTextGoesOutAsTypedAndTheAnswerComesBack) {
+    Connect();
+    const Result<std::string> answer = session_.SendRawAndCollect("*VER", milliseconds(300));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(meter_->Received(), "*VER");
+    EXPECT_NE(answer.value().find("Version 1.25"), std::string::npos) << answer.value();
+}
+
+TEST_F(MeterSessionTest, ADeviceThatGoesAwayIsReported) {
+    Connect();
+    meter_->GoAway();
+    EXPECT_TRUE(observer_.WaitFor("lost", milliseconds(2000)));
+    EXPECT_FALSE(session_.IsConnected());
+}
+
+}  // namespace
+}  // namespace corvane
