@@ -14,6 +14,7 @@
 #include "base/Notifier.h"
 #include "protocol/ReadingSink.h"
 #include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
@@ -40,6 +41,12 @@ public:
     void ShowWarning(const std::string&) override {}
 };
 
+class SilentObserver : public SessionObserver {
+public:
+    void Message(const std::string&) override {}
+    void Warning(const std::string&) override {}
+};
+
 // What the meter sends while it measures: readings, with now and then the
 // reply to a command nobody waits for any more.
 struct MeterStream {
@@ -64,11 +71,10 @@ MeterStream MakeStream(long lines) {
     return stream;
 }
 
-void Feed(MeterLink& link, const std::string& bytes) {
-    for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) {
-        const std::size_t n = std::min(kChunkBytes, bytes.size() - at);
-        link.TakeInput(bytes.data() + at, n);
-    }
+// Hands the bytes over in the pump's chunks.
+template <typename Take>
+void Feed(const std::string& bytes, Take take) {
+    for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) take(bytes.data() + at, std::min(kChunkBytes, bytes.size() - at));
 }
 
 void BM_FramingAndDispatch(benchmark::State& state) {
@@ -78,7 +84,7 @@ void BM_FramingAndDispatch(benchmark::State& state) {
     SilentNotifier notifier;
     MeterLink link(store, sink, notifier);
     for (auto _ : state) {
-        Feed(link, stream.bytes);
+        Feed(stream.bytes, [&](const char* data, std::size_t n) { link.TakeInput(data, n); });
     }
     benchmark::DoNotOptimize(sink.Sum());
     state.SetItemsProcessed(state.iterations() * stream.lines);
@@ -95,17 +101,17 @@ void BM_ReadingToDataFile(benchmark::State& state) {
         state.SkipWithError("cannot create a temporary folder");
         return;
     }
-    SilentNotifier notifier;
-    AcquisitionEngine engine(notifier);
+    SilentObserver observer;
+    MeterSession session(observer);
+    AcquisitionEngine& engine = session.Engine();
     SamplingSettings sampling;
     sampling.sampleRate = 0;
     sampling.periodValue = 10;
     sampling.periodUnit = 0;
     engine.ApplySampling(sampling);
     engine.StartSaving(folder.File("bench.dat"), RecordingKind::Both);
-    MeterLink link(engine.Store(), engine, notifier);
     for (auto _ : state) {
-        Feed(link, stream.bytes);
+        Feed(stream.bytes, [&](const char* data, std::size_t n) { session.TakeInput(data, n); });
     }
     engine.StopSaving();
     const Status fault = engine.RecordingFault();

@@ -91,8 +91,9 @@ Status MeterSession::Open(const std::string& nameOrPath) {
     return opened;
 }
 
+void MeterSession::Settle() { WaitFor(timings_.connectSettle); }
+
 Status MeterSession::Identify() {
-    WaitFor(timings_.connectSettle);
     if (!link_->IsConnected()) return Fail(Failure::NotConnected, "The port was closed before the meter was asked.");
     Status exchange = RunPostConnectExchange(*link_);
     if (DisconnectIfRequested()) return Disconnected();
@@ -106,6 +107,7 @@ Status MeterSession::Identify() {
 Status MeterSession::Connect(const std::string& nameOrPath) {
     Status opened = Open(nameOrPath);
     if (!opened.ok()) return opened;
+    Settle();
     return Identify();
 }
 

@@ -60,10 +60,12 @@ public:
     // ---- connecting ---------------------------------------------------------
     // Opens the port ("ttyUSB0" or a device path) at the meter's line setting.
     Status Open(const std::string& nameOrPath);
-    // The settle pause, the identification exchange and the reading stream;
-    // tells the observer Connected, then SettingsChanged(true).
+    // The pause the meter needs after its port was opened, before it is asked.
+    void Settle();
+    // The identification exchange and the reading stream; tells the observer
+    // Connected, then SettingsChanged(true).
     Status Identify();
-    // Open, then Identify.
+    // Open, Settle, then Identify.
     Status Connect(const std::string& nameOrPath);
     // Tells the meter "*CSU", lets it go out and closes the port; harmless
     // when not connected. Called while a command waits for its reply (from

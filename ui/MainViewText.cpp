@@ -44,4 +44,16 @@ MainViewText FormatMainView(const MainViewInput& in) {
     return text;
 }
 
+MainViewInput MainViewInputOf(const EngineSnapshot& snapshot, const DeviceState& state) {
+    MainViewInput input;
+    input.rawValue = snapshot.rawValue;
+    input.energyMode = snapshot.energyMode;
+    input.powerInDbm = snapshot.view.powerInDbm;
+    input.viewAutoScale = snapshot.view.viewAutoScale;
+    input.viewScaleIndex = snapshot.view.viewScaleIndex;
+    input.userMultiplier = state.userMultiplier;
+    input.userOffset = state.userOffset;
+    return input;
+}
+
 }  // namespace corvane

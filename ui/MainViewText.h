@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "measure/EngineSnapshot.h"
+#include "protocol/DeviceState.h"
+
 namespace corvane {
 
 // What the main view needs to write the latest reading.
@@ -23,5 +26,8 @@ struct MainViewText {
 };
 
 MainViewText FormatMainView(const MainViewInput& input);
+
+// The main view's input from the engine's snapshot and the meter's state.
+MainViewInput MainViewInputOf(const EngineSnapshot& snapshot, const DeviceState& state);
 
 }  // namespace corvane

@@ -41,9 +41,7 @@ bool Expired(const std::optional<Clock::time_point>& deadline) {
 std::string LatestReading(MeterSession& session) {
     const EngineSnapshot snapshot = session.Snapshot();
     const DeviceState state = session.State();
-    const MainViewText text = FormatMainView({snapshot.rawValue, snapshot.energyMode, snapshot.view.powerInDbm,
-                                              snapshot.view.viewAutoScale, snapshot.view.viewScaleIndex,
-                                              state.userMultiplier, state.userOffset});
+    const MainViewText text = FormatMainView(MainViewInputOf(snapshot, state));
     return ForTerminal(text.value + text.unit);
 }
 

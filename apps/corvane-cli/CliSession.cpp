@@ -53,6 +53,7 @@ bool CliSession::Connect(const ConnectOptions& options) {
         std::cerr << "Cannot open " << options.port << ":\n" << MessageForTerminal(opened.error().text) << std::flush;
         return false;
     }
+    session_->Settle();
     if (!session_->Identify().ok()) {
         std::cerr << "The meter on " << options.port << " did not answer its identification." << std::endl;
         return false;

@@ -9,11 +9,9 @@
 #include <memory>
 
 #include "gui/menus/ToolBarIcons.h"
-#include "protocol/MeterLink.h"
-#include "base/TickSource.h"
-#include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 #include "gui/windows/MainWindow.h"
-#include "gui/app/QtNotifier.h"
+#include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
 #include "sim/VirtualMeter.h"
 
@@ -42,8 +40,7 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     corvane::MessageBoxes messages;
-    corvane::QtNotifier notifier(messages);
-    corvane::AcquisitionEngine engine(notifier);
+    corvane::QtSessionObserver observer(messages);
     std::unique_ptr<corvane::sim::VirtualMeter> meter;
     QString port = parser.positionalArguments().join(QLatin1Char(' '));
     if (parser.isSet(simulate)) {
@@ -56,12 +53,11 @@ int main(int argc, char** argv) {
         }
         port = QString::fromStdString(meter->DevicePath());
     }
-    corvane::MeterLink link(engine.Store(), engine, notifier);
-    link.StartPump();
+    corvane::MeterSession session(observer);
 
     int status = 0;
     {
-        corvane::MainWindow frame({engine, link, messages, notifier, corvane::SystemTicks()});
+        corvane::MainWindow frame({session, observer, messages});
         frame.SetCommandLinePort(port);
         frame.show();
         if (!port.isEmpty()) QTimer::singleShot(0, &frame, &corvane::MainWindow::Connect);
@@ -73,6 +69,5 @@ int main(int argc, char** argv) {
         }
         status = QApplication::exec();
     }
-    link.StopPump();
     return status;
 }

@@ -10,8 +10,7 @@
 
 #include <future>
 
-#include "serial/SerialPort.h"
-#include "protocol/MeterLink.h"
+#include "session/MeterSession.h"
 #include "serial/PortList.h"
 #include "protocol/PortProbe.h"
 #include "gui/app/UserMessages.h"
@@ -39,8 +38,8 @@ bool ProbeKeepingWindowAlive(const std::string& name, std::chrono::milliseconds 
 
 }  // namespace
 
-PortDialog::PortDialog(MeterLink& link, UserMessages& messages, QWidget* parent)
-    : QDialog(parent), link_(link), messages_(messages), portLister_(MachinePorts), probeAnswerTime_(kProbeAnswerTime) {
+PortDialog::PortDialog(MeterSession& session, UserMessages& messages, QWidget* parent)
+    : QDialog(parent), session_(session), messages_(messages), portLister_(MachinePorts), probeAnswerTime_(kProbeAnswerTime) {
     portCaption_ = new QLabel(tr("Serial Port:"), this);
     ports_ = new QComboBox(this);
     ports_->setObjectName(QStringLiteral("ports"));
@@ -118,12 +117,18 @@ int PortDialog::SelectedIndex() const {
 
 void PortDialog::accept() {
     const int index = SelectedIndex();
-    if (index < 0) {
+    const QString typed = ports_->currentText().trimmed();
+    if (index >= 0) {
+        ports_->setCurrentIndex(index);
+        portName_ = ports_->itemText(index);
+    } else if (typed.startsWith(QLatin1Char('/'))) {
+        // A typed device path (a pseudo-terminal, a /dev/serial/by-id/ link)
+        // is taken as it stands, listed or not.
+        portName_ = typed;
+    } else {
         messages_.Message(this, QString::fromLatin1(kNoPortSelected));
         return;
     }
-    ports_->setCurrentIndex(index);
-    portName_ = ports_->itemText(index);
     if (OpenNamedPort(this)) {
         SavePortProfile();
         QDialog::accept();
@@ -144,17 +149,13 @@ void PortDialog::done(int result) {
 bool PortDialog::OpenPort() { return OpenNamedPort(parentWidget()); }
 
 bool PortDialog::OpenNamedPort(QWidget* messageParent) {
-    SerialPort& port = link_.Port();
-    LineSettings line;
-    line.baudRate = baudRate_;
-    const Status opened = port.Open(SerialPort::PortPath(portName_.toStdString()), line);
+    const Status opened = session_.Open(portName_.toStdString());
     if (opened.ok()) return true;
     messages_.Message(messageParent, FromMessageText(opened.error().text));
-    port.Close();
     return false;
 }
 
-QString PortDialog::PortLabel() const { return link_.IsConnected() ? portName_ : QString::fromLatin1(kNoComm); }
+QString PortDialog::PortLabel() const { return session_.IsConnected() ? portName_ : QString::fromLatin1(kNoComm); }
 
 void PortDialog::AutoDetect() {
     int found = -1;

@@ -16,18 +16,18 @@ class QPushButton;
 
 namespace corvane {
 
-class MeterLink;
+class MeterSession;
 class UserMessages;
 
 // Told when OK finds no list item selected (an empty list, or typed text
-// that names no listed port).
+// that names no listed port and is no device path).
 inline constexpr const char* kNoPortSelected = "No serial port is selected.";
 inline constexpr const char* kDeviceFound = "Device found: ";
 inline constexpr const char* kNoDeviceFound = "No device found";
 inline constexpr const char* kNoComm = "No Comm";
 
 // Picks the meter's serial port, or finds it by probing every port, and
-// opens it through the meter link's port. The port opened through the
+// opens it through the meter session. The port opened through the
 // dialog is remembered in the profile and preselected the next time.
 //
 // Asking: "Select Serial Com port" with the list of ports and OK / Cancel.
@@ -38,11 +38,9 @@ inline constexpr const char* kNoComm = "No Comm";
 class PortDialog : public QDialog {
     Q_OBJECT
 public:
-    PortDialog(MeterLink& link, UserMessages& messages, QWidget* parent = nullptr);
+    PortDialog(MeterSession& session, UserMessages& messages, QWidget* parent = nullptr);
     ~PortDialog() override;
 
-    std::uint32_t BaudRate() const { return baudRate_; }
-    void SetBaudRate(std::uint32_t baudRate) { baudRate_ = baudRate; }
     QString PortName() const { return portName_; }
     void SetPortName(const QString& name) { portName_ = name; }
     bool Scanning() const { return scanning_; }
@@ -56,7 +54,8 @@ public:
     // Arranges the dialog for asking or scanning, lists the ports, preselects
     // the remembered one, and runs the dialog.
     int exec() override;
-    // OK: opens the selected port (see kNoPortSelected when there is none).
+    // OK: opens the selected port, or the device path typed (anything that
+    // starts with "/"); see kNoPortSelected when there is neither.
     void accept() override;
     // Ignored while a port is being probed; the scan ends the dialog itself.
     void reject() override;
@@ -83,9 +82,8 @@ private:
     QString LoadPortProfile() const;
     void SavePortProfile() const;
 
-    MeterLink& link_;
+    MeterSession& session_;
     UserMessages& messages_;
-    std::uint32_t baudRate_ = 115200;
     QString portName_;
     bool scanning_ = false;
     bool probingPorts_ = false;

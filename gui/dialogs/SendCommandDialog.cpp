@@ -2,12 +2,12 @@
 
 #include <QLineEdit>
 
-#include "serial/SerialPort.h"
+#include "session/MeterSession.h"
 #include "gui/dialogs/EntryDialogLayout.h"
 
 namespace corvane {
 
-SendCommandDialog::SendCommandDialog(SerialPort& port, QWidget* parent) : QDialog(parent), port_(port) {
+SendCommandDialog::SendCommandDialog(MeterSession& session, QWidget* parent) : QDialog(parent), session_(session) {
     setWindowTitle(QStringLiteral("Send Serial Command"));
     edit_ = BuildEntryDialogLayout(*this, QStringLiteral("command"));
 }
@@ -17,7 +17,7 @@ void SendCommandDialog::accept() {
     const QByteArray text = edit_->text().toLatin1();
     // A failed write is not shown here: a device that went away is told by
     // the receive pump, which closes the port.
-    if (!text.isEmpty()) written_ = port_.WriteString(text.toStdString());
+    if (!text.isEmpty()) written_ = session_.SendRaw(text.toStdString());
     QDialog::accept();
 }
 

@@ -8,7 +8,7 @@ class QLineEdit;
 
 namespace corvane {
 
-class SerialPort;
+class MeterSession;
 
 // "Send Serial Command": OK writes the typed text to the meter's port exactly
 // as typed, paced a byte at a time, with nothing added and no reply awaited;
@@ -18,14 +18,14 @@ class SerialPort;
 class SendCommandDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SendCommandDialog(SerialPort& port, QWidget* parent = nullptr);
+    explicit SendCommandDialog(MeterSession& session, QWidget* parent = nullptr);
 
     void accept() override;
     // The last OK's write: success before any, and for an empty text.
     const Status& Written() const { return written_; }
 
 private:
-    SerialPort& port_;
+    MeterSession& session_;
     Status written_;
     QLineEdit* edit_ = nullptr;
 };

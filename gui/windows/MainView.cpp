@@ -16,8 +16,7 @@
 #include "ui/MainViewGeometry.h"
 #include "ui/ScaleMenus.h"
 #include "protocol/DeviceState.h"
-#include "protocol/MeterLink.h"
-#include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 #include "ui/ScaleCommands.h"
 #include "base/Windows1252Text.h"
 
@@ -30,18 +29,6 @@ const QString kApplicationName = QStringLiteral("Corvane");
 // The system's 8-bit texts (the micro prefix is the byte 0xB5) for drawing.
 QString ViewText(std::string_view text) {
     return QString::fromStdString(ToUtf8FromWindows1252(text));
-}
-
-MainViewInput ViewInput(const EngineSnapshot& snapshot, const DeviceState& state) {
-    MainViewInput input;
-    input.rawValue = snapshot.rawValue;
-    input.energyMode = snapshot.energyMode;
-    input.powerInDbm = snapshot.view.powerInDbm;
-    input.viewAutoScale = snapshot.view.viewAutoScale;
-    input.viewScaleIndex = snapshot.view.viewScaleIndex;
-    input.userMultiplier = state.userMultiplier;
-    input.userOffset = state.userOffset;
-    return input;
 }
 
 // The platform's sans-serif in bold, with cellHeight pixels from the top of
@@ -65,8 +52,8 @@ void DrawTextAt(QPainter& painter, ViewPoint origin, const QString& text) {
 
 }  // namespace
 
-MainView::MainView(AcquisitionEngine& engine, MeterLink& link, QWidget* parent)
-    : QWidget(parent), engine_(engine), link_(link) {
+MainView::MainView(MeterSession& session, QWidget* parent)
+    : QWidget(parent), session_(session) {
     // Every paint covers the whole widget, so nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     redrawTimer_.setInterval(kRedrawPeriodMs);
@@ -81,12 +68,12 @@ void MainView::SetConnectionTitle(const QString& label) {
 }
 
 MainViewText MainView::CurrentText() const {
-    return FormatMainView(ViewInput(engine_.Snapshot(), link_.State()));
+    return FormatMainView(MainViewInputOf(session_.Snapshot(), session_.State()));
 }
 
 std::unique_ptr<QMenu> MainView::BuildScaleMenu() {
-    if (!link_.IsConnected()) return nullptr;
-    const DeviceState state = link_.State();
+    if (!session_.IsConnected()) return nullptr;
+    const DeviceState state = session_.State();
     const std::optional<ScalePopup> popup = ScalePopupFor(state.mode, state.scaleShifted);
     if (!popup) return nullptr;
 
@@ -109,11 +96,11 @@ std::unique_ptr<QMenu> MainView::BuildScaleMenu() {
 }
 
 void MainView::ChooseScale(int commandId) {
-    engine_.SetView(WithScaleCommand(engine_.Snapshot().view, commandId));
+    session_.Engine().SetView(WithScaleCommand(session_.Snapshot().view, commandId));
 }
 
 void MainView::UpdateScaleChecks(QMenu& menu) const {
-    const ViewChoices view = engine_.Snapshot().view;
+    const ViewChoices view = session_.Snapshot().view;
     for (QAction* action : menu.actions()) {
         if (!action->isSeparator()) action->setChecked(ScaleItemChecked(action->data().toInt(), view));
     }
@@ -150,8 +137,8 @@ void MainView::contextMenuEvent(QContextMenuEvent* event) {
 void MainView::paintEvent(QPaintEvent*) {
     // A widget that was never shown gets no resize event before it is rendered.
     if (fontsSize_ != size()) UpdateFonts();
-    const DeviceState state = link_.State();
-    const MainViewText text = FormatMainView(ViewInput(engine_.Snapshot(), state));
+    const DeviceState state = session_.State();
+    const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
 
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);

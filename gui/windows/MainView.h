@@ -19,13 +19,12 @@ class QShowEvent;
 
 namespace corvane {
 
-class AcquisitionEngine;
-class MeterLink;
+class MeterSession;
 struct DeviceState;
 
 // The main view: the latest reading as one large number with its unit,
 // centred and scaled to the widget, and the detector's name and serial number
-// at the top left. It polls the engine and the device state on a 300 ms timer
+// at the top left. It polls the session's snapshots on a 300 ms timer
 // and owns the main display's scale choice (right-click menu), which only
 // changes how the number is written.
 //
@@ -38,7 +37,7 @@ class MainView : public QWidget {
 public:
     static constexpr int kRedrawPeriodMs = 300;
 
-    MainView(AcquisitionEngine& engine, MeterLink& link, QWidget* parent = nullptr);
+    explicit MainView(MeterSession& session, QWidget* parent = nullptr);
     ~MainView() override;
 
     // Emits titleChanged(label + " - Corvane"): "No Comm" at the initial
@@ -72,8 +71,7 @@ private:
     void DrawIdentification(QPainter& painter, const DeviceState& state) const;
     void DrawReading(QPainter& painter, const MainViewText& text) const;
 
-    AcquisitionEngine& engine_;
-    MeterLink& link_;
+    MeterSession& session_;
     QTimer redrawTimer_;
     bool initialUpdateDone_ = false;
     QString title_;

@@ -10,14 +10,13 @@
 #include "gui/windows/MainView.h"
 #include "gui/windows/ToolWindow.h"
 #include "gui/menus/ToolBarIcons.h"
-#include "protocol/MeterLink.h"
-#include "base/TickSource.h"
-#include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/PortDialog.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/SendCommandDialog.h"
-#include "gui/app/QtNotifier.h"
+#include "gui/app/KeepAliveWaits.h"
+#include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
 #include "ui/WavelengthMenus.h"
@@ -32,11 +31,11 @@ namespace id = frame_command;
 
 MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
     setWindowIcon(ApplicationIcon());
-    view_ = new MainView(parts_.engine, parts_.link, this);
+    view_ = new MainView(parts_.session, this);
     setCentralWidget(view_);
     connect(view_, &MainView::titleChanged, this, &QWidget::setWindowTitle);
     view_->SetConnectionTitle(QStringLiteral("No Comm"));
-    portDialog_ = new PortDialog(parts_.link, parts_.messages, this);
+    portDialog_ = new PortDialog(parts_.session, parts_.messages, this);
     wavelengths_ = new WavelengthPopups(this);
     connect(wavelengths_, &WavelengthPopups::presetChosen, this, &MainWindow::SendWavelength);
     connect(wavelengths_, &WavelengthPopups::customChosen, this, &MainWindow::EnterCustomWavelength);
@@ -52,11 +51,22 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
     updateTimer_.start();
 
-    parts_.notifier.SetParentWindow(this);
-    parts_.notifier.SetHoldWhile([&link = parts_.link] { return link.SendInProgress(); });
-    // While a command waits for its reply the window keeps painting and the
-    // reading keeps updating; clicks and keys wait until the reply is in.
-    parts_.link.SetWaitHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    closeWhenIdle_.setInterval(20);
+    connect(&closeWhenIdle_, &QTimer::timeout, this, &MainWindow::CloseWhenIdle);
+
+    QtSessionObserver& observer = parts_.observer;
+    observer.SetParentWindow(this);
+    observer.SetHoldWhile([&session = parts_.session] { return session.SendInProgress(); });
+    connect(&observer, &QtSessionObserver::settingsChanged, this, [this](bool rebuildMenus) {
+        if (rebuildMenus) RebuildMenu();
+        UpdateCommandStates();
+    });
+    connect(&observer, &QtSessionObserver::deviceLost, this, &MainWindow::OnDeviceLost);
+    // While a command waits for its reply, and during the fixed pauses, the
+    // window keeps painting and the reading keeps updating; clicks and keys
+    // wait until the wait is over.
+    parts_.session.SetWaitHook(KeepWindowAlive);
+    parts_.session.SetPause(PauseKeepingWindowAlive);
     resize(420, 320);
     UpdateCommandStates();
 }
@@ -64,12 +74,14 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
 MainWindow::~MainWindow() {
     // Normally the window was closed first; if not, stop the meter here
     // without running events into a frame that is going away.
+    parts_.session.SetPause({});
+    parts_.session.SetWaitHook({});
     if (!linkShutDown_) {
         linkShutDown_ = true;
-        parts_.link.Disconnect();
+        parts_.session.Disconnect();
     }
-    parts_.link.SetWaitHook({});
-    parts_.notifier.SetHoldWhile({});
+    parts_.observer.SetHoldWhile({});
+    parts_.observer.SetParentWindow(nullptr);
 }
 
 QAction* MainWindow::AddCommand(QMenu* menu, int commandId, const QString& text) {
@@ -156,24 +168,24 @@ void MainWindow::BuildStatusBar() {
 QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std::size_t>(pane))->text(); }
 
 void MainWindow::UpdateCommandStates() {
-    const bool connected = parts_.link.IsConnected();
+    const bool connected = parts_.session.IsConnected();
     for (int commandId : {id::kConnect, id::kAutoConnect}) Action(commandId)->setEnabled(!connected);
     for (int commandId : {id::kDisconnect, id::kSendSerialCommand}) Action(commandId)->setEnabled(connected);
-    wavelengths_->UpdateItems(parts_.link.State(), connected);
+    wavelengths_->UpdateItems(parts_.session.State(), connected);
     UpdatePanes();
 }
 
 void MainWindow::UpdatePanes() {
-    const bool connected = parts_.link.IsConnected();
-    const DeviceState state = parts_.link.State();
+    const bool connected = parts_.session.IsConnected();
+    const DeviceState state = parts_.session.State();
     panes_[0]->setText(QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
-    panes_[3]->setText(parts_.engine.Snapshot().Recording() ? QStringLiteral("REC") : QString());
+    panes_[3]->setText(parts_.session.Snapshot().Recording() ? QStringLiteral("REC") : QString());
 }
 
 void MainWindow::OnFrameTimer() {
-    clock_.Tick(parts_.ticks.Now());
+    clock_.Tick(parts_.session.Ticks().Now());
     UpdatePanes();
 }
 
@@ -186,22 +198,22 @@ void MainWindow::KeepWavelengthMenu(int position) {
 }
 
 void MainWindow::RebuildMenu() {
-    KeepWavelengthMenu(WavelengthMenuPosition(parts_.link.State().headVersion));
+    KeepWavelengthMenu(WavelengthMenuPosition(parts_.session.State().headVersion));
     menuBar()->update();
 }
 
 void MainWindow::SendWavelength(int nm) {
     WaitCursor wait;
-    const MeterCommand command = WavelengthCommand(nm);
     // A failed send has told the user itself (a time-out, a lost device).
-    (void)parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+    (void)parts_.session.Send(WavelengthCommand(nm));
 }
 
 void MainWindow::EnterCustomWavelength(int commandId) {
-    WaitCursor wait;
+    // The wait cursor covers the send only: the dialog and its refusal are
+    // the user's to answer.
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(QString::fromUtf8(kCustomWavelengthCaption.data(), static_cast<int>(kCustomWavelengthCaption.size())));
-    dialog.SetNumber(CustomWavelengthStartValue(commandId, parts_.link.State()));
+    dialog.SetNumber(CustomWavelengthStartValue(commandId, parts_.session.State()));
     if (dialog.exec() != QDialog::Accepted) return;
     MeterCommand command;
     if (commandId == kCustomWavelengthCommandId) {
@@ -214,14 +226,15 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     } else {
         command = CustomWavelengthWithoutRangeCheck(dialog.Number());
     }
+    WaitCursor wait;
     // A failed send has told the user itself (a time-out, a lost device).
-    (void)parts_.link.Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+    (void)parts_.session.Send(command);
 }
 
 // ---- small commands -----------------------------------------------------------
 
 void MainWindow::SendSerialCommand() {
-    SendCommandDialog dialog(parts_.link.Port(), this);
+    SendCommandDialog dialog(parts_.session, this);
     dialog.exec();
 }
 
@@ -263,9 +276,28 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Closed while a command waits for its reply (the wait keeps the window's
+    // events running): the command ends first, then the window closes and
+    // the meter is told "*CSU".
+    if (parts_.session.SendInProgress()) {
+        event->ignore();
+        closeWhenIdle_.start();
+        return;
+    }
     ShutDownLink();
+    parts_.observer.SetParentWindow(nullptr);   // nothing shows once the window is gone
     QMainWindow::closeEvent(event);
 }
+
+void MainWindow::CloseWhenIdle() {
+    if (parts_.session.SendInProgress()) return;
+    closeWhenIdle_.stop();
+    // What the ended command had to say is for a window that is going away.
+    parts_.observer.SetParentWindow(nullptr);
+    close();
+}
+
+void MainWindow::OnDeviceLost() { UpdateCommandStates(); }
 
 void MainWindow::ShutDownLink() {
     if (linkShutDown_) return;

@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QTimer>
 
-#include <chrono>
 #include <map>
 #include <vector>
 
@@ -15,24 +14,20 @@ class QToolBar;
 
 namespace corvane {
 
-class AcquisitionEngine;
-class PortDialog;
 class MainView;
+class MeterSession;
+class PortDialog;
+class QtSessionObserver;
 class ToolWindow;
-class MeterLink;
-class QtNotifier;
-class TickSource;
 class UserMessages;
 class WavelengthPopups;
 
-// What the frame works with; all of it outlives the frame.
+// What the frame works with; all of it outlives the frame. The observer is
+// the session's.
 struct FrameParts {
-    AcquisitionEngine& engine;
-    MeterLink& link;
+    MeterSession& session;
+    QtSessionObserver& observer;
     UserMessages& messages;
-    QtNotifier& notifier;
-    const TickSource& ticks;
-    std::chrono::milliseconds connectSettle{1000};   // pause after opening, before the exchange
 };
 
 // The main window: menus, tool bar, four-pane status bar and the main view;
@@ -86,6 +81,10 @@ private:
     void HideToolWindows();
     void RestoreToolWindows();
     void ShutDownLink();
+    void OnDeviceLost();
+    // A close asked for while a command waits for its reply: the window
+    // closes once that command has ended.
+    void CloseWhenIdle();
 
     const FrameParts parts_;
     MainView* view_ = nullptr;
@@ -101,6 +100,7 @@ private:
     QTimer frameTimer_;     // timer 1: the connection time, from the first connection on
     QTimer updateTimer_;    // the tool bar's and the panes' update rules
     bool linkShutDown_ = false;
+    QTimer closeWhenIdle_;  // polls for the end of a wait before closing
 };
 
 }  // namespace corvane

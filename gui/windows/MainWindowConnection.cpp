@@ -1,42 +1,21 @@
 // The frame's connection commands: Connect, Auto Connect, Disconnect and the
 // exchange that follows every connection.
 
-#include <QEventLoop>
-#include <QTimer>
-
-#include "gui/windows/MainView.h"
-#include "protocol/MeterLink.h"
-#include "protocol/PostConnect.h"
-#include "base/TickSource.h"
 #include "gui/dialogs/PortDialog.h"
-#include "gui/windows/MainWindow.h"
 #include "gui/app/WaitCursor.h"
+#include "gui/windows/MainView.h"
+#include "gui/windows/MainWindow.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
-namespace {
-
-constexpr std::chrono::milliseconds kStopSettle{500};   // lets "*CSU" go out before the port closes
-
-// Waits without freezing the window: it keeps painting, input waits.
-void PauseKeepingWindowAlive(std::chrono::milliseconds time) {
-    if (time.count() <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-}
-
-}  // namespace
 
 void MainWindow::Connect() { ConnectWith(false); }
 
 void MainWindow::AutoConnect() { ConnectWith(true); }
 
 void MainWindow::ConnectWith(bool scan) {
-    MeterLink& link = parts_.link;
-    link.ClearPendingCommand();
-    if (link.IsConnected()) return;
+    if (parts_.session.IsConnected()) return;
     PortDialog& dialog = *portDialog_;
-    dialog.SetBaudRate(kMeterBaudRate);
     bool accepted = true;
     if (!commandLinePort_.isEmpty()) {
         dialog.SetPortName(commandLinePort_);
@@ -45,29 +24,26 @@ void MainWindow::ConnectWith(bool scan) {
         dialog.SetScanning(scan);
         accepted = dialog.exec() == QDialog::Accepted;
     }
-    if (!accepted || !link.IsConnected()) return;
-    PauseKeepingWindowAlive(parts_.connectSettle);
-    clock_.Start(parts_.ticks.Now());
+    if (!accepted || !parts_.session.IsConnected()) return;
+    parts_.session.Settle();
+    clock_.Start(parts_.session.Ticks().Now());
     PostConnect();
     view_->SetConnectionTitle(dialog.PortLabel());
     UpdateCommandStates();
 }
 
+// The settle pause and the identification exchange; a "*VER" without reply
+// closes the port and the menu stays as it was. A good exchange rebuilds the
+// menu through the session's settingsChanged.
 void MainWindow::PostConnect() {
     frameTimer_.start();
     WaitCursor wait;
-    // A "*VER" without reply closed the port: the menu stays as it was.
-    if (RunPostConnectExchange(parts_.link).ok()) RebuildMenu();
+    // A failure has been told by the session (a time-out, a lost device).
+    (void)parts_.session.Identify();
 }
 
 void MainWindow::Disconnect() {
-    SerialPort& port = parts_.link.Port();
-    if (port.IsOpen()) {
-        // The port is closed next whatever the write gave.
-        (void)port.WriteText("*CSU");
-        PauseKeepingWindowAlive(kStopSettle);
-    }
-    port.Close();
+    parts_.session.Disconnect();
     UpdateCommandStates();
 }
 

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "gui/windows/MainView.h"
-#include "protocol/MeterLink.h"
+#include "session/MeterSession.h"
 #include "measure/AcquisitionEngine.h"
 #include "sim/VirtualMeter.h"
-#include "tests/support/Recorders.h"
+#include "tests/support/RecordingObserver.h"
 
 namespace corvane {
 
@@ -77,32 +77,32 @@ private:
     void Connect();
     void SetHead(int mode, int energyMode, int scaleShifted, float userMultiplier = 1.0f);
 
-    test::RecordingNotifier notifier_;
-    std::unique_ptr<AcquisitionEngine> engine_;
+    test::RecordingObserver observer_;
     std::unique_ptr<sim::VirtualMeter> meter_;
-    std::unique_ptr<MeterLink> link_;
+    std::unique_ptr<MeterSession> session_;
+    AcquisitionEngine* engine_ = nullptr;
     std::unique_ptr<MainView> view_;
 };
 
 void MainViewTest::init() {
-    engine_ = std::make_unique<AcquisitionEngine>(notifier_);
-    link_ = std::make_unique<MeterLink>(engine_->Store(), *engine_, notifier_);
-    view_ = std::make_unique<MainView>(*engine_, *link_);
+    session_ = std::make_unique<MeterSession>(observer_);
+    engine_ = &session_->Engine();
+    view_ = std::make_unique<MainView>(*session_);
 }
 
 void MainViewTest::cleanup() {
     view_.reset();
-    link_.reset();
+    engine_ = nullptr;
+    session_.reset();
     meter_.reset();
-    engine_.reset();
 }
 
-// The port is opened on a virtual meter without the pump: the device state
-// stays as the tests set it.
+// The port is opened on a virtual meter without the identification: the
+// meter stays silent and the device state stays as the tests set it.
 void MainViewTest::Connect() {
     meter_ = std::make_unique<sim::VirtualMeter>();
     QVERIFY2(meter_->Start(), meter_->ErrorText().c_str());
-    QVERIFY(link_->OpenPort(meter_->DevicePath()).ok());
+    QVERIFY(session_->Open(meter_->DevicePath()).ok());
 }
 
 void MainViewTest::SetHead(int mode, int energyMode, int scaleShifted, float userMultiplier) {
@@ -232,7 +232,7 @@ void MainViewTest::titleNamesTheConnection() {
     QCOMPARE(view_->ConnectionTitle(), QStringLiteral("ttyUSB0 - Corvane"));
 
     // A connection made before the first show keeps its title.
-    MainView early(*engine_, *link_);
+    MainView early(*session_);
     early.SetConnectionTitle(QStringLiteral("ttyUSB1"));
     early.show();
     QCOMPARE(early.ConnectionTitle(), QStringLiteral("ttyUSB1 - Corvane"));

@@ -14,11 +14,11 @@
 
 #include "gui/windows/MainView.h"
 #include "gui/windows/ToolWindow.h"
-#include "protocol/MeterLink.h"
+#include "session/MeterSession.h"
 #include "base/TickSource.h"
 #include "measure/AcquisitionEngine.h"
 #include "gui/windows/MainWindow.h"
-#include "gui/app/QtNotifier.h"
+#include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
@@ -34,10 +34,11 @@ public:
     std::uint32_t now = 5000;
 };
 
-MeterLinkTimings FastTimings() {
-    MeterLinkTimings timings;
-    timings.pumpPeriod = milliseconds(5);
-    timings.replyTimeout = milliseconds(400);
+SessionTimings FastTimings() {
+    SessionTimings timings;
+    timings.link.pumpPeriod = milliseconds(5);
+    timings.link.replyTimeout = milliseconds(400);
+    timings.connectSettle = milliseconds(0);
     return timings;
 }
 
@@ -45,10 +46,8 @@ MeterLinkTimings FastTimings() {
 struct Rig {
     explicit Rig(sim::MeterConfig config = {}) : meter(config) {
         meter.Start();
-        link.StartPump();
         frame.SetCommandLinePort(QString::fromStdString(meter.DevicePath()));
     }
-    ~Rig() { link.StopPump(); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const std::string& command : meter.Commands()) names.push_back(command.substr(0, 4));
@@ -69,10 +68,9 @@ struct Rig {
     sim::VirtualMeter meter;
     FakeTicks ticks;
     test::RecordingMessages messages;
-    QtNotifier notifier{messages};
-    AcquisitionEngine engine{notifier, ticks};
-    MeterLink link{engine.Store(), engine, notifier, FastTimings()};
-    MainWindow frame{{engine, link, messages, notifier, ticks, milliseconds(0)}};
+    QtSessionObserver observer{messages};
+    MeterSession session{observer, FastTimings(), ticks};
+    MainWindow frame{{session, observer, messages}};
 };
 
 // Answers the next modal number dialog with `typed` and OK.
@@ -104,14 +102,14 @@ private slots:
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
 
         rig.frame.Connect();
-        QVERIFY(rig.link.IsConnected());
+        QVERIFY(rig.session.IsConnected());
         QVERIFY(!enabled(kConnect) && !enabled(kConnectButton) && !enabled(kAutoConnect));
         QVERIFY(enabled(kDisconnect) && enabled(kDisconnectButton) && enabled(kSendSerialCommand));
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Connected : 00:00:00"));
         QCOMPARE(rig.frame.PaneText(1), QString());
         QCOMPARE(rig.frame.PaneText(2), QStringLiteral("1064 nm"));
         QCOMPARE(rig.frame.PaneText(3), QString());
-        rig.engine.StartSaving("/dev/null", RecordingKind::Raw);
+        rig.session.Engine().StartSaving("/dev/null", RecordingKind::Raw);
         rig.frame.Disconnect();
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
         QCOMPARE(rig.frame.PaneText(2), QString());
@@ -166,7 +164,7 @@ private slots:
         rig.frame.Connect();   // while connected: nothing
         QCOMPARE(rig.meter.Commands().size(), std::size_t{5});
         rig.frame.Disconnect();
-        QVERIFY(!rig.link.IsConnected());
+        QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.meter.Commands().back(), std::string("*CSU"));
         rig.frame.close();   // closing while disconnected writes nothing more
         QCOMPARE(rig.meter.Commands().size(), std::size_t{6});
@@ -177,7 +175,7 @@ private slots:
         Rig rig;
         rig.frame.Connect();
         rig.frame.close();
-        QVERIFY(!rig.link.IsConnected());
+        QVERIFY(!rig.session.IsConnected());
         const std::string received = rig.meter.Received();
         QCOMPARE(received.substr(received.size() - 4), std::string("*CSU"));
         QCOMPARE(received.find("*CSU"), received.size() - 4);
@@ -189,7 +187,7 @@ private slots:
         faults.noReply = {"*VER"};
         rig.meter.SetFaults(faults);
         rig.frame.Connect();
-        QVERIFY(!rig.link.IsConnected());
+        QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
         QTRY_COMPARE(rig.messages.messages, QStringList{QString::fromLatin1(kCommunicationProblem).replace("\r\n", "\n")});
         QCOMPARE(rig.Names(), std::vector<std::string>{"*VER"});
@@ -258,10 +256,10 @@ private slots:
         during.setInterval(20);
         connect(&during, &QTimer::timeout, [&] {
             ++ticks;
-            if (!secondSend) secondSend = rig.link.SendCommand("*VER");
+            if (!secondSend) secondSend = rig.session.Send(MeterCommand{"*VER", 3000});
         });
         during.start();
-        const Status sent = rig.link.SendCommandWithTimeout(6000, "*PWC%.5i", 633);
+        const Status sent = rig.session.Send(MeterCommand{"*PWC00633", 6000});
         during.stop();
         QVERIFY(sent.ok());
         QVERIFY(ticks >= 5);
@@ -274,10 +272,10 @@ private slots:
     // language); the boxes show them as they are, with plain line ends.
     void messagesShowTheirUtf8TextAsItIs() {
         test::RecordingMessages messages;
-        QtNotifier notifier{messages};
-        notifier.ShowMessage("The connection to the meter was lost.\r\n"
+        QtSessionObserver notifier{messages};
+        notifier.Message("The connection to the meter was lost.\r\n"
                              "ReadData(): read() failed: (5) Erreur d'entr\xC3\xA9" "e/sortie\n");
-        notifier.ShowWarning("3 \xC2\xB5W");
+        notifier.Warning("3 \xC2\xB5W");
         QCOMPARE(notifier.ShowQueued(), 2);
         QCOMPARE(messages.messages,
                  QStringList{QStringLiteral("The connection to the meter was lost.\n"
@@ -308,7 +306,7 @@ private slots:
         rig.frame.resize(420, 320);
         rig.frame.show();
         rig.frame.Connect();
-        QTRY_VERIFY(rig.engine.Snapshot().rawValue != 0.0f);
+        QTRY_VERIFY(rig.session.Engine().Snapshot().rawValue != 0.0f);
         const QImage image = rig.frame.grab().toImage();
         const QRect view = rig.frame.View().geometry();
         int dark = 0;

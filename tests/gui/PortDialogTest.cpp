@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "serial/SerialPort.h"
-#include "protocol/MeterLink.h"
+#include "session/MeterSession.h"
 #include "gui/dialogs/PortDialog.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
-#include "tests/support/Recorders.h"
+#include "tests/support/RecordingObserver.h"
 
 namespace corvane {
 
@@ -38,7 +38,7 @@ std::vector<std::string> ToNames(const QStringList& list) {
 
 QString MeterPath(const sim::VirtualMeter& meter) { return QString::fromStdString(meter.DevicePath()); }
 
-// The meter link and the dialog on it, with the ports it is to list.
+// A meter session and the dialog on it, with the ports it is to list.
 struct Rig {
     explicit Rig(const QStringList& ports) {
         dialog.SetPortLister([names = ToNames(ports)] { return names; });
@@ -52,12 +52,10 @@ struct Rig {
     QComboBox* Ports() { return dialog.findChild<QComboBox*>(QStringLiteral("ports")); }
     void Press(const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
 
-    DeviceStateStore store;
-    test::RecordingSink sink;
-    test::RecordingNotifier notifier;
-    MeterLink link{store, sink, notifier};
+    test::RecordingObserver observer;
+    MeterSession session{observer};
     test::RecordingMessages messages;
-    PortDialog dialog{link, messages};
+    PortDialog dialog{session, messages};
 };
 
 }  // namespace
@@ -120,7 +118,7 @@ void PortDialogTest::preselectsTheRememberedPort() {
     QCOMPARE(shown, selected);
     QCOMPARE(caption, QStringLiteral("Select Serial Com port"));
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(!rig.link.IsConnected());
+    QVERIFY(!rig.session.IsConnected());
     QVERIFY(rig.messages.messages.isEmpty());
 }
 
@@ -161,7 +159,7 @@ void PortDialogTest::okOpensTheSelectedPort() {
     if (meterThere) {
         QCOMPARE(result, int(QDialog::Accepted));
         QVERIFY(rig.messages.messages.isEmpty());
-        QVERIFY(rig.link.IsConnected());
+        QVERIFY(rig.session.IsConnected());
         QCOMPARE(Remembered(), port);
         QCOMPARE(rig.dialog.PortLabel(), port);
     } else {
@@ -170,7 +168,7 @@ void PortDialogTest::okOpensTheSelectedPort() {
         QVERIFY(!refused.ok());
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(rig.messages.messages, QStringList{FromMessageText(refused.error().text)});
-        QVERIFY(!rig.link.IsConnected());
+        QVERIFY(!rig.session.IsConnected());
         QVERIFY(Remembered().isEmpty());
         QCOMPARE(rig.dialog.PortLabel(), QStringLiteral("No Comm"));
     }
@@ -201,7 +199,7 @@ void PortDialogTest::okWithoutASelectionStaysOpen() {
     QVERIFY(openAfterOk);
     QCOMPARE(messagesAfterOk, QStringList{QString::fromLatin1(kNoPortSelected)});
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(!rig.link.IsConnected());
+    QVERIFY(!rig.session.IsConnected());
     QVERIFY(Remembered().isEmpty());
 }
 
@@ -239,10 +237,10 @@ void PortDialogTest::scanOpensTheFirstMeter() {
     QCOMPARE(Remembered(), MeterPath(meter));
     QVERIFY(!rig.dialog.Scanning());
 
-    // The link now talks to the meter that was found.
-    QVERIFY(rig.link.IsConnected());
+    // The session now talks to the meter that was found.
+    QVERIFY(rig.session.IsConnected());
     meter.ClearReceived();
-    QVERIFY(rig.link.Port().WriteString("*SNN").ok());
+    QVERIFY(rig.session.SendRaw("*SNN").ok());
     QVERIFY(meter.WaitForCommand("*SNN", std::chrono::seconds(5)));
 }
 
@@ -259,7 +257,7 @@ void PortDialogTest::scanWithoutAMeterOpensNothing() {
 
     QCOMPARE(rig.messages.messages, QStringList{QStringLiteral("No device found")});
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(!rig.link.IsConnected());
+    QVERIFY(!rig.session.IsConnected());
     QVERIFY(Remembered().isEmpty());
 }
 
@@ -277,7 +275,7 @@ void PortDialogTest::openPortDoesNotRemember() {
     Rig rig({});
     rig.dialog.SetPortName(meterThere ? MeterPath(meter) : QString::fromLatin1(kMissingPort));
     QCOMPARE(rig.dialog.OpenPort(), meterThere);
-    QCOMPARE(rig.link.IsConnected(), meterThere);
+    QCOMPARE(rig.session.IsConnected(), meterThere);
     QCOMPARE(rig.messages.messages.size(), meterThere ? 0 : 1);
     QVERIFY(!rig.dialog.isVisible());
     QVERIFY(Remembered().isEmpty());

@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "serial/SerialPort.h"
+#include "session/MeterSession.h"
+#include "tests/support/RecordingObserver.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/SendCommandDialog.h"
 #include "ui/NumberEntry.h"
@@ -123,10 +124,11 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
     QFETCH(QString, typed);
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
-    SerialPort port;
-    QVERIFY(port.Open(meter.DevicePath()).ok());
+    test::RecordingObserver observer;
+    MeterSession session(observer);
+    QVERIFY(session.Open(meter.DevicePath()).ok());
 
-    SendCommandDialog dialog(port);
+    SendCommandDialog dialog(session);
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(typed);
         Button(dialog, "ok")->click();
@@ -135,7 +137,7 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
 
     QVERIFY(dialog.Written().ok());
     // A marker written afterwards shows that the meter has seen all before it.
-    QVERIFY(port.WriteString("*CSU").ok());
+    QVERIFY(session.SendRaw("*CSU").ok());
     QVERIFY(meter.WaitForCommand("*CSU", std::chrono::seconds(5)));
     QCOMPARE(QString::fromStdString(meter.Received()), typed + QStringLiteral("*CSU"));
 }
@@ -143,18 +145,21 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
 void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
-    SerialPort port;
-    QVERIFY(port.Open(meter.DevicePath()).ok());
+    test::RecordingObserver observer;
+    MeterSession session(observer);
+    QVERIFY(session.Open(meter.DevicePath()).ok());
     meter.GoAway();
 
-    SendCommandDialog dialog(port);
+    SendCommandDialog dialog(session);
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(QStringLiteral("*VER"));
         Button(dialog, "ok")->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(!dialog.Written().ok());
-    QCOMPARE(dialog.Written().error().kind, Failure::DeviceGone);
+    // Gone while writing, or noticed by the receive pump just before.
+    const Failure kind = dialog.Written().error().kind;
+    QVERIFY(kind == Failure::DeviceGone || kind == Failure::NotConnected);
 }
 
 }  // namespace corvane

@@ -12,53 +12,12 @@
 #include <vector>
 
 #include "sim/VirtualMeter.h"
+#include "tests/support/RecordingObserver.h"
 
 namespace corvane {
 namespace {
 
 using std::chrono::milliseconds;
-
-// Records what the session tells its front end, from any thread.
-class RecordingObserver : public SessionObserver {
-public:
-    void Connected(const std::string& port) override { Add("connected " + port); }
-    void Disconnected() override { Add("disconnected"); }
-    void DeviceLost(const std::string&) override { Add("lost"); }
-    void SettingsChanged(bool rebuild) override { Add(rebuild ? "settings+menus" : "settings"); }
-    void Message(const std::string& text) override { Add("message " + text); }
-    void Warning(const std::string& text) override { Add("warning " + text); }
-
-    std::vector<std::string> Events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    bool WaitFor(const std::string& event, milliseconds timeout) const {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, timeout, [&] {
-            for (const std::string& e : events_) {
-                if (e == event) return true;
-            }
-            return false;
-        });
-    }
-    void Clear() {
-        std::lock_guard lock(mutex_);
-        events_.clear();
-    }
-
-private:
-    void Add(std::string event) {
-        {
-            std::lock_guard lock(mutex_);
-            events_.push_back(std::move(event));
-        }
-        changed_.notify_all();
-    }
-
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> events_;
-};
 
 SessionTimings FastTimings() {
     SessionTimings timings;
@@ -83,7 +42,7 @@ protected:
         observer_.Clear();
     }
 
-    RecordingObserver observer_;
+    test::RecordingObserver observer_;
     MeterSession session_{observer_, FastTimings()};
     std::unique_ptr<sim::VirtualMeter> meter_;
 };
