@@ -231,6 +231,69 @@ private slots:
         QCOMPARE(rig.messages.messages, QStringList{"This wavelength is not available!"});
     }
 
+    void theWaitCursorCoversTheSendNotTheDialog() {
+        Rig rig;
+        rig.frame.Connect();
+        bool cursorOverDialog = true;
+        QTimer::singleShot(0, [&] { cursorOverDialog = QGuiApplication::overrideCursor() != nullptr; });
+        AnswerNumberDialog("192.5");   // refused: a message, nothing sent
+        rig.WavelengthItem(0, "Custom")->trigger();
+        QVERIFY(!cursorOverDialog);
+        QCOMPARE(rig.messages.messages, QStringList{"This wavelength is not available!"});
+        QCOMPARE(rig.messages.shownUnderWaitCursor, 0);
+    }
+
+    // Only the meter's reply moves a wavelength's mark: a click while no meter
+    // is connected (nothing is sent) leaves every mark as it was.
+    void aClickLeavesTheWavelengthMarksAlone() {
+        Rig rig;
+        rig.frame.Connect();
+        QAction* item532 = rig.WavelengthItem(0, "532");
+        QAction* item1064 = rig.WavelengthItem(0, "1064");
+        item532->trigger();
+        rig.frame.UpdateCommandStates();
+        QVERIFY(item532->isChecked() && !item1064->isChecked());
+        rig.frame.Disconnect();
+        item1064->trigger();
+        QVERIFY(!item1064->isChecked());
+        rig.frame.UpdateCommandStates();
+        QVERIFY(item532->isChecked());
+        QVERIFY(!item1064->isChecked());
+    }
+
+    // Closing the window while a reply is awaited: the command ends first,
+    // then "*CSU" goes out, and nothing is shown once the window is gone.
+    void closingDuringAWaitLetsTheCommandEndFirst_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the reply comes") << true;
+        QTest::newRow("no reply") << false;
+    }
+    void closingDuringAWaitLetsTheCommandEndFirst() {
+        QFETCH(bool, answered);
+        Rig rig;
+        rig.frame.Connect();
+        rig.frame.show();
+        sim::MeterFaults faults;
+        if (answered) faults.replyDelay["*PWC"] = milliseconds(200);
+        else faults.noReply = {"*PWC"};
+        rig.meter.SetFaults(faults);
+        rig.meter.ClearReceived();
+        bool visibleAfterClose = false;
+        QTimer::singleShot(50, &rig.frame, [&] {
+            rig.frame.close();
+            visibleAfterClose = rig.frame.isVisible();
+        });
+        const Status sent = rig.session.Send(MeterCommand{"*PWC00532", 400});
+        QCOMPARE(sent.ok(), answered);
+        QVERIFY(visibleAfterClose);
+        QTRY_VERIFY(!rig.frame.isVisible());
+        QVERIFY(!rig.session.IsConnected());
+        QCOMPARE(rig.meter.Received(), std::string(answered ? "*PWC00532*CSU" : "*PWC00532"));
+        if (answered) QCOMPARE(rig.session.State().wavelength, 532);
+        QTest::qWait(100);
+        QVERIFY(rig.messages.messages.isEmpty());
+    }
+
     void presetsNeedTheirMaskBit() {
         sim::MeterConfig config;
         config.wavelengthMask = 1 << 16;   // 1064 nm only

@@ -72,6 +72,7 @@ private slots:
     void okOpensTheSelectedPort();
     void okWithoutASelectionStaysOpen_data();
     void okWithoutASelectionStaysOpen();
+    void okOpensATypedDevicePath();
     void scanOpensTheFirstMeter();
     void scanWithoutAMeterOpensNothing();
     void openPortDoesNotRemember_data();
@@ -201,6 +202,23 @@ void PortDialogTest::okWithoutASelectionStaysOpen() {
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!rig.session.IsConnected());
     QVERIFY(Remembered().isEmpty());
+}
+
+// A device path the list does not hold (a pseudo-terminal, a by-id link) is
+// taken as typed.
+void PortDialogTest::okOpensATypedDevicePath() {
+    sim::VirtualMeter meter;
+    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
+    Rig rig({QStringLiteral("ttyUSB0")});
+    const int result = rig.Run([&] {
+        rig.Ports()->setEditText(MeterPath(meter));
+        rig.Press("ok");
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(rig.messages.messages.isEmpty());
+    QVERIFY(rig.session.IsConnected());
+    QCOMPARE(rig.session.PortName(), meter.DevicePath());
+    QCOMPARE(Remembered(), MeterPath(meter));
 }
 
 void PortDialogTest::scanOpensTheFirstMeter() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QGuiApplication>
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +11,23 @@ namespace corvane::test {
 // Records the messages a window would show, so nothing modal stops a test.
 class RecordingMessages : public UserMessages {
 public:
-    void Message(QWidget*, const QString& text) override { messages.append(text); }
-    void Warning(QWidget*, const QString& text) override { warnings.append(text); }
+    void Message(QWidget*, const QString& text) override {
+        messages.append(text);
+        Note();
+    }
+    void Warning(QWidget*, const QString& text) override {
+        warnings.append(text);
+        Note();
+    }
 
     QStringList messages;
     QStringList warnings;
+    int shownUnderWaitCursor = 0;  // a box the user would see with the wait cursor over it
+
+private:
+    void Note() {
+        if (QGuiApplication::overrideCursor() != nullptr) ++shownUnderWaitCursor;
+    }
 };
 
 }  // namespace corvane::test
