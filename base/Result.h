@@ -22,6 +22,23 @@ enum class Failure {
     Cancelled,      // stopped on request (a window closing, Ctrl-C) before it ended
 };
 
+// The kind's name, for logs and test messages ("TimedOut").
+constexpr const char* FailureName(Failure kind) {
+    switch (kind) {
+        case Failure::CallerMistake: return "CallerMistake";
+        case Failure::NotConnected: return "NotConnected";
+        case Failure::Busy: return "Busy";
+        case Failure::OsError: return "OsError";
+        case Failure::TimedOut: return "TimedOut";
+        case Failure::DeviceGone: return "DeviceGone";
+        case Failure::BadData: return "BadData";
+        case Failure::NotFound: return "NotFound";
+        case Failure::Refused: return "Refused";
+        case Failure::Cancelled: return "Cancelled";
+    }
+    return "?";
+}
+
 // Why an operation failed: its kind, and a text for the user. The text is
 // UTF-8; it names the operation and, for a system failure, the Linux call,
 // its error code and the system's own wording.

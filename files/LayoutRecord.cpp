@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
@@ -163,10 +164,6 @@ bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-LayoutReadResult ReadFailure(LayoutReadStatus status, std::string error) {
-    return {status, std::nullopt, std::move(error)};
-}
-
 std::string PastItsEnd(const std::string& path) {
     return "An attempt was made to access " + path + " past its end.";
 }
@@ -235,37 +232,42 @@ void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state) {
     ForEachDeviceField(record, state, [](const auto& from, auto& to) { to = from; });
 }
 
-LayoutReadResult ReadLayoutRecord(const std::string& path) {
+Result<LayoutRecord> ReadLayoutRecord(const std::string& path) {
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         const int error = errno;
-        if (error == ENOENT) return ReadFailure(LayoutReadStatus::NotFound, path + " was not found.");
-        return ReadFailure(LayoutReadStatus::Failed, path + " could not be opened: " + ErrnoText(error) + ".");
+        if (error == ENOENT) return Fail(Failure::NotFound, path + " was not found.");
+        return Fail(Failure::OsError, path + " could not be opened: " + ErrnoText(error) + ".", error);
     }
     LayoutRecordBytes bytes{};
     const ssize_t got = ReadFully(file.get(), bytes);
     if (got < 0) {
         const int error = errno;
-        return ReadFailure(LayoutReadStatus::Failed, path + " could not be read: " + ErrnoText(error) + ".");
+        return Fail(Failure::OsError, path + " could not be read: " + ErrnoText(error) + ".", error);
     }
-    if (got == 0) return ReadFailure(LayoutReadStatus::Empty, PastItsEnd(path));
-    if (static_cast<std::size_t>(got) < kLayoutRecordSize) return ReadFailure(LayoutReadStatus::EndsEarly, PastItsEnd(path));
-    return {LayoutReadStatus::Ok, DecodeLayoutRecord(bytes), {}};
+    if (static_cast<std::size_t>(got) < kLayoutRecordSize) return Fail(Failure::BadData, PastItsEnd(path));
+    // The whole record is in: decoding cannot come up short.
+    return *DecodeLayoutRecord(bytes);
 }
 
-LayoutWriteResult WriteLayoutRecord(const std::string& path, const LayoutRecord& record, WriteMode mode) {
+bool IsEmptyLayoutFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+}
+
+Status WriteLayoutRecord(const std::string& path, const LayoutRecord& record, WriteMode mode) {
     const int truncate = mode == WriteMode::Truncate ? O_TRUNC : 0;
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | truncate, 0666));
     if (!file.valid()) {
         const int error = errno;
-        return {path + " could not be opened for writing: " + ErrnoText(error) + "."};
+        return Fail(Failure::OsError, path + " could not be opened for writing: " + ErrnoText(error) + ".", error);
     }
     const LayoutRecordBytes bytes = EncodeLayoutRecord(record);
     if (!WriteFully(file.get(), bytes) || !file.Close()) {
         const int error = errno;
-        return {path + " could not be written: " + ErrnoText(error) + "."};
+        return Fail(Failure::OsError, path + " could not be written: " + ErrnoText(error) + ".", error);
     }
-    return {};
+    return Success();
 }
 
 std::string DefaultLayoutPath() {
@@ -279,12 +281,17 @@ std::string DefaultLayoutPath() {
     return (folder / "Tarvento" / "DefaultNelvo.dat").string();
 }
 
-LayoutWriteResult WriteDefaultLayout(const LayoutRecord& record) {
+Status WriteDefaultLayout(const LayoutRecord& record) {
     const std::string path = DefaultLayoutPath();
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
-    if (error) return {"The folder " + folder.string() + " for " + path + " could not be created: " + error.message() + "."};
+    if (error) {
+        const std::string reason = error.message();
+        return Fail(Failure::OsError,
+                    "The folder " + folder.string() + " for " + path + " could not be created: " + reason + ".",
+                    error.value());
+    }
     return WriteLayoutRecord(path, record, WriteMode::Truncate);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "protocol/DeviceState.h"
 #include "protocol/MeterCommand.h"
 
@@ -86,44 +87,36 @@ std::optional<LayoutRecord> DecodeLayoutRecord(std::span<const std::uint8_t> byt
 void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record);
 void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state);
 
-enum class LayoutReadStatus {
-    Ok,
-    NotFound,
-    Empty,       // a file of 0 bytes (start-up skips it without a message)
-    EndsEarly,   // fewer than 224 bytes
-    Failed,      // cannot be opened or read
-};
-
-struct LayoutReadResult {
-    LayoutReadStatus status = LayoutReadStatus::Failed;
-    std::optional<LayoutRecord> record;  // only when the whole record was read
-    std::string error;                   // names the file and the reason
-};
-
 // Reads the whole record before anything is decoded, so a short file yields
-// no record at all; never creates the file.
-LayoutReadResult ReadLayoutRecord(const std::string& path);
+// no record at all; never creates the file. Fails with NotFound when there is
+// no such file, BadData when the file ends before 224 bytes (an empty file
+// included: see IsEmptyLayoutFile), OsError with errno when it cannot be
+// opened or read. The text names the file and the reason.
+[[nodiscard]] Result<LayoutRecord> ReadLayoutRecord(const std::string& path);
+
+// True when path is a regular file of 0 bytes. Start-up skips such a default
+// layout without a message, while any other file that ends early is reported;
+// ReadLayoutRecord gives both the same BadData and text, so that the command
+// line keeps one message for a file that is too short. Creates nothing.
+[[nodiscard]] bool IsEmptyLayoutFile(const std::string& path);
 
 enum class WriteMode {
     KeepTail,  // settings files: bytes after the record in a longer file stay
     Truncate,  // the default layout file: created afresh
 };
 
-struct LayoutWriteResult {
-    std::string error;  // empty on success; otherwise names the file and the reason
-
-    bool ok() const { return error.empty(); }
-};
-
-// Writes the record at the start of the file, creating it when missing.
-LayoutWriteResult WriteLayoutRecord(const std::string& path, const LayoutRecord& record, WriteMode mode);
+// Writes the record at the start of the file, creating it when missing. Fails
+// with OsError (errno in osCode); the text names the file and the reason.
+[[nodiscard]] Status WriteLayoutRecord(const std::string& path, const LayoutRecord& record, WriteMode mode);
 
 // Where the default layout lives: $CORVANE_LAYOUT_FILE when set, else
 // $XDG_CONFIG_HOME/Tarvento/DefaultNelvo.dat, else
 // ~/.config/Tarvento/DefaultNelvo.dat. Creates nothing.
 std::string DefaultLayoutPath();
 // Writes the default layout file afresh, creating its folder when missing.
-LayoutWriteResult WriteDefaultLayout(const LayoutRecord& record);
+// Fails as WriteLayoutRecord does, or with OsError when the folder cannot be
+// created.
+[[nodiscard]] Status WriteDefaultLayout(const LayoutRecord& record);
 
 // What loading a record sends to bring the meter to it, in order. The caller
 // sends them with warnings suppressed, then runs QueryDeviceInfo and rebuilds

@@ -315,26 +315,26 @@ int RunSend(const ConnectOptions& connect, const std::string& text) {
 }
 
 int RunApply(const ConnectOptions& connect, const std::string& file) {
-    const LayoutReadResult read = ReadLayoutRecord(file);
-    if (!read.record) {
-        std::cerr << read.error << std::endl;
+    const Result<LayoutRecord> read = ReadLayoutRecord(file);
+    if (!read.ok()) {
+        std::cerr << read.error().text << std::endl;
         return 1;
     }
     CliSession cli;
     if (!cli.Connect(connect)) return 1;
-    const Result<int> taken = cli.Meter().ApplyLayout(*read.record);
+    const Result<int> taken = cli.Meter().ApplyLayout(read.value());
     if (!taken.ok()) return 1;
     std::cout << "Sent " << taken.value() << " settings to the meter." << std::endl;
     return 0;
 }
 
 int RunInspect(const std::string& file) {
-    const LayoutReadResult read = ReadLayoutRecord(file);
-    if (!read.record) {
-        std::cerr << read.error << std::endl;
+    const Result<LayoutRecord> read = ReadLayoutRecord(file);
+    if (!read.ok()) {
+        std::cerr << read.error().text << std::endl;
         return 1;
     }
-    const LayoutRecord& r = *read.record;
+    const LayoutRecord& r = read.value();
     std::cout << "Main window: " << RectText(r.frame) << "\n"
               << "Wavelength: " << r.wavelength << " nm\n"
               << "Mode: " << r.mode << "\n"

@@ -198,7 +198,7 @@ void DrawToolBarImage(QPainter& p, ToolBarImage image) {
         case ToolBarImage::Histogram: DrawHistogram(p); break;
         case ToolBarImage::Needle: DrawNeedle(p); break;
         case ToolBarImage::Statistics: DrawStatistics(p); break;
-        case ToolBarImage::Status: DrawStatus(p); break;
+        case ToolBarImage::StatusReport: DrawStatus(p); break;
         case ToolBarImage::DataSampling: DrawDataSampling(p); break;
         case ToolBarImage::AutoConnect: DrawAutoConnect(p); break;
         case ToolBarImage::Connect: DrawConnect(p); break;

@@ -10,7 +10,7 @@ enum class ToolBarImage {
     Histogram,     // 32772
     Needle,        // 32773
     Statistics,    // 32774
-    Status,        // 32771
+    StatusReport,  // 32771
     DataSampling,  // 32775
     AutoConnect,   // 32966
     Connect,       // 32776

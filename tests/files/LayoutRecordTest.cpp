@@ -205,58 +205,73 @@ protected:
     test::TempFolder folder_;
 };
 
+// The record a read gave, or nothing when it failed.
+std::optional<LayoutRecord> RecordIn(const std::string& path) {
+    const Result<LayoutRecord> read = ReadLayoutRecord(path);
+    if (!read.ok()) return std::nullopt;
+    return read.value();
+}
+
 TEST_F(LayoutFileTest, SavedRecordLoadsAgain) {
     const std::string path = PathOf("settings.dat");
     ASSERT_TRUE(WriteLayoutRecord(path, SampleRecord(), WriteMode::KeepTail).ok());
     EXPECT_EQ(fs::file_size(path), 224u);
-    const LayoutReadResult read = ReadLayoutRecord(path);
-    EXPECT_EQ(read.status, LayoutReadStatus::Ok);
-    EXPECT_EQ(read.record, SampleRecord());
-    EXPECT_EQ(read.error, "");
+    const Result<LayoutRecord> read = ReadLayoutRecord(path);
+    ASSERT_TRUE(read.ok()) << read.error().text;
+    EXPECT_EQ(read.value(), SampleRecord());
 }
 
 TEST_F(LayoutFileTest, ShortFileGivesNoRecordAndNamesTheFile) {
     const std::string path = PathOf("short.dat");
     const LayoutRecordBytes bytes = EncodeLayoutRecord(SampleRecord());
     WriteBytes(path, {bytes.begin(), bytes.begin() + 16});
-    const LayoutReadResult read = ReadLayoutRecord(path);
-    EXPECT_EQ(read.status, LayoutReadStatus::EndsEarly);
-    EXPECT_FALSE(read.record.has_value());
-    EXPECT_EQ(read.error, "An attempt was made to access " + path + " past its end.");
+    const Result<LayoutRecord> read = ReadLayoutRecord(path);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), Fail(Failure::BadData, "An attempt was made to access " + path + " past its end."))
+        << read.error().text;
+    EXPECT_FALSE(IsEmptyLayoutFile(path));
 
+    // An empty file fails the same way, and only it counts as empty.
     const std::string empty = PathOf("empty.dat");
     WriteBytes(empty, {});
-    EXPECT_EQ(ReadLayoutRecord(empty).status, LayoutReadStatus::Empty);
-    EXPECT_FALSE(ReadLayoutRecord(empty).record.has_value());
+    const Result<LayoutRecord> emptyRead = ReadLayoutRecord(empty);
+    ASSERT_FALSE(emptyRead.ok());
+    EXPECT_EQ(emptyRead.error(), Fail(Failure::BadData, "An attempt was made to access " + empty + " past its end."))
+        << emptyRead.error().text;
+    EXPECT_TRUE(IsEmptyLayoutFile(empty));
+    EXPECT_FALSE(IsEmptyLayoutFile(PathOf("missing.dat")));
+    EXPECT_FALSE(IsEmptyLayoutFile(folder_.Path()));
 }
 
 TEST_F(LayoutFileTest, MissingFileIsReportedAndNotCreated) {
     const std::string path = PathOf("missing.dat");
-    const LayoutReadResult read = ReadLayoutRecord(path);
-    EXPECT_EQ(read.status, LayoutReadStatus::NotFound);
-    EXPECT_FALSE(read.record.has_value());
-    EXPECT_EQ(read.error, path + " was not found.");
+    const Result<LayoutRecord> read = ReadLayoutRecord(path);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), Fail(Failure::NotFound, path + " was not found.")) << read.error().text;
     EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(LayoutFileTest, UnreadablePathIsReportedWithItsReason) {
-    const LayoutReadResult read = ReadLayoutRecord(folder_.Path());
-    EXPECT_EQ(read.status, LayoutReadStatus::Failed);
-    EXPECT_FALSE(read.record.has_value());
-    EXPECT_NE(read.error.find(folder_.Path()), std::string::npos) << read.error;
-    EXPECT_NE(read.error.find(std::strerror(EISDIR)), std::string::npos) << read.error;
+    const Result<LayoutRecord> read = ReadLayoutRecord(folder_.Path());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().kind, Failure::OsError);
+    EXPECT_EQ(read.error().osCode, EISDIR);
+    EXPECT_NE(read.error().text.find(folder_.Path()), std::string::npos) << read.error().text;
+    EXPECT_NE(read.error().text.find(std::strerror(EISDIR)), std::string::npos) << read.error().text;
 
     const std::string nowhere = PathOf("no-such-folder/settings.dat");
-    const LayoutWriteResult write = WriteLayoutRecord(nowhere, SampleRecord(), WriteMode::KeepTail);
-    EXPECT_FALSE(write.ok());
-    EXPECT_NE(write.error.find(nowhere), std::string::npos) << write.error;
-    EXPECT_NE(write.error.find(std::strerror(ENOENT)), std::string::npos) << write.error;
+    const Status write = WriteLayoutRecord(nowhere, SampleRecord(), WriteMode::KeepTail);
+    ASSERT_FALSE(write.ok());
+    EXPECT_EQ(write.error().kind, Failure::OsError);
+    EXPECT_EQ(write.error().osCode, ENOENT);
+    EXPECT_NE(write.error().text.find(nowhere), std::string::npos) << write.error().text;
+    EXPECT_NE(write.error().text.find(std::strerror(ENOENT)), std::string::npos) << write.error().text;
 }
 
 TEST_F(LayoutFileTest, LongerFileIsReadForItsFirstRecordOnly) {
     const std::string path = PathOf("long.dat");
     WriteBytes(path, RecordWithTail(SampleRecord()));
-    EXPECT_EQ(ReadLayoutRecord(path).record, SampleRecord());
+    EXPECT_EQ(RecordIn(path), SampleRecord());
 }
 
 TEST_F(LayoutFileTest, SettingsKeepTheTailWhileTheDefaultLayoutIsTruncated) {
@@ -276,7 +291,7 @@ TEST_F(LayoutFileTest, SettingsKeepTheTailWhileTheDefaultLayoutIsTruncated) {
     WriteBytes(layout, original);
     ASSERT_TRUE(WriteLayoutRecord(layout, changed, WriteMode::Truncate).ok());
     EXPECT_EQ(fs::file_size(layout), 224u);
-    EXPECT_EQ(ReadLayoutRecord(layout).record, changed);
+    EXPECT_EQ(RecordIn(layout), changed);
 }
 
 // Sets environment variables for one test and restores them afterwards.
@@ -320,12 +335,13 @@ TEST_F(LayoutFileTest, SavingTheDefaultLayoutCreatesItsFolder) {
     env.Set("XDG_CONFIG_HOME", PathOf("config"));
     const std::string path = PathOf("config/Tarvento/DefaultNelvo.dat");
 
-    EXPECT_EQ(ReadLayoutRecord(DefaultLayoutPath()).status, LayoutReadStatus::NotFound);
+    EXPECT_EQ(test::FailureOf(ReadLayoutRecord(DefaultLayoutPath())), Failure::NotFound);
     EXPECT_FALSE(fs::exists(PathOf("config")));
 
-    ASSERT_TRUE(WriteDefaultLayout(SampleRecord()).ok());
+    const Status saved = WriteDefaultLayout(SampleRecord());
+    ASSERT_TRUE(saved.ok()) << saved.error().text;
     EXPECT_EQ(fs::file_size(path), 224u);
-    EXPECT_EQ(ReadLayoutRecord(path).record, SampleRecord());
+    EXPECT_EQ(RecordIn(path), SampleRecord());
 }
 
 }  // namespace

@@ -225,40 +225,24 @@ private slots:
         rig.frame.UpdateCommandStates();
         QVERIFY(item1064->isChecked());
 
+        // The wait cursor covers the send only, not the dialog or its refusal.
+        bool cursorOverDialog = true;
+        QTimer::singleShot(0, [&] { cursorOverDialog = QGuiApplication::overrideCursor() != nullptr; });
         AnswerNumberDialog("192.5");
         rig.WavelengthItem(0, "Custom")->trigger();
         QCOMPARE(rig.meter.Commands().back(), std::string("*PWC01064"));   // nothing sent
         QCOMPARE(rig.messages.messages, QStringList{"This wavelength is not available!"});
-    }
-
-    void theWaitCursorCoversTheSendNotTheDialog() {
-        Rig rig;
-        rig.frame.Connect();
-        bool cursorOverDialog = true;
-        QTimer::singleShot(0, [&] { cursorOverDialog = QGuiApplication::overrideCursor() != nullptr; });
-        AnswerNumberDialog("192.5");   // refused: a message, nothing sent
-        rig.WavelengthItem(0, "Custom")->trigger();
         QVERIFY(!cursorOverDialog);
-        QCOMPARE(rig.messages.messages, QStringList{"This wavelength is not available!"});
         QCOMPARE(rig.messages.shownUnderWaitCursor, 0);
-    }
 
-    // Only the meter's reply moves a wavelength's mark: a click while no meter
-    // is connected (nothing is sent) leaves every mark as it was.
-    void aClickLeavesTheWavelengthMarksAlone() {
-        Rig rig;
-        rig.frame.Connect();
-        QAction* item532 = rig.WavelengthItem(0, "532");
-        QAction* item1064 = rig.WavelengthItem(0, "1064");
-        item532->trigger();
-        rig.frame.UpdateCommandStates();
-        QVERIFY(item532->isChecked() && !item1064->isChecked());
+        // Only the meter's reply moves a mark: a click while no meter is
+        // connected (nothing is sent) leaves every mark as it was.
         rig.frame.Disconnect();
-        item1064->trigger();
-        QVERIFY(!item1064->isChecked());
+        item532->trigger();
+        QVERIFY(!item532->isChecked());
         rig.frame.UpdateCommandStates();
-        QVERIFY(item532->isChecked());
-        QVERIFY(!item1064->isChecked());
+        QVERIFY(item1064->isChecked());
+        QVERIFY(!item532->isChecked());
     }
 
     // Closing the window while a reply is awaited: the command ends first,

@@ -2,9 +2,9 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "tests/support/PrivateLocale.h"
 
 namespace corvane::test {
 
@@ -16,7 +16,7 @@ namespace corvane::test {
 class CommaDecimalLocale {
 public:
     CommaDecimalLocale() : saved_(std::setlocale(LC_ALL, nullptr)) {
-        active_ = UseInstalled() || (BuildPrivateLocale() && UseInstalled());
+        active_ = UseInstalled() || (UsePrivateLocale("de_DE", "UTF-8") && UseInstalled());
         if (!active_) std::setlocale(LC_ALL, saved_.c_str());
     }
     ~CommaDecimalLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
@@ -34,29 +34,6 @@ private:
             if (std::string(printed) == "1,5") return true;
         }
         return false;
-    }
-
-    // A folder of compiled locales, removed when the process ends.
-    struct PrivateFolder {
-        std::string path;
-        ~PrivateFolder() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        }
-    };
-
-    static bool BuildPrivateLocale() {
-        static PrivateFolder folder;
-        if (folder.path.empty()) {
-            char name[] = "/tmp/corvane-locale-XXXXXX";
-            if (mkdtemp(name) == nullptr) return false;
-            folder.path = name;
-            const std::string command =
-                "localedef -i de_DE -f UTF-8 '" + folder.path + "/de_DE.UTF-8' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) return false;
-        }
-        setenv("LOCPATH", folder.path.c_str(), 1);
-        return true;
     }
 
     std::string saved_;

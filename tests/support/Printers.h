@@ -14,11 +14,7 @@ inline void PrintTo(const MeterCommand& command, std::ostream* out) {
 }
 
 // Failure kinds by name in failure messages.
-inline void PrintTo(Failure kind, std::ostream* out) {
-    static constexpr const char* kNames[] = {"CallerMistake", "NotConnected", "Busy",     "OsError", "TimedOut",
-                                             "DeviceGone",    "BadData",      "NotFound", "Refused"};
-    *out << kNames[static_cast<int>(kind)];
-}
+inline void PrintTo(Failure kind, std::ostream* out) { *out << FailureName(kind); }
 
 namespace test {
 
