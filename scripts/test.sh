@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Corvane and runs every test: the normal
-# build (core, command-line and desktop program), then the core tests under
-# the address+undefined and the thread sanitizers.
+# Checks the include layers, installs what is missing, builds Corvane and runs
+# every test: the normal build (core, command-line and desktop program), then
+# everything again under the address and undefined-behaviour sanitizers, then
+# the core under the thread sanitizer. A compiler warning fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/check-layers.sh
 scripts/install-deps.sh
 
-core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests ui_tests sim_tests cli_tests)
+# Warnings are errors here, on a developer's machine as in CI: the same
+# command gives the same verdict everywhere.
+strict=(-DCORVANE_WARNINGS_AS_ERRORS=ON)
 
-cmake --preset default >/dev/null
+core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests ui_tests session_tests sim_tests cli_tests)
+
+cmake --preset default "${strict[@]}" >/dev/null
 cmake --build --preset default
 ctest --preset default
 
-# The sanitizers watch our own code: the core and its programs. The Qt
-# libraries are not built with them, so the desktop program's tests run in
-# the normal build only.
-for preset in asan tsan; do
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" --target "${core_tests[@]}"
-  ctest --preset "$preset" --label-exclude gui
-done
+# Address and undefined behaviour: every program and every test, the desktop
+# program's too (offscreen). Qt is not built with the sanitizers, but it runs
+# on their allocator, so our widgets' memory is checked all the same.
+cmake --preset asan "${strict[@]}" >/dev/null
+cmake --build --preset asan
+ctest --preset asan
+
+# Threads: the core and its programs. Qt's own threads are not instrumented,
+# so the thread sanitizer would report races inside Qt that are not ours.
+cmake --preset tsan "${strict[@]}" >/dev/null
+cmake --build --preset tsan --target "${core_tests[@]}"
+ctest --preset tsan
