@@ -1,11 +1,12 @@
 #include "base/ClassicLocale.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 namespace corvane {
 namespace {
@@ -17,9 +18,7 @@ locale_t CLocaleHandle() {
 
 }  // namespace
 
-double CAtof(const std::string& text) {
-    return strtod_l(text.c_str(), nullptr, CLocaleHandle());
-}
+double CAtof(const std::string& text) { return strtod_l(text.c_str(), nullptr, CLocaleHandle()); }
 
 int CAtoi(const std::string& text) {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);

@@ -61,15 +61,11 @@ void PrintInto(std::string& out, Print print) {
 }  // namespace
 
 void FormatInClassicLocale(std::string& out, const char* format, double number) {
-    PrintInto(out, [&](char* buffer, std::size_t size) {
-        return std::snprintf(buffer, size, format, number);
-    });
+    PrintInto(out, [&](char* buffer, std::size_t size) { return std::snprintf(buffer, size, format, number); });
 }
 
 void FormatInClassicLocale(std::string& out, const char* format, double number, const char* text) {
-    PrintInto(out, [&](char* buffer, std::size_t size) {
-        return std::snprintf(buffer, size, format, number, text);
-    });
+    PrintInto(out, [&](char* buffer, std::size_t size) { return std::snprintf(buffer, size, format, number, text); });
 }
 
 }  // namespace corvane

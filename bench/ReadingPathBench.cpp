@@ -1,20 +1,20 @@
 // Throughput of the receive path: framing and dispatch of the meter's lines,
 // and the whole road of a reading into the engine and a data file.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
+#include "base/Notifier.h"
+#include "measure/AcquisitionEngine.h"
 #include "protocol/DeviceStateStore.h"
 #include "protocol/MeterLink.h"
-#include "tests/support/TempFolder.h"
-#include "base/Notifier.h"
 #include "protocol/ReadingSink.h"
-#include "measure/AcquisitionEngine.h"
 #include "session/MeterSession.h"
+#include "tests/support/TempFolder.h"
 
 namespace corvane {
 namespace {
@@ -74,7 +74,8 @@ MeterStream MakeStream(long lines) {
 // Hands the bytes over in the pump's chunks.
 template <typename Take>
 void Feed(const std::string& bytes, Take take) {
-    for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) take(bytes.data() + at, std::min(kChunkBytes, bytes.size() - at));
+    for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes)
+        take(bytes.data() + at, std::min(kChunkBytes, bytes.size() - at));
 }
 
 void BM_FramingAndDispatch(benchmark::State& state) {

@@ -66,7 +66,7 @@ private:
     void Tell(const std::string& text);
 
     std::size_t pendingLimit_;
-    std::string pending_;      // text that did not reach pendingPath_ yet
+    std::string pending_;  // text that did not reach pendingPath_ yet
     std::string pendingPath_;
     Status fault_;
     std::optional<std::string> message_;  // not yet taken by TakeMessage()

@@ -164,9 +164,7 @@ bool WriteFully(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-std::string PastItsEnd(const std::string& path) {
-    return "An attempt was made to access " + path + " past its end.";
-}
+std::string PastItsEnd(const std::string& path) { return "An attempt was made to access " + path + " past its end."; }
 
 const char* NonEmptyEnv(const char* name) {
     const char* value = std::getenv(name);

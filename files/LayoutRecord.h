@@ -38,39 +38,39 @@ struct ToolWindowPlacement {
 };
 
 struct LayoutRecord {
-    LayoutRect frame;                    //   0  main frame
+    LayoutRect frame;  //   0  main frame
     // The acquisition engine's block, 16 to 99: the meter's settings as last known.
-    std::int32_t wavelength = 0;         //  16  nm
-    std::int32_t mode = 0;               //  20  0 power, 1 energy, 2 photodiode
-    float triggerLevel = 0.0f;           //  24
-    float maxAnalogOutput = 0.0f;        //  28  measurement giving 2.0475 V
-    float userOffset = 0.0f;             //  32, 36 and 88 (read back from 88)
-    float userMultiplier = 0.0f;         //  40 and 92 (read back from 92)
-    std::int32_t anticipation = 0;       //  44
-    std::int32_t attenuator = 0;         //  48
-    std::int32_t analogOutDelay = 0;     //  52
-    std::int32_t powerInDbm = 0;         //  56
+    std::int32_t wavelength = 0;      //  16  nm
+    std::int32_t mode = 0;            //  20  0 power, 1 energy, 2 photodiode
+    float triggerLevel = 0.0f;        //  24
+    float maxAnalogOutput = 0.0f;     //  28  measurement giving 2.0475 V
+    float userOffset = 0.0f;          //  32, 36 and 88 (read back from 88)
+    float userMultiplier = 0.0f;      //  40 and 92 (read back from 92)
+    std::int32_t anticipation = 0;    //  44
+    std::int32_t attenuator = 0;      //  48
+    std::int32_t analogOutDelay = 0;  //  52
+    std::int32_t powerInDbm = 0;      //  56
     // The sampling settings, 60 to 87.
-    std::int32_t sampleRateValue = 0;    //  60
-    std::int32_t periodValue = 0;        //  64
-    std::int32_t totalValue = 0;         //  68
-    std::int32_t sampleRate = 0;         //  72
-    std::int32_t periodUnit = 0;         //  76
-    std::int32_t totalMode = 0;          //  80
-    std::int32_t timeStamp = 0;          //  84
-    std::int32_t viewScaleIndex = 0;     //  96  -1 automatic
+    std::int32_t sampleRateValue = 0;  //  60
+    std::int32_t periodValue = 0;      //  64
+    std::int32_t totalValue = 0;       //  68
+    std::int32_t sampleRate = 0;       //  72
+    std::int32_t periodUnit = 0;       //  76
+    std::int32_t totalMode = 0;        //  80
+    std::int32_t timeStamp = 0;        //  84
+    std::int32_t viewScaleIndex = 0;   //  96  -1 automatic
     // The tool windows, in the order needle, histogram, statistics, status, data sampling.
-    ToolWindowPlacement needle;          // 100, rect 104
-    std::int32_t needleScaleIndex = 0;   // 120  -1 automatic
-    std::int32_t needleSymmetric = 0;    // 124  1 symmetrical, 0 standard
-    ToolWindowPlacement histogram;       // 128, rect 132
-    std::int32_t histogramScaleIndex = 0;  // 148  -1 automatic
-    std::int32_t histogramReserved = 0;  // 152  kept as read
-    ToolWindowPlacement statistics;      // 156, rect 160
-    std::int32_t statisticsFontHeight = 0; // 176
-    ToolWindowPlacement status;          // 180, rect 184
-    std::int32_t statusFontHeight = 0;   // 200
-    ToolWindowPlacement dataSampling;    // 204, rect 208
+    ToolWindowPlacement needle;             // 100, rect 104
+    std::int32_t needleScaleIndex = 0;      // 120  -1 automatic
+    std::int32_t needleSymmetric = 0;       // 124  1 symmetrical, 0 standard
+    ToolWindowPlacement histogram;          // 128, rect 132
+    std::int32_t histogramScaleIndex = 0;   // 148  -1 automatic
+    std::int32_t histogramReserved = 0;     // 152  kept as read
+    ToolWindowPlacement statistics;         // 156, rect 160
+    std::int32_t statisticsFontHeight = 0;  // 176
+    ToolWindowPlacement status;             // 180, rect 184
+    std::int32_t statusFontHeight = 0;      // 200
+    ToolWindowPlacement dataSampling;       // 204, rect 208
 
     bool operator==(const LayoutRecord&) const = default;
 };

@@ -93,8 +93,8 @@ void AcquisitionEngine::WriteRawValue(bool energyMode, bool& queued) {
     }
     // Power mode: tenths of a second counted in values. Energy mode: the
     // wrapping millisecond tick, the difference taken as unsigned 32 bits.
-    const double seconds = energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0
-                                      : a.sampleCounter / 10.0;
+    const double seconds =
+        energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0 : a.sampleCounter / 10.0;
     AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_), queued);
 }
 

@@ -3,11 +3,9 @@
 #include <mutex>
 #include <string>
 
-#include "protocol/DeviceStateStore.h"
 #include "base/Notifier.h"
-#include "protocol/ReadingSink.h"
-#include "base/TickSource.h"
 #include "base/Result.h"
+#include "base/TickSource.h"
 #include "files/DataFileOutbox.h"
 #include "measure/DataFileFormatter.h"
 #include "measure/EngineSnapshot.h"
@@ -16,6 +14,8 @@
 #include "measure/SamplingSettings.h"
 #include "measure/Statistics.h"
 #include "measure/ViewChoices.h"
+#include "protocol/DeviceStateStore.h"
+#include "protocol/ReadingSink.h"
 
 namespace corvane {
 

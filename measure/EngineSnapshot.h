@@ -13,7 +13,7 @@ struct EngineSnapshot {
     MonitorAcquisition acquisition;
     float rawValue = 0.0f;  // the latest value received, before thinning
     ViewChoices view;
-    int energyMode = 0;     // from DeviceState: 1 while readings are pulse energies
+    int energyMode = 0;  // from DeviceState: 1 while readings are pulse energies
 
     // Any of the three recording flags is set: the status bar shows "REC".
     bool Recording() const {

@@ -19,9 +19,7 @@ MeasurementScale::MeasurementScale(float fullRange, float scaleMultiplier, std::
       prefix(std::move(unitPrefix)),
       preciseFormat(std::move(preciseNumberFormat)) {}
 
-float MeasurementScale::FullScale() const {
-    return range * multiplier;
-}
+float MeasurementScale::FullScale() const { return range * multiplier; }
 
 void MeasurementScale::Format(std::string& out, float value, bool precise) const {
     if (value > FullScale()) {
@@ -31,8 +29,7 @@ void MeasurementScale::Format(std::string& out, float value, bool precise) const
     FormatInClassicLocale(out, FormatFor(precise).c_str(), Scaled(value), prefix.c_str());
 }
 
-void MeasurementScale::FormatSplit(std::string& number, std::string& prefixOut, float value,
-                                bool precise) const {
+void MeasurementScale::FormatSplit(std::string& number, std::string& prefixOut, float value, bool precise) const {
     if (std::fabs(value) > FullScale()) {
         number = kOut;
         prefixOut.clear();
@@ -46,9 +43,7 @@ void MeasurementScale::Label(std::string& out) const {
     FormatInClassicLocale(out, format.c_str(), range, prefix.c_str());
 }
 
-const std::string& MeasurementScale::FormatFor(bool precise) const {
-    return precise ? preciseFormat : format;
-}
+const std::string& MeasurementScale::FormatFor(bool precise) const { return precise ? preciseFormat : format; }
 
 double MeasurementScale::Scaled(float value) const {
     return static_cast<double>(value) / static_cast<double>(multiplier);

@@ -11,8 +11,8 @@ namespace corvane {
 class MeasurementScale {
 public:
     MeasurementScale() = default;
-    MeasurementScale(float fullRange, float scaleMultiplier, std::string numberFormat,
-                     std::string preciseNumberFormat, std::string unitPrefix);
+    MeasurementScale(float fullRange, float scaleMultiplier, std::string numberFormat, std::string preciseNumberFormat,
+                     std::string unitPrefix);
 
     // range x multiplier, in single precision.
     float FullScale() const;

@@ -19,21 +19,17 @@ std::int64_t PeriodSeconds64(std::int32_t periodValue, std::int32_t periodUnit) 
 }
 
 // Adds one the way a 32-bit counter does: past the maximum it goes negative.
-std::int32_t WrappingIncrement(std::int32_t n) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u);
-}
+std::int32_t WrappingIncrement(std::int32_t n) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(n) + 1u); }
 
 }  // namespace
 
 std::int32_t MonitorAcquisition::PeriodSeconds() const {
     const std::int64_t seconds = PeriodSeconds64(periodValue, periodUnit);
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        seconds, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int64_t MonitorAcquisition::PeriodSamples() const {
-    return PeriodSeconds64(periodValue, periodUnit) * 10;
-}
+std::int64_t MonitorAcquisition::PeriodSamples() const { return PeriodSeconds64(periodValue, periodUnit) * 10; }
 
 void MonitorAcquisition::Restart(std::uint32_t tick) {
     sampleCounter = 0;

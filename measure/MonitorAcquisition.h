@@ -23,9 +23,9 @@ struct MonitorAcquisition {
     std::int32_t saveRaw = 0;         // flag: values that pass are written
     std::int32_t saveStatistics = 0;  // flag: the last period's block is written
     std::string filePath;
-    std::uint32_t startTick = 0;      // ms tick at Restart; base of energy time stamps
-    std::int32_t sampleCounter = 0;   // power-mode values since Restart
-    std::int32_t periodsDone = 0;     // periods completed since Restart
+    std::uint32_t startTick = 0;     // ms tick at Restart; base of energy time stamps
+    std::int32_t sampleCounter = 0;  // power-mode values since Restart
+    std::int32_t periodsDone = 0;    // periods completed since Restart
     std::int32_t sampleRateValue = 10;
     std::int32_t sampleRate = 0;
     std::int32_t periodValue = 10;

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "protocol/DeviceState.h"
 #include "measure/EngineSnapshot.h"
 #include "measure/ViewChoices.h"
+#include "protocol/DeviceState.h"
 
 namespace corvane {
 

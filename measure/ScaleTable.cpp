@@ -54,8 +54,7 @@ ScaleTable::ScaleTable() {
         for (const RangeColumn& column : kRangeColumns) {
             const bool threeMicro = static_cast<int>(scales_.size()) == kThreeMicroIndex;
             const RangeColumn& used = threeMicro ? kThreeMicroColumn : column;
-            scales_.emplace_back(used.range, row.multiplier, used.format, used.preciseFormat,
-                                 row.prefix);
+            scales_.emplace_back(used.range, row.multiplier, used.format, used.preciseFormat, row.prefix);
         }
     }
 }
@@ -73,9 +72,7 @@ int ScaleTable::FindIndex(int start, float value) const {
     return size() - 1;
 }
 
-const MeasurementScale* ScaleTable::Find(int start, float value) const {
-    return At(FindIndex(start, value));
-}
+const MeasurementScale* ScaleTable::Find(int start, float value) const { return At(FindIndex(start, value)); }
 
 void ScaleTable::FormatValue(std::string& out, int start, float value, bool precise) const {
     if (const MeasurementScale* scale = Find(start, value)) {
@@ -83,8 +80,8 @@ void ScaleTable::FormatValue(std::string& out, int start, float value, bool prec
     }
 }
 
-void ScaleTable::FormatValueSplit(std::string& number, std::string& prefix, int start,
-                                      float value, bool precise) const {
+void ScaleTable::FormatValueSplit(std::string& number, std::string& prefix, int start, float value,
+                                  bool precise) const {
     if (const MeasurementScale* scale = Find(start, value)) {
         scale->FormatSplit(number, prefix, value, precise);
     }
@@ -95,7 +92,7 @@ void ScaleTable::FormatByMagnitude(std::string& out, double value) {
         out = "Out";
         return;
     }
-    const char* format = value < 1.0    ? "%.4f"
+    const char* format = value < 1.0      ? "%.4f"
                          : value < 10.0   ? "%.3f"
                          : value < 100.0  ? "%.2f"
                          : value < 1000.0 ? "%.1f"
@@ -103,21 +100,13 @@ void ScaleTable::FormatByMagnitude(std::string& out, double value) {
     FormatInClassicLocale(out, format, value);
 }
 
-bool ScaleTable::IsValidIndex(int index) const {
-    return index >= 0 && index < size();
-}
+bool ScaleTable::IsValidIndex(int index) const { return index >= 0 && index < size(); }
 
-const MeasurementScale& ScaleTable::operator[](int index) const {
-    return scales_[static_cast<std::size_t>(index)];
-}
+const MeasurementScale& ScaleTable::operator[](int index) const { return scales_[static_cast<std::size_t>(index)]; }
 
-const MeasurementScale* ScaleTable::At(int index) const {
-    return IsValidIndex(index) ? &(*this)[index] : nullptr;
-}
+const MeasurementScale* ScaleTable::At(int index) const { return IsValidIndex(index) ? &(*this)[index] : nullptr; }
 
-int ScaleTable::size() const {
-    return static_cast<int>(scales_.size());
-}
+int ScaleTable::size() const { return static_cast<int>(scales_.size()); }
 
 const ScaleTable& MeasurementScales() {
     static const ScaleTable scales;

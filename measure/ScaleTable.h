@@ -27,8 +27,7 @@ public:
     // Find, then Format / FormatSplit; the outputs are left as they were when
     // Find gives no scale.
     void FormatValue(std::string& out, int start, float value, bool precise) const;
-    void FormatValueSplit(std::string& number, std::string& prefix, int start, float value,
-                          bool precise) const;
+    void FormatValueSplit(std::string& number, std::string& prefix, int start, float value, bool precise) const;
 
     // A plain number with decimals by its size, for percentages: "Out" for NaN,
     // else 4, 3, 2, 1 or 0 decimals below 1, 10, 100, 1000 and above.

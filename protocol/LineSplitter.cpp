@@ -1,14 +1,12 @@
 #include "protocol/LineSplitter.h"
 
-#include "base/ClassicLocale.h"
-
 #include <algorithm>
+
+#include "base/ClassicLocale.h"
 
 namespace corvane {
 
-bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 namespace {
 

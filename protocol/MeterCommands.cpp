@@ -89,7 +89,6 @@ ZeroOffsetPlan ZeroOffsetAction(const DeviceState& state) {
     return {false, MeterCommand{"*SOU", timeoutMs}};
 }
 
-
 MeterCommand WavelengthCommand(int nm) {
     char text[32];
     std::snprintf(text, sizeof text, "*PWC%.5i", nm);

@@ -24,10 +24,10 @@ MeterCommand MaxAnalogOutCommand(float typed);
 MeterCommand AnalogOutDelayCommand(float typed);
 
 // What the connected head and firmware offer.
-bool HasEnergyMode(const DeviceState& state);     // every head but a photodiode
-bool HasAnticipation(const DeviceState& state);   // not a photodiode, firmware 1.04 or later
-bool HasAttenuator(const DeviceState& state);     // the 3003 head as a photodiode
-bool TakesTriggerLevel(const DeviceState& state); // in energy mode only
+bool HasEnergyMode(const DeviceState& state);      // every head but a photodiode
+bool HasAnticipation(const DeviceState& state);    // not a photodiode, firmware 1.04 or later
+bool HasAttenuator(const DeviceState& state);      // the 3003 head as a photodiode
+bool TakesTriggerLevel(const DeviceState& state);  // in energy mode only
 
 // The meter's on/off settings.
 enum class MeterToggle { EnergyMode, Anticipation, Attenuator };

@@ -186,8 +186,8 @@ Status MeterLink::Send(const std::string& command, std::chrono::milliseconds tim
     const bool gone = !written.ok() && written.error().kind == Failure::DeviceGone;
     if (gone) HandleDeviceGone(written.error().text);
     if (!port_.IsOpen()) {
-        return Fail(Failure::DeviceGone, gone ? std::string(kConnectionLost) + "\r\n" + written.error().text
-                                              : std::string(kConnectionLost));
+        return Fail(Failure::DeviceGone,
+                    gone ? std::string(kConnectionLost) + "\r\n" + written.error().text : std::string(kConnectionLost));
     }
     return WaitForCompletion(sequence, timeout);
 }

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <thread>
 
-#include "base/Result.h"
-#include "serial/SerialPort.h"
-#include "protocol/DeviceStateStore.h"
 #include "base/Notifier.h"
+#include "base/Result.h"
+#include "protocol/DeviceStateStore.h"
 #include "protocol/PendingCommand.h"
 #include "protocol/ReadingSink.h"
 #include "protocol/ReceiveBuffer.h"
+#include "serial/SerialPort.h"
 
 namespace corvane {
 
@@ -24,10 +24,10 @@ inline constexpr const char* kCommunicationProblem =
     "A communication problem has occured.\r\nPlease check your settings and try again.";
 
 struct MeterLinkTimings {
-    std::chrono::milliseconds pumpPeriod{50};           // the pump's pause between reads
-    std::chrono::milliseconds replyTimeout{3000};       // SendCommand's time-out
-    std::chrono::milliseconds disconnectSettle{500};    // after "*CSU", before closing
-    std::chrono::milliseconds waitHookInterval{15};     // how often a waiting send runs its hook
+    std::chrono::milliseconds pumpPeriod{50};         // the pump's pause between reads
+    std::chrono::milliseconds replyTimeout{3000};     // SendCommand's time-out
+    std::chrono::milliseconds disconnectSettle{500};  // after "*CSU", before closing
+    std::chrono::milliseconds waitHookInterval{15};   // how often a waiting send runs its hook
 };
 
 // The link to the meter: the port (DeviceLink), the receive pump that reads

@@ -17,7 +17,7 @@ namespace corvane {
 class PendingCommand {
 public:
     struct Entry {
-        std::string text;        // empty when no command is pending
+        std::string text;  // empty when no command is pending
         std::uint64_t sequence = 0;
     };
     enum class Outcome { Completed, TimedOut, Aborted };
@@ -39,7 +39,7 @@ public:
 private:
     Outcome OutcomeLocked(std::uint64_t sequence) const;
 
-    mutable std::mutex mutex_;               //!< Protects every field below.
+    mutable std::mutex mutex_;  //!< Protects every field below.
     mutable std::condition_variable changed_;
     std::string text_;
     std::uint64_t sequence_ = 0;

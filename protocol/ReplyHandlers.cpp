@@ -49,8 +49,14 @@ void StoreAnalogOutDelay(ReplyContext& c) { c.state.analogOutDelay = TruncateToI
 void StoreUserOffset(ReplyContext& c) { c.state.userOffset = 0.0f - static_cast<float>(CAtof(c.Argument())); }
 void StoreUserMultiplier(ReplyContext& c) { c.state.userMultiplier = static_cast<float>(CAtof(c.Argument())); }
 void StoreNothing(ReplyContext&) {}
-void StoreEnergyMode(ReplyContext& c) { c.state.energyMode = 1; c.state.mode = 1; }
-void StorePowerMode(ReplyContext& c) { c.state.energyMode = 0; c.state.mode = 0; }
+void StoreEnergyMode(ReplyContext& c) {
+    c.state.energyMode = 1;
+    c.state.mode = 1;
+}
+void StorePowerMode(ReplyContext& c) {
+    c.state.energyMode = 0;
+    c.state.mode = 0;
+}
 void StoreAnticipationOn(ReplyContext& c) { c.state.anticipation = 1; }
 void StoreAnticipationOff(ReplyContext& c) { c.state.anticipation = 0; }
 void StoreAttenuatorOn(ReplyContext& c) { c.state.attenuator = 1; }
@@ -118,8 +124,11 @@ void StoreHeadField(DeviceState& s, const std::string& key, const std::string& v
     else if (key == "MUL") s.userMultiplier = static_cast<float>(CAtof(value));
     else if (key == "PWCStatus") s.wavelengthMask = f01 ? TruncateToInt(CAtof(value)) : CAtoi(value);
     else if (key == "MinScale") s.minScale = f01 ? TruncateToInt(CAtof(value)) : CAtoi(value);
-    else if (key == "Anticipation") { if (!f01) s.anticipation = CAtoi(value); }
-    else if (key == "Attenuator") { if (!f01) s.attenuator = CAtoi(value); }
+    else if (key == "Anticipation") {
+        if (!f01) s.anticipation = CAtoi(value);
+    } else if (key == "Attenuator") {
+        if (!f01) s.attenuator = CAtoi(value);
+    }
     // "Offset", "LinearCorr" and unknown keys are not stored.
 }
 

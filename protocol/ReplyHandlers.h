@@ -15,8 +15,8 @@ struct ReplyContext {
     std::string_view pendingCommand;
     DeviceState& state;
     DeviceMemoryImage& memory;
-    bool replyNotFinished = false;       // the reply needs further lines
-    std::vector<std::string> warnings;   // shown to the user after the handler
+    bool replyNotFinished = false;      // the reply needs further lines
+    std::vector<std::string> warnings;  // shown to the user after the handler
 
     // The command's argument: its text after the four-character name.
     std::string Argument() const;

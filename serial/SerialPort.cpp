@@ -30,15 +30,12 @@ constexpr const char* kDeviceWentAway = "The device went away.";
 constexpr const char* kPortNotOpen = "The port is not open.";
 constexpr const char* kClosedWhileWaiting = "The port was closed while the call waited.";
 
-bool IsDeviceGoneError(int code) {
-    return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE;
-}
+bool IsDeviceGoneError(int code) { return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE; }
 
 bool BaudToSpeed(std::uint32_t baud, speed_t& speed) {
     static constexpr std::pair<std::uint32_t, speed_t> kSpeeds[] = {
-        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-        {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-        {230400, B230400}, {460800, B460800}, {921600, B921600},
+        {1200, B1200},   {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+        {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
     };
     for (const auto& [rate, value] : kSpeeds) {
         if (rate == baud) {
@@ -154,8 +151,7 @@ std::string GroupOf(const std::string& path) {
 
 std::string OpenHint(int code, const std::string& path) {
     switch (code) {
-        case ENOENT:
-            return "There is no device " + path + ". Check the port name and that the meter is plugged in.";
+        case ENOENT: return "There is no device " + path + ". Check the port name and that the meter is plugged in.";
         case EACCES:
         case EPERM: {
             const std::string group = GroupOf(path);
@@ -163,15 +159,11 @@ std::string OpenHint(int code, const std::string& path) {
                    "\". Ask your administrator to add your user to that group (usermod -aG " + group +
                    " YOUR-NAME), then log out and in again.";
         }
-        case EBUSY:
-            return path + " is in use by another program.";
-        case ENOTTY:
-            return path + " is not a serial port.";
+        case EBUSY: return path + " is in use by another program.";
+        case ENOTTY: return path + " is not a serial port.";
         case ENXIO:
-        case ENODEV:
-            return "The device " + path + " is not present.";
-        default:
-            return {};
+        case ENODEV: return "The device " + path + " is not present.";
+        default: return {};
     }
 }
 

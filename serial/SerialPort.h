@@ -92,8 +92,8 @@ private:
 
     bool CloseLocked();
 
-    std::mutex openMutex_;        //!< Makes Open and Close take turns.
-    mutable std::mutex mutex_;    //!< Protects channel_ and the channels' use counts; never held while waiting.
+    std::mutex openMutex_;              //!< Makes Open and Close take turns.
+    mutable std::mutex mutex_;          //!< Protects channel_ and the channels' use counts; never held while waiting.
     std::condition_variable released_;  //!< A use of a channel ended.
     std::unique_ptr<Channel> channel_;
 };

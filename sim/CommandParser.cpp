@@ -12,10 +12,9 @@ struct CommandShape {
 };
 
 constexpr std::array<CommandShape, 22> kCommands{{
-    {"*PWC", 5}, {"*TLC", 8}, {"*AOB", 8}, {"*AOD", 8}, {"*OFF", 8}, {"*MUL", 8},
-    {"*VER", 0}, {"*F01", 0}, {"*F02", 0}, {"*SNN", 0}, {"*CMD", 0}, {"*CAU", 0},
-    {"*CSU", 0}, {"*CMW", 0}, {"*CMX", 0}, {"*SOU", 0}, {"*ANT", 0}, {"*ANF", 0},
-    {"*ATT", 0}, {"*ATF", 0}, {"*KPA", 0}, {"*NAM", 0},
+    {"*PWC", 5}, {"*TLC", 8}, {"*AOB", 8}, {"*AOD", 8}, {"*OFF", 8}, {"*MUL", 8}, {"*VER", 0}, {"*F01", 0},
+    {"*F02", 0}, {"*SNN", 0}, {"*CMD", 0}, {"*CAU", 0}, {"*CSU", 0}, {"*CMW", 0}, {"*CMX", 0}, {"*SOU", 0},
+    {"*ANT", 0}, {"*ANF", 0}, {"*ATT", 0}, {"*ATF", 0}, {"*KPA", 0}, {"*NAM", 0},
 }};
 
 }  // namespace

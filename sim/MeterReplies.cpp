@@ -25,8 +25,7 @@ void AddPair(std::string& line, const std::string& key, const std::string& value
 
 std::string FormatNumber(double value) {
     std::array<char, 64> text{};
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::general, 6);
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 6);
     return std::string(text.data(), result.ptr);
 }
 

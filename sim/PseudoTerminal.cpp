@@ -1,20 +1,19 @@
 #include "sim/PseudoTerminal.h"
 
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+
 namespace corvane::sim {
 
 namespace {
 
-std::string Failure(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
+std::string Failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 }  // namespace
 

@@ -1,5 +1,9 @@
 #include "sim/VirtualMeter.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -10,11 +14,8 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <random>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
 
 #include "sim/CommandParser.h"
 #include "sim/MeterReplies.h"

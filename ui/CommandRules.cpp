@@ -35,7 +35,6 @@ constexpr std::array<SettingsCommandInfo, 21> kTable{{
     {id::kSendSerialCommand, "Send Serial Command..."},
 }};
 
-
 constexpr CommandUiState Disabled() { return {false, std::nullopt}; }
 constexpr CommandUiState DisabledUnchecked() { return {false, false}; }
 constexpr CommandUiState EnabledChecked(bool checked) { return {true, checked}; }
@@ -79,12 +78,10 @@ CommandUiState RuleFor(int commandId, const DeviceState& state, bool connected, 
     switch (commandId) {
         case id::kNone:
         case id::kOffset:
-        case id::kMultiplier:
-            return connected ? UserCorrectionRule(commandId, state) : Disabled();
+        case id::kMultiplier: return connected ? UserCorrectionRule(commandId, state) : Disabled();
         case id::kWatt: return PowerUnitRule(state, connected, !powerInDbm);
         case id::kDbm: return PowerUnitRule(state, connected, powerInDbm);
-        case id::kEnergyMode:
-            return ToggleRule(HasEnergyMode(state), connected, state.energyMode);
+        case id::kEnergyMode: return ToggleRule(HasEnergyMode(state), connected, state.energyMode);
         case id::kTrigLevel: return {TakesTriggerLevel(state), std::nullopt};
         case id::kAnticipation: return ToggleRule(HasAnticipation(state), connected, state.anticipation);
         case id::kAttenuator: return ToggleRule(HasAttenuator(state), connected, state.attenuator);

@@ -59,15 +59,12 @@ constexpr std::array<ScaleCommand, 45> kScaleCommands{{
 
 }  // namespace
 
-std::span<const ScaleCommand> ScaleCommands() {
-    return kScaleCommands;
-}
+std::span<const ScaleCommand> ScaleCommands() { return kScaleCommands; }
 
 const ScaleCommand* FindScaleCommand(int commandId) {
-    const auto found = std::find_if(kScaleCommands.begin(), kScaleCommands.end(),
-                                    [commandId](const ScaleCommand& command) {
-                                        return command.commandId == commandId;
-                                    });
+    const auto found =
+        std::find_if(kScaleCommands.begin(), kScaleCommands.end(),
+                     [commandId](const ScaleCommand& command) { return command.commandId == commandId; });
     return found == kScaleCommands.end() ? nullptr : &*found;
 }
 

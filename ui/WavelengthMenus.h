@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "protocol/DeviceState.h"
-#include "ui/CommandUiState.h"
 #include "protocol/MeterCommand.h"
 #include "protocol/MeterCommands.h"
 #include "ui/CommandIds.h"
+#include "ui/CommandUiState.h"
 
 namespace corvane {
 

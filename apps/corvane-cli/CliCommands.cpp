@@ -11,14 +11,14 @@
 #include "apps/corvane-cli/ProgressLine.h"
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
-#include "ui/MainViewText.h"
 #include "base/ClassicLocale.h"
-#include "serial/PortList.h"
-#include "protocol/PortProbe.h"
-#include "measure/Reports.h"
 #include "files/LayoutRecord.h"
-#include "ui/NumberEntry.h"
+#include "measure/Reports.h"
 #include "protocol/MeterCommands.h"
+#include "protocol/PortProbe.h"
+#include "serial/PortList.h"
+#include "ui/MainViewText.h"
+#include "ui/NumberEntry.h"
 #include "ui/WavelengthMenus.h"
 
 namespace corvane::cli {
@@ -34,9 +34,7 @@ std::optional<Clock::time_point> DeadlineAfter(double seconds) {
     return Clock::now() + milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-bool Expired(const std::optional<Clock::time_point>& deadline) {
-    return deadline && Clock::now() >= *deadline;
-}
+bool Expired(const std::optional<Clock::time_point>& deadline) { return deadline && Clock::now() >= *deadline; }
 
 std::string LatestReading(MeterSession& session) {
     const EngineSnapshot snapshot = session.Snapshot();
@@ -73,9 +71,9 @@ enum class SettingKind { Number, Toggle, Wavelength, Zero };
 
 struct SettingEntry {
     SettingKind kind;
-    std::string_view menuText;                 // how the desktop program's menus name it
+    std::string_view menuText;  // how the desktop program's menus name it
     MeterCommand (*numberCommand)(float) = nullptr;
-    bool (*available)(const DeviceState&) = nullptr;   // nothing: always, while connected
+    bool (*available)(const DeviceState&) = nullptr;  // nothing: always, while connected
     MeterToggle toggle = MeterToggle::EnergyMode;
 };
 
@@ -114,8 +112,7 @@ std::optional<MeterCommand> WavelengthFor(float typed, const DeviceState& state)
             std::cerr << kWavelengthNotAvailableMessage << std::endl;
             return std::nullopt;
         }
-        case 2:
-            return CustomWavelengthWithoutRangeCheck(typed);
+        case 2: return CustomWavelengthWithoutRangeCheck(typed);
         default: {
             const CustomWavelengthOutcome outcome = CustomWavelengthWithRangeCheck(typed);
             if (!outcome.command) std::cerr << outcome.message << std::endl;
@@ -224,7 +221,7 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
     auto running = [&] { return !StopRequested() && !Expired(deadline) && session.IsConnected(); };
-    while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));   // nothing to show yet
+    while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));  // nothing to show yet
     while (running()) {
         line.Show(LatestReading(session));
         PauseUnlessStopped(kRefresh);
@@ -247,7 +244,7 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     SamplingSettings sampling;
     sampling.sampleRate = options.rate;
     sampling.periodValue = options.period;
-    sampling.periodUnit = energy ? 5 : *unit;   // an energy head counts its periods in pulses
+    sampling.periodUnit = energy ? 5 : *unit;  // an energy head counts its periods in pulses
     sampling.totalMode = options.periods > 0 ? 1 : 0;
     sampling.totalValue = options.periods > 0 ? options.periods : 1;
     sampling.timeStamp = options.timestamps ? 1 : 0;
@@ -292,7 +289,8 @@ int RunSet(const ConnectOptions& connect, const std::string& setting, const std:
     } else if (!value.empty()) {
         wanted = ParseOnOff(value);
         if (!wanted || setting == "zero") {
-            std::cerr << "\"" << setting << "\" takes " << (setting == "zero" ? "no value." : "on or off.") << std::endl;
+            std::cerr << "\"" << setting << "\" takes " << (setting == "zero" ? "no value." : "on or off.")
+                      << std::endl;
             return 2;
         }
     }

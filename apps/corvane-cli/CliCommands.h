@@ -15,9 +15,9 @@ int RunDetect(const std::vector<std::string>& ports);
 int RunStatus(const ConnectOptions& connect, bool json);
 
 struct WatchOptions {
-    double seconds = 0;   // 0: until Ctrl-C
+    double seconds = 0;  // 0: until Ctrl-C
     bool dbm = false;
-    int scale = -1;       // -1: automatic
+    int scale = -1;  // -1: automatic
 };
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options);
 
@@ -29,9 +29,9 @@ struct RecordOptions {
     int rate = 0;
     int period = 10;
     std::string unit = "min";
-    int periods = 0;      // 0: continuous
+    int periods = 0;  // 0: continuous
     bool timestamps = false;
-    double seconds = 0;   // 0: until the periods end or Ctrl-C
+    double seconds = 0;  // 0: until the periods end or Ctrl-C
 };
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 

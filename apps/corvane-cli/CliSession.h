@@ -27,9 +27,9 @@ private:
 };
 
 struct ConnectOptions {
-    std::string port;                               // a name, a path, or "sim"
-    std::chrono::milliseconds settle{1000};         // pause after opening, before the exchange
-    sim::HeadKind simHead = sim::HeadKind::Power;   // for "sim"
+    std::string port;                              // a name, a path, or "sim"
+    std::chrono::milliseconds settle{1000};        // pause after opening, before the exchange
+    sim::HeadKind simHead = sim::HeadKind::Power;  // for "sim"
 };
 
 // One connection to a meter for the length of a command: the meter session,

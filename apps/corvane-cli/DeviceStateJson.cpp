@@ -1,6 +1,7 @@
 #include "apps/corvane-cli/DeviceStateJson.h"
 
 #include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "base/Windows1252Text.h"

@@ -1,10 +1,10 @@
 // corvane-cli: the meter from the command line, on the same core as the
 // desktop program.
 
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 #include <map>
+
+#include <CLI/CLI.hpp>
 
 #include "apps/corvane-cli/CliCommands.h"
 #include "apps/corvane-cli/StopSignal.h"
@@ -27,10 +27,9 @@ int main(int argc, char** argv) {
 
     ConnectOptions connect;
     int settleMs = 1000;
-    const std::map<std::string, corvane::sim::HeadKind> heads = {
-        {"power", corvane::sim::HeadKind::Power},
-        {"energy", corvane::sim::HeadKind::Energy},
-        {"photodiode", corvane::sim::HeadKind::Photodiode}};
+    const std::map<std::string, corvane::sim::HeadKind> heads = {{"power", corvane::sim::HeadKind::Power},
+                                                                 {"energy", corvane::sim::HeadKind::Energy},
+                                                                 {"photodiode", corvane::sim::HeadKind::Photodiode}};
     app.add_option("--settle", settleMs, "milliseconds to wait after opening the port before asking the meter")
         ->capture_default_str()
         ->check(CLI::Range(0, 10000));
@@ -63,9 +62,10 @@ int main(int argc, char** argv) {
     auto* raw = recordCommand->add_flag("--raw", record.raw, "write every reading that passes the sample rate");
     auto* stats = recordCommand->add_flag("--stats", record.stats, "write a statistics block after every period");
     auto* both = recordCommand->add_flag("--both", record.both, "both of these in one file");
-    recordCommand->add_option("--rate", record.rate,
-                              "sample rate: 0 all (10/s), 1 one a second, 2 one per 10 s, 3 per minute, "
-                              "4 per 10 minutes, 5 per hour")
+    recordCommand
+        ->add_option("--rate", record.rate,
+                     "sample rate: 0 all (10/s), 1 one a second, 2 one per 10 s, 3 per minute, "
+                     "4 per 10 minutes, 5 per hour")
         ->capture_default_str()
         ->check(CLI::Range(0, 5));
     recordCommand->add_option("--period", record.period, "length of a sample period (pulses for an energy head)")

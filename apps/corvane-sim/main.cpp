@@ -1,15 +1,16 @@
 // corvane-sim: a virtual meter on a pseudo-terminal. Prints the device path
 // as its first line and serves until SIGINT or SIGTERM.
 
-#include <CLI/CLI.hpp>
+#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
-#include <pthread.h>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "sim/VirtualMeter.h"
 
@@ -22,7 +23,8 @@ using corvane::sim::MeterFaults;
 // "VER" and "*VER" both name the command "*VER".
 std::string CommandName(const std::string& text) {
     std::string name = text.empty() || text.front() != '*' ? "*" + text : text;
-    if (name.size() != 4) throw CLI::ValidationError("command " + text, "a command name has three characters after '*'");
+    if (name.size() != 4)
+        throw CLI::ValidationError("command " + text, "a command name has three characters after '*'");
     return name;
 }
 
@@ -47,9 +49,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> delays;
     std::vector<std::string> errors;
 
-    CLI::App app{"A virtual laser power and energy meter on a pseudo-terminal.\n"
-                 "Prints the device path as the first line, then serves until SIGINT or SIGTERM.",
-                 "corvane-sim"};
+    CLI::App app{
+        "A virtual laser power and energy meter on a pseudo-terminal.\n"
+        "Prints the device path as the first line, then serves until SIGINT or SIGTERM.",
+        "corvane-sim"};
     const std::map<std::string, HeadKind> heads{
         {"power", HeadKind::Power}, {"energy", HeadKind::Energy}, {"photodiode", HeadKind::Photodiode}};
     std::string head = "power";
@@ -68,13 +71,16 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.add_option("--seed", config.seed, "Seed of the noise, for repeatable runs")->capture_default_str();
-    app.add_option("--period-ms", periodMs, "Time between power readings")->check(CLI::PositiveNumber)->capture_default_str();
-    app.add_option("--pulse-ms", pulseMs, "Time between energy pulses")->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--period-ms", periodMs, "Time between power readings")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    app.add_option("--pulse-ms", pulseMs, "Time between energy pulses")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
     app.add_option("--zero-ms", zeroMs, "How long *SOU takes")->check(CLI::NonNegativeNumber)->capture_default_str();
     app.add_option("--no-reply", noReply, "Leave this command unanswered (repeatable), e.g. --no-reply VER")
         ->type_name("CMD");
-    app.add_option("--delay", delays, "Answer a command late (repeatable), e.g. --delay PWC=2000")
-        ->type_name("CMD=MS");
+    app.add_option("--delay", delays, "Answer a command late (repeatable), e.g. --delay PWC=2000")->type_name("CMD=MS");
     app.add_option("--error", errors, "Answer a command with this line instead (repeatable), e.g. --error PWC=E04")
         ->type_name("CMD=LINE");
     app.add_option("--readings-before-reply", faults.readingsBeforeReply, "Readings sent just before each reply")

@@ -1,18 +1,18 @@
 // corvane: the desktop program.
 
-#include <QApplication>
-#include <QCommandLineParser>
-#include <QTimer>
-
 #include <clocale>
 #include <iostream>
 #include <memory>
 
-#include "gui/menus/ToolBarIcons.h"
-#include "session/MeterSession.h"
-#include "gui/windows/MainWindow.h"
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
+#include "gui/menus/ToolBarIcons.h"
+#include "gui/windows/MainWindow.h"
+#include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 
 int main(int argc, char** argv) {
@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
     QApplication::setWindowIcon(corvane::ApplicationIcon());
-    std::setlocale(LC_NUMERIC, "C");   // the meter and our files write "." as the decimal point
+    std::setlocale(LC_NUMERIC, "C");  // the meter and our files write "." as the decimal point
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A companion for a laser power and energy meter on a serial port."));
+    parser.setApplicationDescription(
+        QStringLiteral("A companion for a laser power and energy meter on a serial port."));
     parser.addHelpOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Start the virtual meter and connect to it."));

@@ -10,16 +10,15 @@ QtSessionObserver::QtSessionObserver(UserMessages& messages, QObject* parent) : 
     connect(&drain_, &QTimer::timeout, this, [this] { ShowQueued(); });
 }
 
-void QtSessionObserver::Connected(const std::string& portLabel) {
-    emit connected(QString::fromStdString(portLabel));
-}
+void QtSessionObserver::Connected(const std::string& portLabel) { emit connected(QString::fromStdString(portLabel)); }
 
 void QtSessionObserver::Disconnected() { emit disconnected(); }
 
 void QtSessionObserver::DeviceLost(const std::string& reason) {
     // From the pump: the signal is delivered on the UI thread.
     const QString text = FromMessageText(reason);
-    QMetaObject::invokeMethod(this, [this, text] { emit deviceLost(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit deviceLost(text); }, Qt::QueuedConnection);
 }
 
 void QtSessionObserver::SettingsChanged(bool rebuildMenus) { emit settingsChanged(rebuildMenus); }
@@ -43,7 +42,8 @@ void QtSessionObserver::Enqueue(Notice notice) {
         queue_.push_back(std::move(notice));
     }
     // Start the drain on the UI thread, whichever thread we are on.
-    QMetaObject::invokeMethod(this, [this] { drain_.start(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drain_.start(); }, Qt::QueuedConnection);
 }
 
 int QtSessionObserver::ShowQueued() {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
-#include <QWidget>
-
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 #include "gui/app/UserMessages.h"
 #include "session/SessionObserver.h"
@@ -56,11 +56,11 @@ private:
 
     UserMessages& messages_;
     QPointer<QWidget> window_;
-    bool windowGone_ = false;       //!< UI thread only: the window closed; drop messages.
+    bool windowGone_ = false;  //!< UI thread only: the window closed; drop messages.
     std::function<bool()> busy_;
     QTimer drain_;
-    bool showing_ = false;          //!< UI thread only: a box is open.
-    std::mutex mutex_;              //!< Protects queue_.
+    bool showing_ = false;  //!< UI thread only: a box is open.
+    std::mutex mutex_;      //!< Protects queue_.
     std::deque<Notice> queue_;
 };
 

@@ -18,7 +18,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     icon->setPixmap(QApplication::windowIcon().pixmap(side, side));
     icon->setFixedSize(side, side);
 
-    auto* name = new QLabel(QStringLiteral("%1 %2").arg(QStringLiteral("Corvane"), QString::fromLatin1(kVersionText)), this);
+    auto* name =
+        new QLabel(QStringLiteral("%1 %2").arg(QStringLiteral("Corvane"), QString::fromLatin1(kVersionText)), this);
     name->setObjectName(QStringLiteral("version"));
     auto* notice = new QLabel(tr("A companion for laser power and energy meters."), this);
     notice->setObjectName(QStringLiteral("notice"));

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
+#include "gui/app/UserMessages.h"
 #include "gui/dialogs/EntryDialogLayout.h"
 #include "ui/NumberEntry.h"
-#include "gui/app/UserMessages.h"
 
 namespace corvane {
 

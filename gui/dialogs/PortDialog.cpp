@@ -1,5 +1,7 @@
 #include "gui/dialogs/PortDialog.h"
 
+#include <future>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -8,13 +10,11 @@
 #include <QPushButton>
 #include <QSettings>
 
-#include <future>
-
-#include "session/MeterSession.h"
-#include "serial/PortList.h"
-#include "protocol/PortProbe.h"
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
+#include "protocol/PortProbe.h"
+#include "serial/PortList.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
@@ -39,7 +39,11 @@ bool ProbeKeepingWindowAlive(const std::string& name, std::chrono::milliseconds 
 }  // namespace
 
 PortDialog::PortDialog(MeterSession& session, UserMessages& messages, QWidget* parent)
-    : QDialog(parent), session_(session), messages_(messages), portLister_(MachinePorts), probeAnswerTime_(kProbeAnswerTime) {
+    : QDialog(parent),
+      session_(session),
+      messages_(messages),
+      portLister_(MachinePorts),
+      probeAnswerTime_(kProbeAnswerTime) {
     portCaption_ = new QLabel(tr("Serial Port:"), this);
     ports_ = new QComboBox(this);
     ports_->setObjectName(QStringLiteral("ports"));

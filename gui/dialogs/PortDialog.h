@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QDialog>
-#include <QString>
-#include <QTimer>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
 
 class QComboBox;
 class QLabel;

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "session/MeterSession.h"
 #include "gui/dialogs/EntryDialogLayout.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 

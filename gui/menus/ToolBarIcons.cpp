@@ -54,8 +54,8 @@ void DrawHistogram(QPainter& p) {
     p.setPen(Line(kInk, 1.5));
     p.drawPolyline(QPolygonF({QPointF(2.5, 2.0), QPointF(2.5, 17.5), QPointF(18.5, 17.5)}));
     p.setPen(Line(kBlue, 1.8));
-    p.drawPolyline(QPolygonF({QPointF(4.5, 14.0), QPointF(7.5, 8.5), QPointF(10.5, 11.5),
-                              QPointF(14.0, 4.5), QPointF(17.5, 8.0)}));
+    p.drawPolyline(QPolygonF(
+        {QPointF(4.5, 14.0), QPointF(7.5, 8.5), QPointF(10.5, 11.5), QPointF(14.0, 4.5), QPointF(17.5, 8.0)}));
 }
 
 void DrawNeedle(QPainter& p) {
@@ -82,9 +82,8 @@ void DrawNeedle(QPainter& p) {
 void DrawStatistics(QPainter& p) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.drawPolyline(QPolygonF({QPointF(15.5, 5.0), QPointF(15.5, 2.5), QPointF(4.5, 2.5),
-                              QPointF(10.5, 10.0), QPointF(4.5, 17.5), QPointF(15.5, 17.5),
-                              QPointF(15.5, 15.0)}));
+    p.drawPolyline(QPolygonF({QPointF(15.5, 5.0), QPointF(15.5, 2.5), QPointF(4.5, 2.5), QPointF(10.5, 10.0),
+                              QPointF(4.5, 17.5), QPointF(15.5, 17.5), QPointF(15.5, 15.0)}));
 }
 
 void DrawStatus(QPainter& p) {
@@ -100,8 +99,8 @@ void DrawDataSampling(QPainter& p) {
     // A diskette: the data are written to a file.
     p.setPen(Line(kInk, 1.2));
     p.setBrush(kBlue);
-    p.drawPolygon(QPolygonF({QPointF(2.0, 2.0), QPointF(15.0, 2.0), QPointF(18.0, 5.0),
-                             QPointF(18.0, 18.0), QPointF(2.0, 18.0)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(2.0, 2.0), QPointF(15.0, 2.0), QPointF(18.0, 5.0), QPointF(18.0, 18.0), QPointF(2.0, 18.0)}));
     p.setPen(Qt::NoPen);
     p.setBrush(kPaper);
     p.drawRect(QRectF(5.5, 2.6, 8.0, 5.2));

@@ -13,14 +13,13 @@ WavelengthPopups::WavelengthPopups(QWidget* parent) : QObject(parent) {
 QMenu* WavelengthPopups::BuildPopup(int position, QWidget* parent) {
     auto* popup = new QMenu(QStringLiteral("Wavelength"), parent);
     if (const std::optional<int> custom = CustomWavelengthCommandId(position)) {
-        QAction* action = popup->addAction(QString::fromUtf8(kCustomWavelengthLabel.data(),
-                                                             static_cast<int>(kCustomWavelengthLabel.size())));
+        QAction* action = popup->addAction(
+            QString::fromUtf8(kCustomWavelengthLabel.data(), static_cast<int>(kCustomWavelengthLabel.size())));
         action->setData(*custom);
         connect(action, &QAction::triggered, this, [this, id = *custom] { emit customChosen(id); });
     }
     for (const WavelengthItem& item : WavelengthPresets(position)) {
-        QAction* action =
-            popup->addAction(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())));
+        QAction* action = popup->addAction(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())));
         action->setData(item.commandId);
         action->setCheckable(true);
         // Qt flips a checkable item's mark on every click; here only the
@@ -38,7 +37,8 @@ void WavelengthPopups::UpdateItems(const DeviceState& state, bool connected) {
         for (QAction* action : popup->actions()) {
             const int id = action->data().toInt();
             const WavelengthItem* item = FindWavelengthItem(id);
-            const CommandUiState rule = item ? WavelengthItemRule(*item, state, connected) : CustomWavelengthRule(connected);
+            const CommandUiState rule =
+                item ? WavelengthItemRule(*item, state, connected) : CustomWavelengthRule(connected);
             action->setEnabled(rule.enabled);
             if (rule.checked) action->setChecked(*rule.checked);
         }

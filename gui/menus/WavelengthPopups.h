@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QMenu>
-#include <QObject>
-
 #include <array>
 #include <functional>
+
+#include <QMenu>
+#include <QObject>
 
 #include "protocol/DeviceState.h"
 

@@ -8,17 +8,17 @@
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
 
-#include "ui/MainViewGeometry.h"
-#include "ui/ScaleMenus.h"
+#include "base/Windows1252Text.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
+#include "ui/MainViewGeometry.h"
 #include "ui/ScaleCommands.h"
-#include "base/Windows1252Text.h"
+#include "ui/ScaleMenus.h"
 
 namespace corvane {
 
@@ -27,9 +27,7 @@ namespace {
 const QString kApplicationName = QStringLiteral("Corvane");
 
 // The system's 8-bit texts (the micro prefix is the byte 0xB5) for drawing.
-QString ViewText(std::string_view text) {
-    return QString::fromStdString(ToUtf8FromWindows1252(text));
-}
+QString ViewText(std::string_view text) { return QString::fromStdString(ToUtf8FromWindows1252(text)); }
 
 // The platform's sans-serif in bold, with cellHeight pixels from the top of
 // its ascent to the bottom of its descent and an average character
@@ -52,8 +50,7 @@ void DrawTextAt(QPainter& painter, ViewPoint origin, const QString& text) {
 
 }  // namespace
 
-MainView::MainView(MeterSession& session, QWidget* parent)
-    : QWidget(parent), session_(session) {
+MainView::MainView(MeterSession& session, QWidget* parent) : QWidget(parent), session_(session) {
     // Every paint covers the whole widget, so nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     redrawTimer_.setInterval(kRedrawPeriodMs);

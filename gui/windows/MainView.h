@@ -75,9 +75,9 @@ private:
     QTimer redrawTimer_;
     bool initialUpdateDone_ = false;
     QString title_;
-    QFont valueFont_;   //!< Remade on every size change.
-    QFont unitFont_;    //!< Remade on every size change.
-    QSize fontsSize_;   //!< The client size the fonts were made for.
+    QFont valueFont_;  //!< Remade on every size change.
+    QFont unitFont_;   //!< Remade on every size change.
+    QSize fontsSize_;  //!< The client size the fonts were made for.
 };
 
 }  // namespace corvane

@@ -7,20 +7,20 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
-#include "gui/windows/MainView.h"
-#include "gui/windows/ToolWindow.h"
-#include "gui/menus/ToolBarIcons.h"
-#include "session/MeterSession.h"
-#include "gui/dialogs/AboutDialog.h"
-#include "gui/dialogs/PortDialog.h"
-#include "gui/dialogs/NumberDialog.h"
-#include "gui/dialogs/SendCommandDialog.h"
 #include "gui/app/KeepAliveWaits.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
-#include "ui/WavelengthMenus.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/NumberDialog.h"
+#include "gui/dialogs/PortDialog.h"
+#include "gui/dialogs/SendCommandDialog.h"
+#include "gui/menus/ToolBarIcons.h"
 #include "gui/menus/WavelengthPopups.h"
+#include "gui/windows/MainView.h"
+#include "gui/windows/ToolWindow.h"
+#include "session/MeterSession.h"
+#include "ui/WavelengthMenus.h"
 
 namespace corvane {
 namespace {
@@ -114,8 +114,8 @@ void MainWindow::BuildMenus() {
             this, &MainWindow::SendSerialCommand);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    connect(AddCommand(help, id::kAboutApplication, QStringLiteral("&About Application...")), &QAction::triggered,
-            this, &MainWindow::ShowAbout);
+    connect(AddCommand(help, id::kAboutApplication, QStringLiteral("&About Application...")), &QAction::triggered, this,
+            &MainWindow::ShowAbout);
 
     for (QMenu* menu : {settingsMenu_, ctrl, communication, help}) {
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
@@ -130,12 +130,13 @@ void MainWindow::BuildToolBar() {
     toolBar_->setIconSize(QSize(20, 20));
     struct Button {
         int menuCommand;
-        int buttonCommand;   // the button's own id, where it has one
+        int buttonCommand;  // the button's own id, where it has one
         ToolBarImage image;
         const char* tip;
     };
     const Button buttons[] = {
-        {id::kAutoConnect, id::kAutoConnect, ToolBarImage::AutoConnect, "Find the meter on any serial port and connect"},
+        {id::kAutoConnect, id::kAutoConnect, ToolBarImage::AutoConnect,
+         "Find the meter on any serial port and connect"},
         {id::kConnect, id::kConnectButton, ToolBarImage::Connect, "Connect to the meter on a serial port"},
         {id::kDisconnect, id::kDisconnectButton, ToolBarImage::Disconnect, "Disconnect from the meter"},
     };
@@ -212,7 +213,8 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     // The wait cursor covers the send only: the dialog and its refusal are
     // the user's to answer.
     NumberDialog dialog(parts_.messages, this);
-    dialog.SetCaption(QString::fromUtf8(kCustomWavelengthCaption.data(), static_cast<int>(kCustomWavelengthCaption.size())));
+    dialog.SetCaption(
+        QString::fromUtf8(kCustomWavelengthCaption.data(), static_cast<int>(kCustomWavelengthCaption.size())));
     dialog.SetNumber(CustomWavelengthStartValue(commandId, parts_.session.State()));
     if (dialog.exec() != QDialog::Accepted) return;
     MeterCommand command;
@@ -285,7 +287,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     ShutDownLink();
-    parts_.observer.SetParentWindow(nullptr);   // nothing shows once the window is gone
+    parts_.observer.SetParentWindow(nullptr);  // nothing shows once the window is gone
     QMainWindow::closeEvent(event);
 }
 

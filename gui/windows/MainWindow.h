@@ -1,11 +1,11 @@
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
-
-#include <map>
-#include <vector>
 
 #include "ui/CommandIds.h"
 #include "ui/ConnectionClock.h"
@@ -97,8 +97,8 @@ private:
     std::vector<ToolWindow*> toolWindows_;
     QString commandLinePort_;
     ConnectionClock clock_;
-    QTimer frameTimer_;     // timer 1: the connection time, from the first connection on
-    QTimer updateTimer_;    // the tool bar's and the panes' update rules
+    QTimer frameTimer_;   // timer 1: the connection time, from the first connection on
+    QTimer updateTimer_;  // the tool bar's and the panes' update rules
     bool linkShutDown_ = false;
     QTimer closeWhenIdle_;  // polls for the end of a wait before closing
 };

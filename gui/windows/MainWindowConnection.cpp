@@ -1,8 +1,8 @@
 // The frame's connection commands: Connect, Auto Connect, Disconnect and the
 // exchange that follows every connection.
 
-#include "gui/dialogs/PortDialog.h"
 #include "gui/app/WaitCursor.h"
+#include "gui/dialogs/PortDialog.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"

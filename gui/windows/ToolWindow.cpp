@@ -1,13 +1,13 @@
 #include "gui/windows/ToolWindow.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
-
-#include <algorithm>
 
 namespace corvane {
 

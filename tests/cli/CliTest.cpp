@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "files/LayoutRecord.h"
 #include "sim/VirtualMeter.h"
@@ -75,14 +75,19 @@ TEST(Cli, SetSendsOneCommandOrSaysWhyNot) {
     struct Case {
         std::vector<std::string> arguments;
         sim::HeadKind head;
-        std::string errorReply;     // the meter's answer to "*PWC", when not "ACK"
+        std::string errorReply;  // the meter's answer to "*PWC", when not "ACK"
         int exitStatus;
-        std::string sent;           // the setting's command, "" when none
-        std::string output;         // on standard output, or on standard error when failing
+        std::string sent;    // the setting's command, "" when none
+        std::string output;  // on standard output, or on standard error when failing
     } cases[] = {
         {{"wavelength", "1064"}, sim::HeadKind::Power, "", 0, "*PWC01064", "Wavelength: 1064 nm"},
         {{"wavelength", "100"}, sim::HeadKind::Power, "", 1, "", "This wavelength is not available!"},
-        {{"wavelength", "633"}, sim::HeadKind::Power, "E04", 1, "*PWC00633", "Warning: This wavelength is not available"},
+        {{"wavelength", "633"},
+         sim::HeadKind::Power,
+         "E04",
+         1,
+         "*PWC00633",
+         "Warning: This wavelength is not available"},
         {{"offset", "0.5"}, sim::HeadKind::Power, "", 0, "*OFF-00000.5", "Offset: 0.5"},
         {{"multiplier", "1064"}, sim::HeadKind::Power, "", 0, "*MUL001.06e3", "Multiplier: 1060"},
         {{"trig", "7 volts"}, sim::HeadKind::Energy, "", 0, "*TLC00000007", "Trig level: 7"},
@@ -136,8 +141,8 @@ TEST(Cli, RecordWritesEveryPeriodAndEndsByItself) {
     test::TempFolder dir;
     const std::string file = dir.File("run.dat");
     std::ofstream(file, std::ios::binary) << "earlier\r\n";
-    test::Subprocess cli(Cli({"record", m.meter.DevicePath(), file, "--both", "--timestamps", "--period", "1",
-                              "--unit", "s", "--periods", "3"}));
+    test::Subprocess cli(Cli({"record", m.meter.DevicePath(), file, "--both", "--timestamps", "--period", "1", "--unit",
+                              "s", "--periods", "3"}));
     ASSERT_EQ(cli.Wait(), 0) << cli.Err();
 
     std::string expected = "earlier\r\n";
@@ -196,7 +201,7 @@ TEST(Cli, SendPrintsWhatTheMeterAnswers) {
     test::Subprocess cli(Cli({"send", m.meter.DevicePath(), "*VER"}));
     ASSERT_EQ(cli.Wait(), 0) << cli.Err();
     EXPECT_NE(cli.Out().find("Version 1.25"), std::string::npos) << cli.Out();
-    EXPECT_NE(m.meter.Received().find("*CAU*VER"), std::string::npos);   // typed text, nothing added
+    EXPECT_NE(m.meter.Received().find("*CAU*VER"), std::string::npos);  // typed text, nothing added
 }
 
 TEST(Cli, ApplyAndInspectASettingsFile) {
@@ -222,7 +227,7 @@ TEST(Cli, ApplyAndInspectASettingsFile) {
     test::Subprocess apply(Cli({"apply", m.meter.DevicePath(), file}));
     ASSERT_EQ(apply.Wait(), 0) << apply.Err();
     std::vector<std::string> commands = m.meter.Commands();
-    commands.erase(commands.begin(), commands.begin() + 4);   // the identification
+    commands.erase(commands.begin(), commands.begin() + 4);  // the identification
     EXPECT_EQ(commands, (std::vector<std::string>{"*AOB00000002", "*OFF-00000.5", "*MUL00000001", "*ANF", "*PWC00532",
                                                   "*CMW", "*F02", "*SNN", "*CMD", "*CSU"}));
 
@@ -266,7 +271,7 @@ TEST(Cli, UsageMistakesAreRefused) {
         int exitStatus;
     } cases[] = {
         {{"--help"}, 0},
-        {{"record", "sim", "/tmp/x.dat"}, 2},            // neither --raw, --stats nor --both
+        {{"record", "sim", "/tmp/x.dat"}, 2},  // neither --raw, --stats nor --both
         {{"record", "sim", "/tmp/x.dat", "--raw", "--rate", "6"}, 105},
         {{"set", "sim", "colour", "red"}, 2},
         {{"status", "/dev/corvane-no-such-port"}, 1},

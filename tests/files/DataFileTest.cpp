@@ -9,12 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/CommaDecimalLocale.h"
-
-#include "measure/AcquisitionEngine.h"
 #include "files/DataFileAppender.h"
+#include "measure/AcquisitionEngine.h"
 #include "measure/DataFileFormatter.h"
 #include "tests/measure/EngineTestSupport.h"
+#include "tests/support/CommaDecimalLocale.h"
 
 namespace corvane {
 namespace {
@@ -33,8 +32,7 @@ TEST(DataFileTest, RawLinesByteForByte) {
     const Case cases[] = {
         {"power", 0, 0, 0, "0.100000001490\r\n0.250000000000\r\n-3.500000000000\r\n"},
         {"energy", 1, 0, 0, "0.100000001490\r\n0.250000000000\r\n-3.500000000000\r\n"},
-        {"power, stamped", 0, 0, 1,
-         "0.100\t0.100000001490\r\n0.200\t0.250000000000\r\n0.300\t-3.500000000000\r\n"},
+        {"power, stamped", 0, 0, 1, "0.100\t0.100000001490\r\n0.200\t0.250000000000\r\n0.300\t-3.500000000000\r\n"},
         {"energy, stamped across the wrap", 1, 0, 1,
          "0.100\t0.100000001490\r\n1.500\t0.250000000000\r\n3600.123\t-3.500000000000\r\n"},
         // Ten values a second thinned to one: the 10th, 20th, 30th value.

@@ -75,17 +75,17 @@ void PutFloat(LayoutRecordBytes& bytes, std::size_t at, float value) {
 TEST(LayoutRecordTest, EveryFieldIsStoredAtItsOffset) {
     // The 56 words of the record, in order.
     const std::uint32_t expected[] = {
-        Bits(10), Bits(20), Bits(810), Bits(620),              //   0 frame
-        Bits(1064), Bits(2), Bits(0.125f), Bits(2.0475f),      //  16 wavelength, mode, trigger, analog range
-        Bits(0.5f), Bits(0.5f), Bits(1.5f),                    //  32 offset twice, multiplier
-        Bits(21), Bits(-22), Bits(23), Bits(24),               //  44 anticipation, attenuator, delay, dBm
-        Bits(25), Bits(26), Bits(27), Bits(28), Bits(29), Bits(30), Bits(31),  // 60 sampling
-        Bits(0.5f), Bits(1.5f), Bits(-1),                      //  88 offset, multiplier, view scale
-        Bits(33), Bits(34), Bits(35), Bits(36), Bits(37), Bits(38), Bits(39),  // 100 needle
-        Bits(40), Bits(41), Bits(42), Bits(43), Bits(44), Bits(45), Bits(46),  // 128 histogram
-        Bits(47), Bits(48), Bits(49), Bits(50), Bits(51), Bits(52),            // 156 statistics
-        Bits(53), Bits(54), Bits(55), Bits(56), Bits(57), Bits(58),            // 180 status
-        Bits(59), Bits(60), Bits(61), Bits(62), Bits(63),                      // 204 data sampling
+        Bits(10),   Bits(20),   Bits(810),    Bits(620),      //   0 frame
+        Bits(1064), Bits(2),    Bits(0.125f), Bits(2.0475f),  //  16 wavelength, mode, trigger, analog range
+        Bits(0.5f), Bits(0.5f), Bits(1.5f),                   //  32 offset twice, multiplier
+        Bits(21),   Bits(-22),  Bits(23),     Bits(24),       //  44 anticipation, attenuator, delay, dBm
+        Bits(25),   Bits(26),   Bits(27),     Bits(28),      Bits(29), Bits(30), Bits(31),  // 60 sampling
+        Bits(0.5f), Bits(1.5f), Bits(-1),  //  88 offset, multiplier, view scale
+        Bits(33),   Bits(34),   Bits(35),     Bits(36),      Bits(37), Bits(38), Bits(39),  // 100 needle
+        Bits(40),   Bits(41),   Bits(42),     Bits(43),      Bits(44), Bits(45), Bits(46),  // 128 histogram
+        Bits(47),   Bits(48),   Bits(49),     Bits(50),      Bits(51), Bits(52),            // 156 statistics
+        Bits(53),   Bits(54),   Bits(55),     Bits(56),      Bits(57), Bits(58),            // 180 status
+        Bits(59),   Bits(60),   Bits(61),     Bits(62),      Bits(63),                      // 204 data sampling
     };
     static_assert(sizeof expected == kLayoutRecordSize);
     const LayoutRecordBytes bytes = EncodeLayoutRecord(SampleRecord());
@@ -153,17 +153,24 @@ TEST(LayoutRecordTest, ReloadSendsTheSettingsInOrder) {
     energy.attenuator = 1;
     energy.wavelength = 1064;
     energy.mode = 1;
-    EXPECT_EQ(ReloadCommands(energy), (std::vector<MeterCommand>{
-                                          {"*AOB00000002", 3000}, {"*OFF-00000.5", 3000}, {"*MUL00000001", 3000},
-                                          {"*ANF", 3000}, {"*PWC01064", 6000}, {"*CMW", 3000}}));
+    EXPECT_EQ(ReloadCommands(energy), (std::vector<MeterCommand>{{"*AOB00000002", 3000},
+                                                                 {"*OFF-00000.5", 3000},
+                                                                 {"*MUL00000001", 3000},
+                                                                 {"*ANF", 3000},
+                                                                 {"*PWC01064", 6000},
+                                                                 {"*CMW", 3000}}));
 
     LayoutRecord photodiode = energy;
     photodiode.mode = 2;
     photodiode.anticipation = 1;
     photodiode.userOffset = 0.0f;
-    EXPECT_EQ(ReloadCommands(photodiode), (std::vector<MeterCommand>{
-                                              {"*AOB00000002", 3000}, {"*OFF00000000", 3000}, {"*MUL00000001", 3000},
-                                              {"*ANT", 3000}, {"*ATT", 3000}, {"*PWC01064", 6000}, {"*CAU", 3000}}));
+    EXPECT_EQ(ReloadCommands(photodiode), (std::vector<MeterCommand>{{"*AOB00000002", 3000},
+                                                                     {"*OFF00000000", 3000},
+                                                                     {"*MUL00000001", 3000},
+                                                                     {"*ANT", 3000},
+                                                                     {"*ATT", 3000},
+                                                                     {"*PWC01064", 6000},
+                                                                     {"*CAU", 3000}}));
     photodiode.attenuator = 0;
     EXPECT_EQ(ReloadCommands(photodiode)[4].text, "*ATF");
 

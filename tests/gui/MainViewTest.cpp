@@ -1,3 +1,7 @@
+#include "gui/windows/MainView.h"
+
+#include <memory>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -6,11 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <memory>
-
-#include "gui/windows/MainView.h"
-#include "session/MeterSession.h"
 #include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/RecordingObserver.h"
 
@@ -21,7 +22,8 @@ namespace {
 // Menu texts as the popup shows them; "|" stands for the start of the second column.
 QStringList MenuTexts(const QMenu& menu) {
     QStringList texts;
-    for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
+    for (const QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
     return texts;
 }
 
@@ -149,15 +151,49 @@ void MainViewTest::scalePopupFollowsTheHead_data() {
     QTest::addColumn<QStringList>("texts");  // empty: no popup
 
     const QString micro = QStringLiteral("\u00B5");
-    const QStringList power = {"Auto", "30 mW", "100 mW", "300 mW", "1 W", "3 W", "10 W",
-                               "30 W", "100 W", "300 W", "1 KW", "3 KW", "10 KW"};
-    const QStringList energy = {"Auto", "100  " + micro + "J", "300 " + micro + "J", "1 mJ", "3 mJ",
-                                "10 mJ", "30 mJ", "100 mJ", "300 mJ", "|", "1 J", "3J", "10 J", "30 J",
-                                "100 J", "300 J", "1 KJ", "3 KJ", "10 KJ", "30 KJ"};
-    const QStringList lowPower = {"Auto", "3 nW", "10 nW", "30 nW", "100 nW", "300 nW", "1 " + micro + "W",
-                                  "3 " + micro + "W", "10 " + micro + "W", "30 " + micro + "W", "|",
-                                  "100 " + micro + "W", "300 " + micro + "W", "1 mW", "3 mW", "10 mW",
-                                  "30 mW", "100 mW", "300 mW", "1 W", "3 W"};
+    const QStringList power = {"Auto", "30 mW", "100 mW", "300 mW", "1 W",  "3 W",  "10 W",
+                               "30 W", "100 W", "300 W",  "1 KW",   "3 KW", "10 KW"};
+    const QStringList energy = {"Auto",
+                                "100  " + micro + "J",
+                                "300 " + micro + "J",
+                                "1 mJ",
+                                "3 mJ",
+                                "10 mJ",
+                                "30 mJ",
+                                "100 mJ",
+                                "300 mJ",
+                                "|",
+                                "1 J",
+                                "3J",
+                                "10 J",
+                                "30 J",
+                                "100 J",
+                                "300 J",
+                                "1 KJ",
+                                "3 KJ",
+                                "10 KJ",
+                                "30 KJ"};
+    const QStringList lowPower = {"Auto",
+                                  "3 nW",
+                                  "10 nW",
+                                  "30 nW",
+                                  "100 nW",
+                                  "300 nW",
+                                  "1 " + micro + "W",
+                                  "3 " + micro + "W",
+                                  "10 " + micro + "W",
+                                  "30 " + micro + "W",
+                                  "|",
+                                  "100 " + micro + "W",
+                                  "300 " + micro + "W",
+                                  "1 mW",
+                                  "3 mW",
+                                  "10 mW",
+                                  "30 mW",
+                                  "100 mW",
+                                  "300 mW",
+                                  "1 W",
+                                  "3 W"};
 
     QTest::newRow("not connected") << false << 0 << 0 << QStringList();
     QTest::newRow("not identified") << true << -1 << 0 << QStringList();
@@ -252,9 +288,9 @@ void MainViewTest::drawsTheReadingCentredOnWhite() {
 
     QVERIFY(DarkPixels(image, QRect(120, 90, 160, 120)) > 1000);  // the number
     QVERIFY(DarkPixels(image, QRect(0, 0, 80, 35)) > 20);         // name and serial number
-    QVERIFY(AllWhite(image, QRect(0, 250, 400, 50)));              // below the number
-    QVERIFY(AllWhite(image, QRect(300, 0, 100, 60)));              // top right
-    QVERIFY(AllWhite(image, QRect(0, 60, 40, 190)));               // left of the number
+    QVERIFY(AllWhite(image, QRect(0, 250, 400, 50)));             // below the number
+    QVERIFY(AllWhite(image, QRect(300, 0, 100, 60)));             // top right
+    QVERIFY(AllWhite(image, QRect(0, 60, 40, 190)));              // left of the number
 }
 
 }  // namespace corvane

@@ -1,3 +1,10 @@
+#include "gui/windows/MainWindow.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <QAction>
 #include <QApplication>
 #include <QImage>
@@ -7,19 +14,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "gui/windows/MainView.h"
-#include "gui/windows/ToolWindow.h"
-#include "session/MeterSession.h"
 #include "base/TickSource.h"
-#include "measure/AcquisitionEngine.h"
-#include "gui/windows/MainWindow.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
+#include "gui/windows/MainView.h"
+#include "gui/windows/ToolWindow.h"
+#include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 
@@ -113,7 +114,7 @@ private slots:
         rig.frame.Disconnect();
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
         QCOMPARE(rig.frame.PaneText(2), QString());
-        QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));   // recording shows while disconnected too
+        QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));  // recording shows while disconnected too
     }
 
     void attenuatorPaneAndWavelengthPopupFollowTheHead_data() {
@@ -161,12 +162,12 @@ private slots:
         rig.frame.Connect();
         QCOMPARE(rig.Names(), (std::vector<std::string>{"*VER", "*F02", "*SNN", "*CMD", "*CAU"}));
         QCOMPARE(rig.frame.windowTitle(), QString::fromStdString(rig.meter.DevicePath()) + " - Corvane");
-        rig.frame.Connect();   // while connected: nothing
+        rig.frame.Connect();  // while connected: nothing
         QCOMPARE(rig.meter.Commands().size(), std::size_t{5});
         rig.frame.Disconnect();
         QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.meter.Commands().back(), std::string("*CSU"));
-        rig.frame.close();   // closing while disconnected writes nothing more
+        rig.frame.close();  // closing while disconnected writes nothing more
         QCOMPARE(rig.meter.Commands().size(), std::size_t{6});
         QVERIFY(rig.messages.messages.isEmpty());
     }
@@ -189,7 +190,8 @@ private slots:
         rig.frame.Connect();
         QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
-        QTRY_COMPARE(rig.messages.messages, QStringList{QString::fromLatin1(kCommunicationProblem).replace("\r\n", "\n")});
+        QTRY_COMPARE(rig.messages.messages,
+                     QStringList{QString::fromLatin1(kCommunicationProblem).replace("\r\n", "\n")});
         QCOMPARE(rig.Names(), std::vector<std::string>{"*VER"});
     }
 
@@ -230,7 +232,7 @@ private slots:
         QTimer::singleShot(0, [&] { cursorOverDialog = QGuiApplication::overrideCursor() != nullptr; });
         AnswerNumberDialog("192.5");
         rig.WavelengthItem(0, "Custom")->trigger();
-        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC01064"));   // nothing sent
+        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC01064"));  // nothing sent
         QCOMPARE(rig.messages.messages, QStringList{"This wavelength is not available!"});
         QVERIFY(!cursorOverDialog);
         QCOMPARE(rig.messages.shownUnderWaitCursor, 0);
@@ -280,10 +282,10 @@ private slots:
 
     void presetsNeedTheirMaskBit() {
         sim::MeterConfig config;
-        config.wavelengthMask = 1 << 16;   // 1064 nm only
+        config.wavelengthMask = 1 << 16;  // 1064 nm only
         Rig rig(config);
         rig.frame.UpdateCommandStates();
-        QVERIFY(!rig.WavelengthItem(0, "1064")->isEnabled());   // no meter has told its mask yet
+        QVERIFY(!rig.WavelengthItem(0, "1064")->isEnabled());  // no meter has told its mask yet
         rig.frame.Connect();
         QVERIFY(rig.WavelengthItem(0, "1064")->isEnabled());
         QVERIFY(!rig.WavelengthItem(0, "532")->isEnabled());
@@ -310,7 +312,7 @@ private slots:
         during.stop();
         QVERIFY(sent.ok());
         QVERIFY(ticks >= 5);
-        QVERIFY(secondSend && !secondSend->ok());   // no second command while one waits
+        QVERIFY(secondSend && !secondSend->ok());  // no second command while one waits
         QCOMPARE(secondSend->error().kind, Failure::Busy);
         QCOMPARE(rig.meter.Commands().back(), std::string("*PWC00633"));
     }
@@ -320,8 +322,10 @@ private slots:
     void messagesShowTheirUtf8TextAsItIs() {
         test::RecordingMessages messages;
         QtSessionObserver notifier{messages};
-        notifier.Message("The connection to the meter was lost.\r\n"
-                             "ReadData(): read() failed: (5) Erreur d'entr\xC3\xA9" "e/sortie\n");
+        notifier.Message(
+            "The connection to the meter was lost.\r\n"
+            "ReadData(): read() failed: (5) Erreur d'entr\xC3\xA9"
+            "e/sortie\n");
         notifier.Warning("3 \xC2\xB5W");
         QCOMPARE(notifier.ShowQueued(), 2);
         QCOMPARE(messages.messages,

@@ -1,3 +1,10 @@
+#include "gui/dialogs/PortDialog.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -8,14 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <chrono>
-#include <functional>
-#include <string>
-#include <vector>
-
 #include "serial/SerialPort.h"
 #include "session/MeterSession.h"
-#include "gui/dialogs/PortDialog.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/RecordingObserver.h"
@@ -27,7 +28,9 @@ namespace {
 constexpr const char* kMissingPort = "/dev/corvane-no-such-port";
 
 QString Remembered() {
-    return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")).value(QStringLiteral("SerialCom/Com")).toString();
+    return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane"))
+        .value(QStringLiteral("SerialCom/Com"))
+        .toString();
 }
 
 std::vector<std::string> ToNames(const QStringList& list) {
@@ -105,7 +108,8 @@ void PortDialogTest::preselectsTheRememberedPort() {
     QFETCH(QString, remembered);
     QFETCH(QString, selected);
     if (!remembered.isEmpty()) {
-        QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")).setValue(QStringLiteral("SerialCom/Com"), remembered);
+        QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane"))
+            .setValue(QStringLiteral("SerialCom/Com"), remembered);
     }
 
     Rig rig({QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")});

@@ -1,19 +1,19 @@
+#include <chrono>
+#include <functional>
+#include <string>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
-#include <chrono>
-#include <functional>
-#include <string>
-
-#include "session/MeterSession.h"
-#include "tests/support/RecordingObserver.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/SendCommandDialog.h"
-#include "ui/NumberEntry.h"
+#include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
+#include "tests/support/RecordingObserver.h"
+#include "ui/NumberEntry.h"
 
 namespace corvane {
 

@@ -1,11 +1,11 @@
+#include "gui/menus/ToolBarIcons.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
-
-#include "gui/menus/ToolBarIcons.h"
 
 namespace corvane {
 
@@ -46,7 +46,8 @@ void ToolBarIconsTest::everyImageIsDrawnAtEverySize() {
         for (int side : {20, 40}) {
             const QPixmap pixmap = icon.pixmap(QSize(side, side), 1.0);
             QCOMPARE(pixmap.size(), QSize(side, side));
-            QVERIFY2(OpaquePixels(pixmap) > side * side / 10, qPrintable(QStringLiteral("image %1 at %2").arg(i).arg(side)));
+            QVERIFY2(OpaquePixels(pixmap) > side * side / 10,
+                     qPrintable(QStringLiteral("image %1 at %2").arg(i).arg(side)));
         }
         // At a device pixel ratio of 2 the picture is drawn at 40 device pixels, not scaled up.
         const QPixmap sharp = icon.pixmap(QSize(20, 20), 2.0);

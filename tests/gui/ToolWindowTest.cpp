@@ -1,9 +1,9 @@
+#include "gui/windows/ToolWindow.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
-
-#include "gui/windows/ToolWindow.h"
 
 namespace corvane {
 

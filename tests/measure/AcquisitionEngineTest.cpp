@@ -149,7 +149,7 @@ TEST(AcquisitionEngineTest, EnergyPeriodsCountPulsesOnlyDuringARun) {
         std::size_t lines;
     };
     const Case cases[] = {
-        {RecordingKind::Raw, 0, true, 20},           // no run: the periods never end
+        {RecordingKind::Raw, 0, true, 20},            // no run: the periods never end
         {RecordingKind::Both, 2, false, 10 + 6 + 6},  // 5 pulses a period, 2 periods
     };
     for (const Case& c : cases) {
@@ -239,7 +239,7 @@ TEST(AcquisitionEngineTest, ZeroPulsesWithoutARunEndAPeriodOnEveryPulse) {
     EXPECT_EQ(rig.engine.Snapshot().acquisition.periodsDone, 2);
     EXPECT_TRUE(rig.engine.Snapshot().Recording());
     rig.Feed(3, 5);
-    EXPECT_FALSE(rig.engine.Snapshot().Recording());   // the third period was the last
+    EXPECT_FALSE(rig.engine.Snapshot().Recording());  // the third period was the last
     EXPECT_EQ(rig.DataLines().size(), 3u);
 }
 

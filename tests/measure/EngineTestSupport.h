@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "protocol/DeviceState.h"
 #include "base/TickSource.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/SamplingSettings.h"
+#include "protocol/DeviceState.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempFolder.h"
 

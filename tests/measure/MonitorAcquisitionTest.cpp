@@ -29,7 +29,7 @@ TEST(MonitorAcquisitionTest, PeriodLengthByUnit) {
         {3, 2, 10800, 108000},
         {1, 3, 86400, 864000},
         {2, 4, 1209600, 12096000},
-        {10, 5, 0, 0},   // pulses have no length in seconds
+        {10, 5, 0, 0},  // pulses have no length in seconds
         {10, 6, 0, 0},
         {10, -1, 0, 0},
         {0, 0, 0, 0},

@@ -1,8 +1,8 @@
 #include "measure/Reports.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/measure/EngineTestSupport.h"
 
@@ -24,7 +24,7 @@ TEST(ReportsTest, StatisticsBeforeAnyRunShowOutAndZeros) {
 
 TEST(ReportsTest, StatisticsOfARunWithUnitsAndProgress) {
     test::EngineRig rig;
-    rig.Sample(0, 1, 0);   // 1-second periods
+    rig.Sample(0, 1, 0);  // 1-second periods
     rig.engine.StartStatistics();
     rig.Feed(1, 3);
     EXPECT_EQ(StatisticsReport(rig.engine.RefreshStatisticsProgress()),
@@ -48,7 +48,7 @@ TEST(ReportsTest, ProgressLineFollowsTheModeAndAZeroPeriodReadsZero) {
         {1, 10, 5, "Pulses : 3/10\r\n"},
         {1, 0, 5, "Pulses : 0/0\r\n"},
         {0, 0, 0, "Time: 0/0 sec\r\n"},
-        {0, 10, 5, "Time: 0/0 sec\r\n"},   // pulses as the unit of a power period
+        {0, 10, 5, "Time: 0/0 sec\r\n"},  // pulses as the unit of a power period
     };
     for (const Case& c : cases) {
         test::EngineRig rig;

@@ -12,9 +12,7 @@
 namespace corvane {
 namespace {
 
-const ScaleTable& Scales() {
-    return MeasurementScales();
-}
+const ScaleTable& Scales() { return MeasurementScales(); }
 
 TEST(MonitorScalesTest, HoldsFortyTwoScalesFromOnePicoToThreeHundredMega) {
     EXPECT_EQ(Scales().size(), 42);
@@ -42,9 +40,9 @@ TEST(MonitorScaleTest, DefaultBuiltScaleIsEmpty) {
 
 TEST(MonitorScaleTest, LabelsNameEachScale) {
     const std::pair<int, std::string> cases[] = {
-        {0, "1.000 p"},  {1, "3.00 p"},  {2, "10.00 p"}, {3, "30.0 p"},   {4, "100.0 p"},
-        {5, "300 p"},    {7, "3.00 n"},  {12, "1.000 \xB5"},             {13, "3.000 \xB5"},
-        {19, "3.00 m"},  {21, "30.0 m"}, {24, "1.000 "},  {35, "300 k"},  {41, "300 M"},
+        {0, "1.000 p"}, {1, "3.00 p"},  {2, "10.00 p"},     {3, "30.0 p"},      {4, "100.0 p"},
+        {5, "300 p"},   {7, "3.00 n"},  {12, "1.000 \xB5"}, {13, "3.000 \xB5"}, {19, "3.00 m"},
+        {21, "30.0 m"}, {24, "1.000 "}, {35, "300 k"},      {41, "300 M"},
     };
     for (const auto& [index, label] : cases) {
         std::string out;
@@ -64,14 +62,14 @@ TEST(MonitorScalesTest, FindTakesTheFirstScaleAboveTheMagnitude) {
         {0, 0.0f, 0},
         {0, -1e-16f, 0},
         {-7, 0.0f, 0},
-        {0, 1e-12f, 1},     // exactly a full scale moves on
+        {0, 1e-12f, 1},  // exactly a full scale moves on
         {0, 1.0f, 25},
         {0, 300.0f, 30},
-        {0, 0.03f, 21},     // the single-precision full scale lies just above 0.03
+        {0, 0.03f, 21},  // the single-precision full scale lies just above 0.03
         {0, 0.0123f, 21},
         {0, -0.0123f, 21},
         {0, 2.5e-6f, 13},
-        {25, 0.001f, 25},   // never below the start
+        {25, 0.001f, 25},  // never below the start
         {41, 0.0f, 41},
         {0, 3e8f, 41},
         {0, 4e8f, 41},
@@ -95,21 +93,11 @@ struct FormatCase {
 
 TEST(MonitorScalesTest, FormatValueWritesNumberAndPrefix) {
     const FormatCase cases[] = {
-        {0.0123f, false, "12.3 m"},
-        {0.0123f, true, "12.30 m"},
-        {300.0f, false, "0.300 k"},
-        {1.0f, false, "1.00 "},
-        {0.03f, false, "30.0 m"},
-        {0.0f, false, "0.000 p"},
-        {0.0f, true, "0.0000 p"},
-        {-1e-16f, false, "-0.000 p"},
-        {2.5e-6f, false, "2.500 \xB5"},
-        {2.5e-6f, true, "2.5000 \xB5"},
-        {2.5e-3f, false, "2.50 m"},
-        {2.5e-3f, true, "2.500 m"},
-        {4e8f, false, "Out"},
-        {-4e8f, false, "-400 M"},
-        {-4e8f, true, "-400.0 M"},
+        {0.0123f, false, "12.3 m"},     {0.0123f, true, "12.30 m"},   {300.0f, false, "0.300 k"},
+        {1.0f, false, "1.00 "},         {0.03f, false, "30.0 m"},     {0.0f, false, "0.000 p"},
+        {0.0f, true, "0.0000 p"},       {-1e-16f, false, "-0.000 p"}, {2.5e-6f, false, "2.500 \xB5"},
+        {2.5e-6f, true, "2.5000 \xB5"}, {2.5e-3f, false, "2.50 m"},   {2.5e-3f, true, "2.500 m"},
+        {4e8f, false, "Out"},           {-4e8f, false, "-400 M"},     {-4e8f, true, "-400.0 M"},
     };
     for (const FormatCase& c : cases) {
         std::string out = "unchanged";
@@ -126,12 +114,8 @@ TEST(MonitorScalesTest, FormatValueSplitSeparatesThePrefix) {
         std::string prefix;
     };
     const Case cases[] = {
-        {0.0123f, false, "12.3 ", "m"},
-        {0.0123f, true, "12.30 ", "m"},
-        {1.0f, false, "1.00 ", ""},
-        {2.5e-6f, false, "2.500 ", "\xB5"},
-        {-4e8f, false, "Out", ""},
-        {4e8f, true, "Out", ""},
+        {0.0123f, false, "12.3 ", "m"},     {0.0123f, true, "12.30 ", "m"}, {1.0f, false, "1.00 ", ""},
+        {2.5e-6f, false, "2.500 ", "\xB5"}, {-4e8f, false, "Out", ""},      {4e8f, true, "Out", ""},
     };
     for (const Case& c : cases) {
         std::string number = "unchanged";

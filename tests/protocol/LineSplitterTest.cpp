@@ -1,9 +1,10 @@
 #include "protocol/LineSplitter.h"
-#include "protocol/ReceiveBuffer.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include "protocol/ReceiveBuffer.h"
 
 namespace corvane {
 namespace {
@@ -17,7 +18,7 @@ TEST(LineSplitter, TakeTokenTrimsAsAsked) {
     } cases[] = {
         {"  12.5  \r\n  13", true, "12.5", "13"},
         {"  12.5  \r\n  13", false, "  12.5", "  13"},
-        {"Name\t\t537", true, "Name", "537"},   // trimming skips an empty field
+        {"Name\t\t537", true, "Name", "537"},  // trimming skips an empty field
         {"\r\nrest", true, "", "rest"},
     };
     for (const Case& c : cases) {
@@ -45,8 +46,8 @@ TEST(LineSplitter, TellsReadingsFromReplies) {
     struct Case {
         std::string line;
         bool number;
-    } cases[] = {{"0.0123\r\n", true}, {" -4e-3 \r\n", true}, {"ACK\r\n", false},
-                 {"E04\r\n", false},    {"Version 1.10\r\n", false}, {":0000400BB9\r\n", false}};
+    } cases[] = {{"0.0123\r\n", true}, {" -4e-3 \r\n", true},       {"ACK\r\n", false},
+                 {"E04\r\n", false},   {"Version 1.10\r\n", false}, {":0000400BB9\r\n", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(LineSplitter(c.line).StartsWithNumber(), c.number) << c.line;
     }

@@ -1,8 +1,4 @@
 #include "protocol/MeterLink.h"
-#include "protocol/PostConnect.h"
-#include "protocol/ReplyHandlers.h"
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "protocol/PostConnect.h"
+#include "protocol/ReplyHandlers.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Printers.h"
 #include "tests/support/Recorders.h"
@@ -99,9 +99,9 @@ TEST_F(MeterLinkTest, ErrorRepliesWarnOnceOrPassSilently) {
         std::string command;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"*PWC00100", {kWavelengthNotAvailable}},   // below the head's range
+        {"*PWC00100", {kWavelengthNotAvailable}},  // below the head's range
         {"*CMX", {kModeUnavailable}},
-        {"*CMW", {}},                               // a power head refuses energy quietly
+        {"*CMW", {}},  // a power head refuses energy quietly
         {"*ATT", {kAttenuatorNotAvailable}},
         {"*TLC00000002", {}},
     };
@@ -158,11 +158,9 @@ TEST_F(MeterLinkTest, DeviceQueryFollowsTheFirmwareThresholds) {
         std::vector<std::string> noReply;
         std::vector<std::string> commands;
     } cases[] = {
-        {1.03f, {}, {"*VER", "*F01", "*CMD"}},
-        {1.04f, {}, {"*VER", "*F02", "*CMD"}},
-        {1.12f, {}, {"*VER", "*F02", "*CMD"}},
-        {1.13f, {}, {"*VER", "*F02", "*SNN", "*CMD"}},
-        {1.04f, {"*F02"}, {"*VER", "*F02"}},   // "*CMD" only after a completed reply
+        {1.03f, {}, {"*VER", "*F01", "*CMD"}}, {1.04f, {}, {"*VER", "*F02", "*CMD"}},
+        {1.12f, {}, {"*VER", "*F02", "*CMD"}}, {1.13f, {}, {"*VER", "*F02", "*SNN", "*CMD"}},
+        {1.04f, {"*F02"}, {"*VER", "*F02"}},  // "*CMD" only after a completed reply
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.firmware);
@@ -213,7 +211,8 @@ class SlowNotifier : public test::RecordingNotifier {
 public:
     void ShowMessage(const std::string& text) override {
         RecordingNotifier::ShowMessage(text);
-        if (text == kCommunicationProblem && !slowedOnce_.exchange(true)) std::this_thread::sleep_for(milliseconds(300));
+        if (text == kCommunicationProblem && !slowedOnce_.exchange(true))
+            std::this_thread::sleep_for(milliseconds(300));
     }
 
 private:
@@ -310,8 +309,13 @@ TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
         {{"  7.25 \t\r\n"}, {7.25f}},
         {{"\r\n\r\n7\r\n"}, {7.0f}},
         {{"\r\n", "8\r\n"}, {8.0f}},
-        {{std::string("1\0" "2\0" "3", 5), "\r\n"}, {12.0f}},   // what follows a second NUL is lost
-        {{"ACK\r\nVersion 9\r\n-0.5e-3\r\n"}, {-0.0005f}},     // no command pending: replies dropped
+        {{std::string("1\0"
+                      "2\0"
+                      "3",
+                      5),
+          "\r\n"},
+         {12.0f}},                                          // what follows a second NUL is lost
+        {{"ACK\r\nVersion 9\r\n-0.5e-3\r\n"}, {-0.0005f}},  // no command pending: replies dropped
     };
     for (const Case& c : cases) {
         const std::size_t before = sink_.Values().size();

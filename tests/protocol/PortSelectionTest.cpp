@@ -1,14 +1,13 @@
-#include "serial/PortList.h"
-#include "protocol/PortProbe.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "protocol/PortProbe.h"
+#include "serial/PortList.h"
 #include "serial/SerialPort.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Printers.h"
@@ -44,9 +43,9 @@ TEST(PortList, ListsRealPortsInNaturalOrder) {
     tty.Add("ttyUSB10", true);
     tty.Add("ttyUSB2", true);
     tty.Add("ttyACM0", true);
-    tty.Add("ttyS0", true, 4);    // a UART answers
-    tty.Add("ttyS1", true, 0);    // nothing behind it
-    tty.Add("tty0", false);       // a virtual console
+    tty.Add("ttyS0", true, 4);  // a UART answers
+    tty.Add("ttyS1", true, 0);  // nothing behind it
+    tty.Add("tty0", false);     // a virtual console
     tty.Add("ptmx", false);
     EXPECT_EQ(ListSerialPorts(tty.Folder()), (std::vector<std::string>{"ttyACM0", "ttyS0", "ttyUSB2", "ttyUSB10"}));
 }
@@ -76,7 +75,7 @@ TEST(PortProbe, FindsTheFirstPortThatAnswersVersion) {
     ASSERT_TRUE(other.Start());
     ASSERT_TRUE(meter.Start());
     sim::MeterFaults faults;
-    faults.errorReply["*VER"] = "E01";   // answers, but not as a meter
+    faults.errorReply["*VER"] = "E01";  // answers, but not as a meter
     other.SetFaults(faults);
 
     // The meter still streams readings when it is probed.
@@ -103,7 +102,7 @@ TEST(PortProbe, TellsWhyAPortHasNoMeter) {
     sim::MeterFaults faults;
     faults.errorReply["*VER"] = "E01";
     other.SetFaults(faults);
-    test::PtyPair silent;   // a terminal where nothing answers
+    test::PtyPair silent;  // a terminal where nothing answers
     const struct Case {
         std::string port;
         std::optional<Failure> failure;

@@ -1,10 +1,10 @@
 #include "protocol/ReplyHandlers.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -87,7 +87,7 @@ TEST(ReplyHandlers, HeadInformationOfTheSecondGenerationShiftsSomeHeads) {
         EXPECT_EQ(r.state.scaleShifted, c.scaleShifted);
         EXPECT_EQ(r.state.minScale, c.minScale);
         EXPECT_EQ(r.state.energyMode, 0);
-        EXPECT_EQ(r.state.anticipation, 1);   // not carried: unchanged
+        EXPECT_EQ(r.state.anticipation, 1);  // not carried: unchanged
         EXPECT_EQ(r.state.attenuator, -1);
     }
     Replay carried;

@@ -1,7 +1,5 @@
 #include "serial/SerialPort.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "base/ClassicLocale.h"
 #include "tests/support/FrenchLocale.h"
@@ -34,7 +34,7 @@ TEST(SerialPort, OpenFailuresNameTheCause) {
     struct Case {
         std::string path;
         Failure kind;
-        std::string codeText;   // "(code)" that follows the context
+        std::string codeText;  // "(code)" that follows the context
         std::string hint;
     } cases[] = {
         {"/dev/corvane-no-such-port", Failure::NotFound, "(2)", "There is no device /dev/corvane-no-such-port"},
@@ -187,12 +187,13 @@ TEST(SerialPort, CloseIsHarmlessTwiceAndStopsIo) {
 // to a device that takes nothing) while another thread closes the port: the
 // close wakes it, and it ends as NotConnected instead of running out its time.
 TEST(SerialPort, CloseWakesACallThatWaits) {
-    const std::string big(1 << 20, 'x');   // far more than the terminal's buffer holds
+    const std::string big(1 << 20, 'x');  // far more than the terminal's buffer holds
     struct Case {
         const char* call;
         std::function<std::optional<Failure>(SerialPort&)> wait;
     } cases[] = {
-        {"ReadData", [](SerialPort& port) {
+        {"ReadData",
+         [](SerialPort& port) {
              char buffer[8];
              return FailureOf(port.ReadData(buffer, sizeof buffer, milliseconds(60000)));
          }},
@@ -205,7 +206,7 @@ TEST(SerialPort, CloseWakesACallThatWaits) {
         ASSERT_TRUE(port.Open(pty.SlavePath()).ok());
         std::optional<Failure> result;
         std::thread waiter([&] { result = c.wait(port); });
-        std::this_thread::sleep_for(milliseconds(100));   // lets the call reach its wait
+        std::this_thread::sleep_for(milliseconds(100));  // lets the call reach its wait
         EXPECT_TRUE(port.Close());
         waiter.join();
         EXPECT_EQ(result, Failure::NotConnected);
@@ -243,7 +244,7 @@ std::string OpenFailureTextOnAClassicLocaleThread(const std::string& path) {
 // The system's wording comes in the process's language, on every thread,
 // and as UTF-8 whatever character set the process runs in.
 TEST(SerialPort, SystemTextsAreInTheProcessLanguageAsUtf8) {
-    std::string french;   // ENOTTY's text in French, UTF-8
+    std::string french;  // ENOTTY's text in French, UTF-8
     {
         test::FrenchLocale utf8;
         if (!utf8.Active()) GTEST_SKIP() << "no French locale can be made here";

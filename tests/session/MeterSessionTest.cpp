@@ -1,7 +1,5 @@
 #include "session/MeterSession.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "sim/VirtualMeter.h"
 #include "tests/support/RecordingObserver.h"
@@ -101,7 +101,8 @@ TEST_F(MeterSessionTest, DisconnectDuringAWaitLetsTheCommandEndBeforeStop) {
     EXPECT_EQ(session_.State().wavelength, 532);  // the reply was taken before "*CSU"
     EXPECT_FALSE(session_.IsConnected());
     EXPECT_EQ(meter_->Received(), "*PWC00532*CSU");
-    for (const std::string& event : observer_.Events()) EXPECT_EQ(event.rfind("message", 0), std::string::npos) << event;
+    for (const std::string& event : observer_.Events())
+        EXPECT_EQ(event.rfind("message", 0), std::string::npos) << event;
 }
 
 TEST_F(MeterSessionTest, SettingsSendInOrderAndTellTheFrontEnd) {
@@ -160,7 +161,8 @@ TEST_F(MeterSessionTest, ApplyingALayoutSilencesWarningsAndReadsTheHeadBack) {
     ASSERT_FALSE(commands.empty());
     EXPECT_NE(std::find(commands.begin(), commands.end(), "*PWC00100"), commands.end());
     EXPECT_EQ(commands.back(), "*CMD");
-    for (const std::string& event : observer_.Events()) EXPECT_EQ(event.rfind("warning", 0), std::string::npos) << event;
+    for (const std::string& event : observer_.Events())
+        EXPECT_EQ(event.rfind("warning", 0), std::string::npos) << event;
     EXPECT_EQ(observer_.Events().back(), "settings+menus");
 }
 

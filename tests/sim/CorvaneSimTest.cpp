@@ -1,15 +1,16 @@
 // The corvane-sim program as a user runs it.
 
-#include <gtest/gtest.h>
-
-#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "MeterClient.h"
 

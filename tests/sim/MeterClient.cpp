@@ -1,11 +1,12 @@
 #include "MeterClient.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
+
+#include <cerrno>
+#include <thread>
 #include <vector>
 
 namespace corvane::sim::testing {

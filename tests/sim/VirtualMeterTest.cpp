@@ -1,14 +1,15 @@
 #include "sim/VirtualMeter.h"
 
-#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "MeterClient.h"
 
@@ -70,20 +71,13 @@ TEST(VirtualMeter, AnswersCommandsAsItsHeadAllows) {
         std::string reply;
     };
     const std::vector<Row> rows{
-        {HeadKind::Power, 3001, "*PWC00632", "ACK"},
-        {HeadKind::Power, 3001, "*PWC20000", "E04"},
-        {HeadKind::Power, 3001, "*PWC00100", "E04"},
-        {HeadKind::Power, 3001, "*CMW", "E03"},
-        {HeadKind::Photodiode, 3001, "*CMW", "E03"},
-        {HeadKind::Energy, 3001, "*CMW", "ACK"},
-        {HeadKind::Energy, 3001, "*CMX", "ACK"},
-        {HeadKind::Power, 3001, "*ATT", "E06"},
-        {HeadKind::Photodiode, 3001, "*ATF", "E06"},
-        {HeadKind::Photodiode, 3003, "*ATT", "ACK"},
-        {HeadKind::Power, 3001, "*XYZ", "E01"},
-        {HeadKind::Power, 3001, "*TLC00000002", "ACK"},
-        {HeadKind::Power, 3001, "*SOU", "ACK"},
-        {HeadKind::Power, 3001, "*SNN", "S/N:204711"},
+        {HeadKind::Power, 3001, "*PWC00632", "ACK"}, {HeadKind::Power, 3001, "*PWC20000", "E04"},
+        {HeadKind::Power, 3001, "*PWC00100", "E04"}, {HeadKind::Power, 3001, "*CMW", "E03"},
+        {HeadKind::Photodiode, 3001, "*CMW", "E03"}, {HeadKind::Energy, 3001, "*CMW", "ACK"},
+        {HeadKind::Energy, 3001, "*CMX", "ACK"},     {HeadKind::Power, 3001, "*ATT", "E06"},
+        {HeadKind::Photodiode, 3001, "*ATF", "E06"}, {HeadKind::Photodiode, 3003, "*ATT", "ACK"},
+        {HeadKind::Power, 3001, "*XYZ", "E01"},      {HeadKind::Power, 3001, "*TLC00000002", "ACK"},
+        {HeadKind::Power, 3001, "*SOU", "ACK"},      {HeadKind::Power, 3001, "*SNN", "S/N:204711"},
         {HeadKind::Power, 3001, "*NAM", "CV-30"},
     };
     for (const Row& row : rows) {
@@ -111,9 +105,9 @@ TEST(VirtualMeter, StoresAcknowledgedSettingsAndReportsThemInTheHeadInformation)
     const std::optional<std::string> f02 = client.Ask("*F02");
     ASSERT_TRUE(f02);
     const std::vector<std::pair<std::string, std::string>> expected{
-        {"Version", "3001"}, {"Name", "CV-30"}, {"Wavelength", "632"}, {"Trig Level", "2"},
-        {"Max Analog Output", "2"}, {"Mode", "0"}, {"OFF", "-0.5"}, {"MUL", "1060"},
-        {"PWCStatus", "262143"}, {"MinScale", "12"}, {"Anticipation", "0"}, {"Attenuator", "0"}};
+        {"Version", "3001"},        {"Name", "CV-30"},  {"Wavelength", "632"}, {"Trig Level", "2"},
+        {"Max Analog Output", "2"}, {"Mode", "0"},      {"OFF", "-0.5"},       {"MUL", "1060"},
+        {"PWCStatus", "262143"},    {"MinScale", "12"}, {"Anticipation", "0"}, {"Attenuator", "0"}};
     EXPECT_EQ(SplitPairs(*f02), expected);
 
     // The short form leaves out anticipation and attenuator.
@@ -135,8 +129,8 @@ TEST(VirtualMeter, DumpsTypeCodeAndTextOfItsMemoryImage) {
         lines.push_back(*line);
         if (*line == "ACK") break;
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{":000041171", ":000050001", ":000064241", ":000070031", ":1 end",
-                                               "ACK"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{":000041171", ":000050001", ":000064241", ":000070031", ":1 end", "ACK"}));
 }
 
 TEST(VirtualMeter, StreamsReadingsFromStartUntilStop) {

@@ -20,13 +20,26 @@ TEST(SettingsCommandsTest, MenuTextsAreTheMenusOwn) {
         int commandId;
         const char* text;
     } cases[] = {
-        {32837, "None"},          {32835, "Offset"},       {32836, "Multiplier"},
-        {32878, "Watt"},          {32879, "dBm"},          {32940, "Energy Mode"},
-        {32827, "Trig Level..."}, {32949, "Anticipation"}, {32951, "Attenuator"},
-        {32832, "Max Analog Out Range..."}, {32960, "Analog Out Delay..."},
-        {32939, "Zero Offset"},   {32957, "Zero Offset"},  {32933, "About Device..."},
-        {32828, "Start Saving Raw Data"}, {32829, "Start Saving Stat"}, {32830, "Start Saving Both"},
-        {32831, "Stop Saving"},   {32936, "Start"},        {32802, "Stop"},
+        {32837, "None"},
+        {32835, "Offset"},
+        {32836, "Multiplier"},
+        {32878, "Watt"},
+        {32879, "dBm"},
+        {32940, "Energy Mode"},
+        {32827, "Trig Level..."},
+        {32949, "Anticipation"},
+        {32951, "Attenuator"},
+        {32832, "Max Analog Out Range..."},
+        {32960, "Analog Out Delay..."},
+        {32939, "Zero Offset"},
+        {32957, "Zero Offset"},
+        {32933, "About Device..."},
+        {32828, "Start Saving Raw Data"},
+        {32829, "Start Saving Stat"},
+        {32830, "Start Saving Both"},
+        {32831, "Stop Saving"},
+        {32936, "Start"},
+        {32802, "Stop"},
         {32938, "Send Serial Command..."},
     };
     for (const auto& c : cases) {
@@ -43,9 +56,9 @@ TEST(SettingsCommandsTest, NumbersTypedBecomeCommandArguments) {
         MeterCommand built;
         const char* text;
     } cases[] = {
-        {OffsetCommand(0.5f), "*OFF-00000.5"},      {OffsetCommand(-2.0f), "*OFF00000002"},
-        {OffsetCommand(0.0f), "*OFF00000000"},      {MultiplierCommand(1064.0f), "*MUL001.06e3"},
-        {TrigLevelCommand(0.00001f), "*TLC00001e-5"}, {MaxAnalogOutCommand(2.0f), "*AOB00000002"},
+        {OffsetCommand(0.5f), "*OFF-00000.5"},         {OffsetCommand(-2.0f), "*OFF00000002"},
+        {OffsetCommand(0.0f), "*OFF00000000"},         {MultiplierCommand(1064.0f), "*MUL001.06e3"},
+        {TrigLevelCommand(0.00001f), "*TLC00001e-5"},  {MaxAnalogOutCommand(2.0f), "*AOB00000002"},
         {AnalogOutDelayCommand(5.0f), "*AOD00000005"},
     };
     for (const auto& c : cases) {
@@ -100,10 +113,8 @@ TEST(SettingsCommandsTest, TogglesSendTheOtherState) {
     EXPECT_EQ(EnergyModeToggleCommand(on).text, "*CMX");
     EXPECT_EQ(AnticipationToggleCommand(off).text, "*ANT");
     EXPECT_EQ(AnticipationToggleCommand(on).text, "*ANF");
-    EXPECT_EQ(AttenuatorToggleCommands(off),
-              (std::vector<MeterCommand>{{"*ATT", 3000}, {"*PWC01064", 6000}}));
-    EXPECT_EQ(AttenuatorToggleCommands(on),
-              (std::vector<MeterCommand>{{"*ATF", 3000}, {"*PWC01064", 6000}}));
+    EXPECT_EQ(AttenuatorToggleCommands(off), (std::vector<MeterCommand>{{"*ATT", 3000}, {"*PWC01064", 6000}}));
+    EXPECT_EQ(AttenuatorToggleCommands(on), (std::vector<MeterCommand>{{"*ATF", 3000}, {"*PWC01064", 6000}}));
 }
 
 TEST(SettingsCommandsTest, ZeroOffsetDependsOnTheMeasurement) {
@@ -160,15 +171,32 @@ DeviceState With(Change change) {
 
 TEST(SettingsCommandsTest, UpdateRulesFollowTheMeter) {
     const DeviceState power = PowerMeter();
-    const DeviceState energy = With([](DeviceState& s) { s.mode = 1; s.energyMode = 1; });
-    const DeviceState photodiode = With([](DeviceState& s) { s.mode = 2; s.energyMode = 1; });
+    const DeviceState energy = With([](DeviceState& s) {
+        s.mode = 1;
+        s.energyMode = 1;
+    });
+    const DeviceState photodiode = With([](DeviceState& s) {
+        s.mode = 2;
+        s.energyMode = 1;
+    });
     const DeviceState offset = With([](DeviceState& s) { s.userOffset = 0.5f; });
     const DeviceState multiplier = With([](DeviceState& s) { s.userMultiplier = 2.0f; });
     const DeviceState oldFirmware = With([](DeviceState& s) { s.firmwareVersion = 1.03f; });
     const DeviceState noAnticipation = With([](DeviceState& s) { s.anticipation = 0; });
-    const DeviceState attenuatorHead = With([](DeviceState& s) { s.mode = 2; s.headVersion = 3003; s.attenuator = 1; });
-    const DeviceState attenuatorHeadInPower = With([](DeviceState& s) { s.headVersion = 3003; s.attenuator = 1; });
-    const DeviceState otherPhotodiode = With([](DeviceState& s) { s.mode = 2; s.headVersion = 3002; s.attenuator = 1; });
+    const DeviceState attenuatorHead = With([](DeviceState& s) {
+        s.mode = 2;
+        s.headVersion = 3003;
+        s.attenuator = 1;
+    });
+    const DeviceState attenuatorHeadInPower = With([](DeviceState& s) {
+        s.headVersion = 3003;
+        s.attenuator = 1;
+    });
+    const DeviceState otherPhotodiode = With([](DeviceState& s) {
+        s.mode = 2;
+        s.headVersion = 3002;
+        s.attenuator = 1;
+    });
 
     const RuleCase cases[] = {
         {"None, neutral", id::kNone, power, true, false, {true, true}},

@@ -1,9 +1,9 @@
 #include "ui/ConnectionClock.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -18,7 +18,7 @@ TEST(ConnectionClock, PaneShowsHoursMinutesAndSecondsWithoutWholeDays) {
         {5000, 1000, "Connected : 00:00:01"},
         {5000, 3605000, "Connected : 01:00:05"},
         {5000, 25ull * 3600 * 1000, "Connected : 01:00:00"},
-        {0xFFFFF000u, 10000, "Connected : 00:00:10"},   // across the tick count's wrap
+        {0xFFFFF000u, 10000, "Connected : 00:00:10"},  // across the tick count's wrap
     };
     for (const Case& c : cases) {
         ConnectionClock clock;

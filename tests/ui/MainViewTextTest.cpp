@@ -1,8 +1,8 @@
 #include "ui/MainViewText.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {

@@ -1,9 +1,9 @@
 #include "ui/NumberEntry.h"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace corvane {
 namespace {
@@ -13,9 +13,17 @@ TEST(NumberEntry, ReadsTheLeadingNumber) {
         std::string text;
         std::optional<float> number;
     } cases[] = {
-        {"  -3.5", -3.5f},    {"7 volts", 7.0f},   {"12abc", 12.0f},      {"1e-05", 1e-5f},
-        {"1064", 1064.0f},    {"abc", std::nullopt}, {"", std::nullopt},  {"   ", std::nullopt},
-        {"nan", std::nullopt}, {"inf", std::nullopt}, {"-Infinity", std::nullopt},
+        {"  -3.5", -3.5f},
+        {"7 volts", 7.0f},
+        {"12abc", 12.0f},
+        {"1e-05", 1e-5f},
+        {"1064", 1064.0f},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"-Infinity", std::nullopt},
         {"1e300", std::nullopt},  // beyond a float: not a usable number
     };
     for (const Case& c : cases) {

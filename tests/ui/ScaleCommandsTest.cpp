@@ -19,10 +19,13 @@ TEST(ScaleCommandsTest, CommandsSelectTheirScale) {
         std::optional<int> scaleIndex;
     };
     const Case cases[] = {
-        {32880, -1}, {32907, 7},  {32922, 13}, {32893, 16},         {32882, 22},
-        {32900, 22}, {32928, 25}, {32902, 30}, {32905, 33},         {32892, 32},
-        {0, std::nullopt},        {32906, std::nullopt},            {32894, std::nullopt},
-        {32933, std::nullopt},
+        {32880, -1},           {32907, 7},
+        {32922, 13},           {32893, 16},
+        {32882, 22},           {32900, 22},
+        {32928, 25},           {32902, 30},
+        {32905, 33},           {32892, 32},
+        {0, std::nullopt},     {32906, std::nullopt},
+        {32894, std::nullopt}, {32933, std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScaleIndexForCommand(c.commandId), c.scaleIndex) << c.commandId;

@@ -18,8 +18,7 @@ TEST(WavelengthMenusTest, HeadVersionChoosesThePopup) {
         std::size_t presets;
         std::optional<int> customId;
     } cases[] = {
-        {0, 0, 20, 32826},    {3001, 0, 20, 32826}, {3002, 1, 20, std::nullopt},
-        {3003, 2, 0, 32950},  {3004, 0, 20, 32826},
+        {0, 0, 20, 32826}, {3001, 0, 20, 32826}, {3002, 1, 20, std::nullopt}, {3003, 2, 0, 32950}, {3004, 0, 20, 32826},
     };
     for (const auto& c : cases) {
         const int position = WavelengthMenuPosition(c.headVersion);
@@ -49,9 +48,9 @@ TEST(WavelengthMenusTest, PresetsSendTheirLabelsWavelength) {
         const char* label;
         const char* sent;
     } cases[] = {
-        {32806, "193", "*PWC00193"},    {32825, "10600", "*PWC10600"}, {32822, "1064", "*PWC01064"},
-        {32857, "514.5", "*PWC00514"},  {32859, "632.8", "*PWC00632"}, {32853, "325", "*PWC00325"},
-        {32869, "1620", "*PWC01620"},   {32876, "1064", "*PWC01064"},
+        {32806, "193", "*PWC00193"},   {32825, "10600", "*PWC10600"}, {32822, "1064", "*PWC01064"},
+        {32857, "514.5", "*PWC00514"}, {32859, "632.8", "*PWC00632"}, {32853, "325", "*PWC00325"},
+        {32869, "1620", "*PWC01620"},  {32876, "1064", "*PWC01064"},
     };
     for (const auto& c : cases) {
         const WavelengthItem* item = FindWavelengthItem(c.commandId);
