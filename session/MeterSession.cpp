@@ -98,7 +98,11 @@ Status MeterSession::Identify() {
     Status exchange = RunPostConnectExchange(*link_);
     if (DisconnectIfRequested()) return Disconnected();
     if (!exchange.ok()) return exchange;
-    if (!link_->IsConnected()) return Fail(Failure::DeviceGone, "The meter stopped answering its identification.");
+    if (!link_->IsConnected()) {
+        // What the meter told before it stopped answering is kept and shown.
+        observer_.SettingsChanged(true);
+        return Fail(Failure::DeviceGone, "The meter stopped answering its identification.");
+    }
     observer_.Connected(PortName());
     observer_.SettingsChanged(true);
     return Success();

@@ -63,7 +63,9 @@ public:
     // The pause the meter needs after its port was opened, before it is asked.
     void Settle();
     // The identification exchange and the reading stream; tells the observer
-    // Connected, then SettingsChanged(true).
+    // Connected, then SettingsChanged(true). A "*VER" without reply fails
+    // with neither; a later command without reply closes the port and
+    // fails as DeviceGone, after SettingsChanged(true) for what was learnt.
     Status Identify();
     // Open, Settle, then Identify.
     Status Connect(const std::string& nameOrPath);
