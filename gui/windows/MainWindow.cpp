@@ -100,6 +100,7 @@ void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
     bar->addMenu(QStringLiteral("Display"));
     settingsMenu_ = bar->addMenu(QStringLiteral("Settings"));
+    AddSettingsItems(settingsMenu_);
 
     QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));
     QMenu* communication = ctrl->addMenu(QStringLiteral("Communication"));
@@ -110,12 +111,14 @@ void MainWindow::BuildMenus() {
             &MainWindow::Connect);
     connect(AddCommand(communication, id::kDisconnect, QStringLiteral("Disconnect...")), &QAction::triggered, this,
             &MainWindow::Disconnect);
+    AddSettingsCommand(ctrl, settings_command::kZeroOffsetMenu);
     connect(AddCommand(ctrl, id::kSendSerialCommand, QStringLiteral("Send Serial Command...")), &QAction::triggered,
             this, &MainWindow::SendSerialCommand);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     connect(AddCommand(help, id::kAboutApplication, QStringLiteral("&About Application...")), &QAction::triggered, this,
             &MainWindow::ShowAbout);
+    AddSettingsCommand(help, settings_command::kAboutDevice);
 
     for (QMenu* menu : {settingsMenu_, ctrl, communication, help}) {
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
@@ -133,8 +136,11 @@ void MainWindow::BuildToolBar() {
         int buttonCommand;  // the button's own id, where it has one
         ToolBarImage image;
         const char* tip;
+        bool separatorAfter = false;
     };
     const Button buttons[] = {
+        {settings_command::kZeroOffsetMenu, settings_command::kZeroOffsetToolBar, ToolBarImage::ZeroOffset,
+         "Take the present reading as the meter's zero", true},
         {id::kAutoConnect, id::kAutoConnect, ToolBarImage::AutoConnect,
          "Find the meter on any serial port and connect"},
         {id::kConnect, id::kConnectButton, ToolBarImage::Connect, "Connect to the meter on a serial port"},
@@ -147,6 +153,7 @@ void MainWindow::BuildToolBar() {
         action->setToolTip(QString::fromUtf8(button.tip));
         toolBar_->addAction(action);
         actions_[button.buttonCommand] = action;
+        if (button.separatorAfter) toolBar_->addSeparator();
     }
 }
 
@@ -172,7 +179,9 @@ void MainWindow::UpdateCommandStates() {
     const bool connected = parts_.session.IsConnected();
     for (int commandId : {id::kConnect, id::kAutoConnect}) Action(commandId)->setEnabled(!connected);
     for (int commandId : {id::kDisconnect, id::kSendSerialCommand}) Action(commandId)->setEnabled(connected);
-    wavelengths_->UpdateItems(parts_.session.State(), connected);
+    const DeviceState state = parts_.session.State();
+    wavelengths_->UpdateItems(state, connected);
+    UpdateSettingsCommands(state, connected);
     UpdatePanes();
 }
 

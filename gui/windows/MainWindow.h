@@ -14,6 +14,7 @@ class QToolBar;
 
 namespace corvane {
 
+struct DeviceState;
 class MainView;
 class MeterSession;
 class PortDialog;
@@ -31,8 +32,9 @@ struct FrameParts {
 };
 
 // The main window: menus, tool bar, four-pane status bar and the main view;
-// connecting and disconnecting; the wavelength popups; keeping the tool
-// windows in step with its own minimising and restoring.
+// connecting and disconnecting; the wavelength popups; the meter-settings
+// commands; keeping the tool windows in step with its own minimising and
+// restoring.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -78,6 +80,14 @@ private:
     void EnterCustomWavelength(int commandId);
     void SendSerialCommand();
     void ShowAbout();
+    // The meter-settings commands (MainWindowSettings.cpp).
+    QAction* AddSettingsCommand(QMenu* menu, int commandId);
+    void AddSettingsItems(QMenu* settings);
+    void UpdateSettingsCommands(const DeviceState& state, bool connected);
+    void RunSettingsCommand(int commandId);
+    void AskNumberAndSend(int commandId);
+    void SetPowerInDbm(bool dbm);
+    void ShowAboutDevice();
     void HideToolWindows();
     void RestoreToolWindows();
     void ShutDownLink();

@@ -23,6 +23,7 @@
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
+#include "ui/CommandRules.h"
 
 namespace corvane {
 namespace {
@@ -82,6 +83,49 @@ void AnswerNumberDialog(const QString& typed) {
         dialog->findChild<QLineEdit*>(QStringLiteral("number"))->setText(typed);
         QMetaObject::invokeMethod(dialog, "accept");
     });
+}
+
+// Cancels the next modal number dialog.
+void CancelNumberDialog() {
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+}
+
+// The settings commands the menus and the tool bar carry.
+constexpr int kSettingsCommands[] = {
+    settings_command::kNone,
+    settings_command::kOffset,
+    settings_command::kMultiplier,
+    settings_command::kWatt,
+    settings_command::kDbm,
+    settings_command::kEnergyMode,
+    settings_command::kTrigLevel,
+    settings_command::kAnticipation,
+    settings_command::kAttenuator,
+    settings_command::kMaxAnalogOut,
+    settings_command::kAnalogOutDelay,
+    settings_command::kZeroOffsetMenu,
+    settings_command::kZeroOffsetToolBar,
+    settings_command::kAboutDevice,
+};
+
+// One figure a settings command changes, by name.
+float Figure(const Rig& rig, const QString& name) {
+    const DeviceState state = rig.session.State();
+    const EngineSnapshot snapshot = rig.session.Snapshot();
+    if (name == "userOffset") return state.userOffset;
+    if (name == "userMultiplier") return state.userMultiplier;
+    if (name == "triggerLevel") return state.triggerLevel;
+    if (name == "maxAnalogOutput") return state.maxAnalogOutput;
+    if (name == "energyMode") return static_cast<float>(state.energyMode);
+    if (name == "anticipation") return static_cast<float>(state.anticipation);
+    if (name == "attenuator") return static_cast<float>(state.attenuator);
+    if (name == "powerInDbm") return static_cast<float>(snapshot.view.powerInDbm);
+    if (name == "rawValue") return snapshot.rawValue;
+    qFatal("unknown figure %s", qPrintable(name));
 }
 
 }  // namespace
@@ -278,6 +322,122 @@ private slots:
         if (answered) QCOMPARE(rig.session.State().wavelength, 532);
         QTest::qWait(100);
         QVERIFY(rig.messages.messages.isEmpty());
+    }
+
+    // Each settings command through its menu item (or button): what the meter
+    // received, and the figure it changed. "figure" empty: the bytes tell all.
+    void settingsCommandsSendThroughTheSession_data() {
+        using namespace settings_command;
+        using sim::HeadKind;
+        QTest::addColumn<int>("command");
+        QTest::addColumn<int>("head");
+        QTest::addColumn<QString>("typed");  // the number dialog's answer, if it has one
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<float>("value");
+        const int power = int(HeadKind::Power);
+        const int energy = int(HeadKind::Energy);
+        const int photodiode = int(HeadKind::Photodiode);
+        QTest::newRow("None") << kNone << power << ""
+                              << "*OFF00000000*MUL00000001"
+                              << "userMultiplier" << 1.0f;
+        QTest::newRow("Offset") << kOffset << power << "0.5"
+                                << "*OFF-00000.5"
+                                << "userOffset" << 0.5f;
+        QTest::newRow("Offset cancelled") << kOffset << power << "<cancel>"
+                                          << ""
+                                          << "userOffset" << 0.0f;
+        QTest::newRow("Multiplier") << kMultiplier << power << "1064"
+                                    << "*MUL001.06e3"
+                                    << "userMultiplier" << 1060.0f;  // three significant digits go out
+        QTest::newRow("Watt") << kWatt << power << ""
+                              << ""
+                              << "powerInDbm" << 0.0f;
+        QTest::newRow("dBm") << kDbm << power << ""
+                             << ""
+                             << "powerInDbm" << 1.0f;
+        QTest::newRow("Energy Mode") << kEnergyMode << energy << ""
+                                     << "*CMX"
+                                     << "energyMode" << 0.0f;
+        QTest::newRow("Trig Level") << kTrigLevel << energy << "0.00001"
+                                    << "*TLC00001e-5"
+                                    << "triggerLevel" << 1e-5f;
+        QTest::newRow("Anticipation") << kAnticipation << power << ""
+                                      << "*ANF"
+                                      << "anticipation" << 0.0f;
+        QTest::newRow("Attenuator") << kAttenuator << photodiode << ""
+                                    << "*ATT*PWC01064*F02*SNN*CMD"
+                                    << "attenuator" << 1.0f;
+        QTest::newRow("Max Analog Out") << kMaxAnalogOut << power << "2.5"
+                                        << "*AOB000002.5"
+                                        << "maxAnalogOutput" << 2.5f;
+        QTest::newRow("Analog Out Delay") << kAnalogOutDelay << power << "3"
+                                          << "*AOD00000003"
+                                          << "" << 0.0f;
+        QTest::newRow("Zero Offset") << kZeroOffsetMenu << power << ""
+                                     << "*SOU"
+                                     << "" << 0.0f;
+        QTest::newRow("Zero Offset, energy head, button") << kZeroOffsetToolBar << energy << ""
+                                                          << ""
+                                                          << "rawValue" << 0.0f;
+        QTest::newRow("About Device") << kAboutDevice << power << ""
+                                      << "*VER"
+                                      << "" << 0.0f;
+    }
+    void settingsCommandsSendThroughTheSession() {
+        QFETCH(int, command);
+        QFETCH(int, head);
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        QFETCH(QString, figure);
+        QFETCH(float, value);
+        sim::MeterConfig config;
+        config.head = static_cast<sim::HeadKind>(head);
+        if (config.head == sim::HeadKind::Photodiode) config.headVersion = 3003;  // the head with an attenuator
+        config.userMultiplier = 2.0f;
+        Rig rig(config);
+        rig.frame.Connect();
+        QVERIFY(rig.session.IsConnected());
+        // Start from the other state, so the command has something to change.
+        if (figure == "powerInDbm") {
+            ViewChoices view = rig.session.Snapshot().view;
+            view.powerInDbm = value == 0.0f ? 1 : 0;
+            rig.session.Engine().SetView(view);
+        }
+        if (figure == "rawValue") QTRY_VERIFY(rig.session.Snapshot().rawValue != 0.0f);
+        rig.frame.UpdateCommandStates();
+        rig.meter.ClearReceived();
+        if (typed == "<cancel>") CancelNumberDialog();
+        else if (!typed.isEmpty()) AnswerNumberDialog(typed);
+        rig.frame.Action(command)->trigger();
+        QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
+        if (!figure.isEmpty()) QCOMPARE(Figure(rig, figure), value);
+        if (command == settings_command::kAboutDevice) {
+            QCOMPARE(rig.messages.messages, QStringList{FromMessageText(rig.session.State().versionText)});
+            QCOMPARE(rig.messages.shownUnderWaitCursor, 0);
+        } else {
+            QVERIFY(rig.messages.messages.isEmpty());
+        }
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // Disconnected from an energy head: "Trig Level..." alone stays enabled.
+    void settingsCommandsFollowTheirRulesWhenDisconnected() {
+        sim::MeterConfig config;
+        config.head = sim::HeadKind::Energy;
+        Rig rig(config);
+        rig.frame.Connect();
+        rig.frame.Disconnect();
+        const DeviceState state = rig.session.State();
+        QCOMPARE(state.energyMode, 1);
+        for (int command : kSettingsCommands) {
+            QAction* action = rig.frame.Action(command);
+            QVERIFY(action != nullptr);
+            const CommandUiState rule = RuleFor(command, state, false, false);
+            QCOMPARE(action->isEnabled(), rule.enabled);
+            if (rule.checked) QCOMPARE(action->isChecked(), *rule.checked);
+        }
+        QVERIFY(rig.frame.Action(settings_command::kTrigLevel)->isEnabled());
     }
 
     void presetsNeedTheirMaskBit() {
