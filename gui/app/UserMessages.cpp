@@ -13,6 +13,10 @@ void MessageBoxes::Warning(QWidget* parent, const QString& text) {
     QMessageBox::warning(parent, QApplication::applicationDisplayName(), text);
 }
 
+void MessageBoxes::Captioned(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox::information(parent, caption, text);
+}
+
 QString FromMessageText(const std::string& text) {
     QString converted = QString::fromStdString(text);
     converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -15,6 +15,8 @@ public:
     virtual void Message(QWidget* parent, const QString& text) = 0;
     // The same with the warning icon.
     virtual void Warning(QWidget* parent, const QString& text) = 0;
+    // A message under a caption of its own instead of the application's title.
+    virtual void Captioned(QWidget* parent, const QString& caption, const QString& text) = 0;
 };
 
 // The real thing: QMessageBox.
@@ -22,6 +24,7 @@ class MessageBoxes : public UserMessages {
 public:
     void Message(QWidget* parent, const QString& text) override;
     void Warning(QWidget* parent, const QString& text) override;
+    void Captioned(QWidget* parent, const QString& caption, const QString& text) override;
 };
 
 // A message text for a widget: UTF-8, as the core's messages are (the

@@ -139,7 +139,10 @@ void MainWindow::ShowAboutDevice() {
     }();
     // A failure has been told by the session; the box shows after the wait.
     // The meter's text is 8-bit (Windows-1252).
-    if (version.ok()) parts_.messages.Message(this, FromMessageText(ToUtf8FromWindows1252(version.value())));
+    if (version.ok()) {
+        parts_.messages.Captioned(this, FromView(kAboutDeviceCaption),
+                                  FromMessageText(ToUtf8FromWindows1252(version.value())));
+    }
 }
 
 }  // namespace corvane

@@ -414,6 +414,7 @@ private slots:
         if (!figure.isEmpty()) QCOMPARE(Figure(rig, figure), value);
         if (command == settings_command::kAboutDevice) {
             QCOMPARE(rig.messages.messages, QStringList{FromMessageText(rig.session.State().versionText)});
+            QCOMPARE(rig.messages.captions, QStringList{QStringLiteral("About Device...")});
             QCOMPARE(rig.messages.shownUnderWaitCursor, 0);
         } else {
             QVERIFY(rig.messages.messages.isEmpty());

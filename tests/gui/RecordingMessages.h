@@ -19,9 +19,15 @@ public:
         warnings.append(text);
         Note();
     }
+    void Captioned(QWidget*, const QString& caption, const QString& text) override {
+        captions.append(caption);
+        messages.append(text);
+        Note();
+    }
 
     QStringList messages;
     QStringList warnings;
+    QStringList captions;          // of the messages shown under a caption of their own
     int shownUnderWaitCursor = 0;  // a box the user would see with the wait cursor over it
 
 private:
