@@ -111,6 +111,7 @@ void MainWindow::BuildMenus() {
             &MainWindow::Connect);
     connect(AddCommand(communication, id::kDisconnect, QStringLiteral("Disconnect...")), &QAction::triggered, this,
             &MainWindow::Disconnect);
+    AddRecordingItems(ctrl);
     AddSettingsCommand(ctrl, settings_command::kZeroOffsetMenu);
     connect(AddCommand(ctrl, id::kSendSerialCommand, QStringLiteral("Send Serial Command...")), &QAction::triggered,
             this, &MainWindow::SendSerialCommand);
@@ -182,6 +183,7 @@ void MainWindow::UpdateCommandStates() {
     const DeviceState state = parts_.session.State();
     wavelengths_->UpdateItems(state, connected);
     UpdateSettingsCommands(state, connected);
+    UpdateRecordingCommands(state, connected);
     UpdatePanes();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
     PortDialog& PortChooser() const { return *portDialog_; }
     QString PaneText(int pane) const;
 
+    // Where "Start Saving ..." asks for its data file; empty: cancelled. The
+    // save dialog unless set (tests answer without a dialog).
+    void SetDataFileChooser(std::function<QString()> chooser);
+
     // A tool window the frame hides and restores with itself.
     void AddToolWindow(ToolWindow* window) { toolWindows_.push_back(window); }
 
@@ -88,6 +93,10 @@ private:
     void AskNumberAndSend(int commandId);
     void SetPowerInDbm(bool dbm);
     void ShowAboutDevice();
+    // The recording commands (MainWindowRecording.cpp).
+    void AddRecordingItems(QMenu* ctrl);
+    void UpdateRecordingCommands(const DeviceState& state, bool connected);
+    void RunRecordingCommand(int commandId);
     void HideToolWindows();
     void RestoreToolWindows();
     void ShutDownLink();
@@ -110,7 +119,8 @@ private:
     QTimer frameTimer_;   // timer 1: the connection time, from the first connection on
     QTimer updateTimer_;  // the tool bar's and the panes' update rules
     bool linkShutDown_ = false;
-    QTimer closeWhenIdle_;  // polls for the end of a wait before closing
+    QTimer closeWhenIdle_;
+    std::function<QString()> dataFileChooser_;  // polls for the end of a wait before closing
 };
 
 }  // namespace corvane

@@ -7,10 +7,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -289,6 +291,45 @@ private slots:
         rig.frame.UpdateCommandStates();
         QVERIFY(item1064->isChecked());
         QVERIFY(!item532->isChecked());
+    }
+
+    // Recording from the window appends to the chosen file, shows "REC" while
+    // it runs and ends with "Stop Saving"; a cancelled choice changes nothing.
+    void recordingAppendsToTheChosenFile() {
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        Rig rig(config);
+        rig.frame.Connect();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("run.dat"));
+        auto fileText = [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("earlier\r\n");
+        }
+        rig.frame.SetDataFileChooser([] { return QString(); });
+        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        QVERIFY(!rig.session.Snapshot().Recording());
+
+        rig.frame.SetDataFileChooser([&] { return path; });
+        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        QVERIFY(rig.session.Snapshot().Recording());
+        QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));
+        QTRY_VERIFY(fileText().count("\r\n") >= 6);
+        rig.frame.Action(settings_command::kStopSaving)->trigger();
+        QVERIFY(!rig.session.Snapshot().Recording());
+        QCOMPARE(rig.frame.PaneText(3), QString());
+
+        const QByteArray text = fileText();
+        QVERIFY(text.startsWith("earlier\r\n"));
+        const QList<QByteArray> lines = text.mid(9).split('\n');
+        QVERIFY(lines.size() >= 6);
+        QCOMPARE(lines.last(), QByteArray());  // whole lines only
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) QCOMPARE(lines[i], QByteArray("0.012299999595\r"));
     }
 
     // Closing the window while a reply is awaited: the command ends first,

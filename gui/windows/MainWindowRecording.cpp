@@ -1,0 +1,68 @@
+// The frame's recording commands of "Ctrl" > "Acquire Data": Start Saving Raw
+// Data, Stat or Both into a data file the user picks, and Stop Saving.
+// Recordings always append: the file dialog never asks about replacing a
+// file, since nothing in it is lost.
+
+#include <QFileDialog>
+#include <QMenu>
+
+#include "gui/windows/MainWindow.h"
+#include "measure/AcquisitionEngine.h"
+#include "measure/RecordingKind.h"
+#include "session/MeterSession.h"
+#include "ui/CommandRules.h"
+
+namespace corvane {
+namespace {
+
+namespace id = settings_command;
+
+constexpr int kRecordingCommands[] = {id::kStartSavingRaw, id::kStartSavingStat, id::kStartSavingBoth, id::kStopSaving};
+
+QString AskDataFile(QWidget* parent) {
+    QFileDialog dialog(parent, QString(), QString(), QStringLiteral("Data (*.dat)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("dat"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+RecordingKind KindOf(const RecordingStart& start) {
+    if (start.saveRaw && start.saveStatistics) return RecordingKind::Both;
+    return start.saveRaw ? RecordingKind::Raw : RecordingKind::Statistics;
+}
+
+}  // namespace
+
+void MainWindow::AddRecordingItems(QMenu* ctrl) {
+    QMenu* acquire = ctrl->addMenu(QStringLiteral("Acquire Data"));
+    for (int commandId : kRecordingCommands) {
+        const SettingsCommandInfo* info = FindSettingsCommand(commandId);
+        QAction* action = AddCommand(acquire, commandId,
+                                     QString::fromUtf8(info->menuText.data(), static_cast<int>(info->menuText.size())));
+        connect(action, &QAction::triggered, this, [this, commandId] { RunRecordingCommand(commandId); });
+    }
+    connect(acquire, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
+}
+
+void MainWindow::UpdateRecordingCommands(const DeviceState& state, bool connected) {
+    for (int commandId : kRecordingCommands)
+        Action(commandId)->setEnabled(RuleFor(commandId, state, connected, false).enabled);
+}
+
+void MainWindow::SetDataFileChooser(std::function<QString()> chooser) { dataFileChooser_ = std::move(chooser); }
+
+void MainWindow::RunRecordingCommand(int commandId) {
+    AcquisitionEngine& engine = parts_.session.Engine();
+    if (commandId == id::kStopSaving) {
+        engine.StopSaving();
+    } else if (const std::optional<RecordingStart> start = RecordingStartFor(commandId)) {
+        const QString path = dataFileChooser_ ? dataFileChooser_() : AskDataFile(nullptr);
+        if (path.isEmpty()) return;  // cancelled: nothing changes
+        engine.StartSaving(path.toStdString(), KindOf(*start));
+    }
+    UpdateCommandStates();
+}
+
+}  // namespace corvane
