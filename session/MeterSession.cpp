@@ -123,14 +123,14 @@ void MeterSession::Disconnect() {
         return;
     }
     disconnectRequested_ = false;
-    if (link_->IsConnected()) {
+    const bool wasConnected = link_->IsConnected();
+    if (wasConnected) {
         // Nothing to do when this fails: the port closes all the same.
         (void)link_->WriteRaw("*CSU", MeterLink::Pacing::OneWrite);
         WaitFor(timings_.link.disconnectSettle);
-        link_->Close();
-        observer_.Disconnected();
     }
     link_->Close();
+    if (wasConnected) observer_.Disconnected();
 }
 
 bool MeterSession::DisconnectIfRequested() {
@@ -221,13 +221,13 @@ Status MeterSession::SendRaw(const std::string& text) { return link_->WriteRaw(t
 Result<std::string> MeterSession::SendRawAndCollect(const std::string& text, std::chrono::milliseconds window) {
     // The tap runs on the pump; the text it gathers is read here once the
     // tap is removed, which waits for a call in progress.
-    auto collected = std::make_shared<std::string>();
-    link_->SetRawTap([collected](std::string_view bytes) { collected->append(bytes); });
+    std::string collected;
+    link_->SetRawTap([&collected](std::string_view bytes) { collected.append(bytes); });
     Status written = SendRaw(text);
     if (written.ok()) WaitFor(window);
     link_->SetRawTap({});
     if (!written.ok()) return written.error();
-    return *collected;
+    return collected;
 }
 
 }  // namespace corvane

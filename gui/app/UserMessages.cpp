@@ -17,6 +17,8 @@ void MessageBoxes::Captioned(QWidget* parent, const QString& caption, const QStr
     QMessageBox::information(parent, caption, text);
 }
 
+QString FromUiText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
 QString FromMessageText(const std::string& text) {
     QString converted = QString::fromStdString(text);
     converted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

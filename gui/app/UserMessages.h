@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <QString>
 
 class QWidget;
@@ -31,5 +34,7 @@ public:
 // meter's own 8-bit texts were converted where they entered the message),
 // with "\r\n" line ends as plain line feeds.
 QString FromMessageText(const std::string& text);
+// The program's own fixed texts (menu items, captions), UTF-8.
+QString FromUiText(std::string_view text);
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "gui/menus/WavelengthPopups.h"
 
+#include "gui/app/UserMessages.h"
 #include "ui/WavelengthMenus.h"
 
 namespace corvane {
@@ -13,13 +14,12 @@ WavelengthPopups::WavelengthPopups(QWidget* parent) : QObject(parent) {
 QMenu* WavelengthPopups::BuildPopup(int position, QWidget* parent) {
     auto* popup = new QMenu(QStringLiteral("Wavelength"), parent);
     if (const std::optional<int> custom = CustomWavelengthCommandId(position)) {
-        QAction* action = popup->addAction(
-            QString::fromUtf8(kCustomWavelengthLabel.data(), static_cast<int>(kCustomWavelengthLabel.size())));
+        QAction* action = popup->addAction(FromUiText(kCustomWavelengthLabel));
         action->setData(*custom);
         connect(action, &QAction::triggered, this, [this, id = *custom] { emit customChosen(id); });
     }
     for (const WavelengthItem& item : WavelengthPresets(position)) {
-        QAction* action = popup->addAction(QString::fromUtf8(item.label.data(), static_cast<int>(item.label.size())));
+        QAction* action = popup->addAction(FromUiText(item.label));
         action->setData(item.commandId);
         action->setCheckable(true);
         // Qt flips a checkable item's mark on every click; here only the

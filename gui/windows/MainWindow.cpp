@@ -224,8 +224,7 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     // The wait cursor covers the send only: the dialog and its refusal are
     // the user's to answer.
     NumberDialog dialog(parts_.messages, this);
-    dialog.SetCaption(
-        QString::fromUtf8(kCustomWavelengthCaption.data(), static_cast<int>(kCustomWavelengthCaption.size())));
+    dialog.SetCaption(FromUiText(kCustomWavelengthCaption));
     dialog.SetNumber(CustomWavelengthStartValue(commandId, parts_.session.State()));
     if (dialog.exec() != QDialog::Accepted) return;
     MeterCommand command;
@@ -297,16 +296,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         closeWhenIdle_.start();
         return;
     }
+    // Nothing shows from here on, also during the pause after "*CSU".
+    parts_.observer.SetParentWindow(nullptr);
     ShutDownLink();
-    parts_.observer.SetParentWindow(nullptr);  // nothing shows once the window is gone
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::CloseWhenIdle() {
     if (parts_.session.SendInProgress()) return;
     closeWhenIdle_.stop();
-    // What the ended command had to say is for a window that is going away.
-    parts_.observer.SetParentWindow(nullptr);
     close();
 }
 

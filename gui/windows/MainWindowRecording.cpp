@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "gui/app/UserMessages.h"
 #include "gui/windows/MainWindow.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/RecordingKind.h"
@@ -39,8 +40,7 @@ void MainWindow::AddRecordingItems(QMenu* ctrl) {
     QMenu* acquire = ctrl->addMenu(QStringLiteral("Acquire Data"));
     for (int commandId : kRecordingCommands) {
         const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-        QAction* action = AddCommand(acquire, commandId,
-                                     QString::fromUtf8(info->menuText.data(), static_cast<int>(info->menuText.size())));
+        QAction* action = AddCommand(acquire, commandId, FromUiText(info->menuText));
         connect(action, &QAction::triggered, this, [this, commandId] { RunRecordingCommand(commandId); });
     }
     connect(acquire, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);

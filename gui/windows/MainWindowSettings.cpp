@@ -34,13 +34,11 @@ constexpr std::array kBuilt{
     id::kEnergyMode,     id::kTrigLevel,      id::kAnticipation,      id::kAttenuator, id::kMaxAnalogOut,
     id::kAnalogOutDelay, id::kZeroOffsetMenu, id::kZeroOffsetToolBar, id::kAboutDevice};
 
-QString FromView(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
-
 }  // namespace
 
 QAction* MainWindow::AddSettingsCommand(QMenu* menu, int commandId) {
     const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-    QAction* action = AddCommand(menu, commandId, FromView(info->menuText));
+    QAction* action = AddCommand(menu, commandId, FromUiText(info->menuText));
     if (std::find(kCheckable.begin(), kCheckable.end(), commandId) != kCheckable.end()) {
         action->setCheckable(true);
         // Qt flips a checkable item's mark on every click; here only the
@@ -115,7 +113,7 @@ void MainWindow::AskNumberAndSend(int commandId) {
     if (!prompt) return;
     // The wait cursor covers the send only: the dialog is the user's to answer.
     NumberDialog dialog(parts_.messages, this);
-    dialog.SetCaption(FromView(prompt->caption));
+    dialog.SetCaption(FromUiText(prompt->caption));
     dialog.SetNumber(prompt->startValue);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::optional<MeterCommand> command = NumberCommandFor(commandId, dialog.Number());
@@ -140,7 +138,7 @@ void MainWindow::ShowAboutDevice() {
     // A failure has been told by the session; the box shows after the wait.
     // The meter's text is 8-bit (Windows-1252).
     if (version.ok()) {
-        parts_.messages.Captioned(this, FromView(kAboutDeviceCaption),
+        parts_.messages.Captioned(this, FromUiText(kAboutDeviceCaption),
                                   FromMessageText(ToUtf8FromWindows1252(version.value())));
     }
 }
