@@ -1,5 +1,7 @@
 #include "measure/AcquisitionEngine.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 AcquisitionEngine::AcquisitionEngine(Notifier& notifier, const TickSource& ticks)
@@ -110,6 +112,7 @@ void AcquisitionEngine::WriteStatisticsLocked(const std::string& path, bool& que
 
 void AcquisitionEngine::AppendToFile(const std::string& path, const std::string& text, bool& queued) {
     dataFile_.Append(path, text);
+    recording_.lines += std::count(text.begin(), text.end(), '\n');
     queued = true;
 }
 
@@ -123,6 +126,7 @@ EngineSnapshot AcquisitionEngine::Snapshot() const {
     snapshot.acquisition = acquisition_;
     snapshot.rawValue = rawValue_;
     snapshot.view = view_;
+    snapshot.recording = recording_;
     return snapshot;
 }
 
@@ -165,6 +169,7 @@ void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind)
     {
         std::lock_guard lock(mutex_);
         Restart();
+        recording_ = {acquisition_.startTick, 0};
         acquisition_.filePath = path;
         acquisition_.savingActive = 1;
         acquisition_.saveRaw = kind != RecordingKind::Statistics ? 1 : 0;

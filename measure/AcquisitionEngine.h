@@ -113,12 +113,13 @@ private:
     const TickSource& ticks_;
     DeviceStateStore store_;
 
-    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_ and formatter_.
+    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, formatter_, recording_.
     Statistics statistics_;
     MonitorAcquisition acquisition_;
     float rawValue_ = 0.0f;
     ViewChoices view_;
     DataFileFormatter formatter_;
+    RecordingProgress recording_;
 
     DataFileOutbox dataFile_;  // has its own locks, see the class note
 };

@@ -1,10 +1,19 @@
 #pragma once
 
+#include <cstdint>
+
 #include "measure/MonitorAcquisition.h"
 #include "measure/Statistics.h"
 #include "measure/ViewChoices.h"
 
 namespace corvane {
+
+// How far the latest recording has come: when it began (the ms tick) and
+// the lines it has handed to its data file since.
+struct RecordingProgress {
+    std::uint32_t startTick = 0;
+    std::int64_t lines = 0;
+};
 
 // A consistent copy of the acquisition engine's state for the displays, the
 // reports and the status bar, taken under the engine's lock in one go.
@@ -14,6 +23,7 @@ struct EngineSnapshot {
     float rawValue = 0.0f;  // the latest value received, before thinning
     ViewChoices view;
     int energyMode = 0;  // from DeviceState: 1 while readings are pulse energies
+    RecordingProgress recording;
 
     // Any of the three recording flags is set: the status bar shows "REC".
     bool Recording() const {

@@ -208,6 +208,15 @@ Result<int> MeterSession::ApplyLayout(const LayoutRecord& record) {
     return taken;
 }
 
+Status MeterSession::QueryDevice() {
+    if (!link_->IsConnected()) return Fail(Failure::NotConnected, "No meter is connected.");
+    link_->QueryDeviceInfo();
+    if (DisconnectIfRequested()) return Disconnected();
+    if (!link_->IsConnected()) return Fail(Failure::DeviceGone, "The meter stopped answering the device query.");
+    observer_.SettingsChanged(false);
+    return Success();
+}
+
 Result<std::string> MeterSession::AboutDevice() {
     Status sent = Send(AboutDeviceCommand());
     if (!sent.ok()) return sent.error();

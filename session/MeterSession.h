@@ -101,6 +101,9 @@ public:
     // silenced, reads the head's figures back and tells SettingsChanged(true).
     // The number of settings the meter took.
     Result<int> ApplyLayout(const LayoutRecord& record);
+    // Reads the head's figures back from the meter (the device query), for a
+    // report that is to show them fresh.
+    Status QueryDevice();
     // The version query's reply text ("About Device...").
     Result<std::string> AboutDevice();
 

@@ -40,6 +40,17 @@ inline constexpr int kDisconnect = 32804;
 inline constexpr int kDisconnectButton = 32777;
 inline constexpr int kSendSerialCommand = settings_command::kSendSerialCommand;
 inline constexpr int kAboutApplication = 57664;
+// The tool windows, from the "Display" and "Settings" menus and their buttons.
+inline constexpr int kShowHistogram = 32958;
+inline constexpr int kHistogramButton = 32772;
+inline constexpr int kShowNeedle = 32954;
+inline constexpr int kNeedleButton = 32773;
+inline constexpr int kShowStatistics = 32955;
+inline constexpr int kStatisticsButton = 32774;
+inline constexpr int kShowStatus = 32833;    // asks the meter for its figures first
+inline constexpr int kStatusButton = 32771;  // shows the window as it stands
+inline constexpr int kShowDataSampling = 32937;
+inline constexpr int kDataSamplingButton = 32775;
 }  // namespace frame_command
 
 // The "Custom" entries of the wavelength popups: with a range check in the

@@ -17,9 +17,13 @@
 #include "gui/dialogs/SendCommandDialog.h"
 #include "gui/menus/ToolBarIcons.h"
 #include "gui/menus/WavelengthPopups.h"
+#include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/MainView.h"
+#include "gui/windows/StatisticsWindow.h"
+#include "gui/windows/StatusWindow.h"
 #include "gui/windows/ToolWindow.h"
 #include "session/MeterSession.h"
+#include "ui/RecordingPane.h"
 #include "ui/WavelengthMenus.h"
 
 namespace corvane {
@@ -39,6 +43,7 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     wavelengths_ = new WavelengthPopups(this);
     connect(wavelengths_, &WavelengthPopups::presetChosen, this, &MainWindow::SendWavelength);
     connect(wavelengths_, &WavelengthPopups::customChosen, this, &MainWindow::EnterCustomWavelength);
+    CreateToolWindows();
 
     BuildMenus();
     BuildToolBar();
@@ -98,8 +103,9 @@ QAction* MainWindow::Action(int commandId) const {
 
 void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
-    bar->addMenu(QStringLiteral("Display"));
+    AddDisplayItems(bar->addMenu(QStringLiteral("Display")));
     settingsMenu_ = bar->addMenu(QStringLiteral("Settings"));
+    AddDataSamplingItem(settingsMenu_);
     AddSettingsItems(settingsMenu_);
 
     QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));
@@ -111,8 +117,9 @@ void MainWindow::BuildMenus() {
             &MainWindow::Connect);
     connect(AddCommand(communication, id::kDisconnect, QStringLiteral("Disconnect...")), &QAction::triggered, this,
             &MainWindow::Disconnect);
-    AddRecordingItems(ctrl);
     AddSettingsCommand(ctrl, settings_command::kZeroOffsetMenu);
+    AddRecordingItems(ctrl);
+    AddStatisticsItems(ctrl);
     connect(AddCommand(ctrl, id::kSendSerialCommand, QStringLiteral("Send Serial Command...")), &QAction::triggered,
             this, &MainWindow::SendSerialCommand);
 
@@ -131,10 +138,10 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::BuildToolBar() {
     toolBar_ = addToolBar(QStringLiteral("Tool bar"));
-    toolBar_->setIconSize(QSize(20, 20));
+    toolBar_->setIconSize(QSize(kToolBarImageSize, kToolBarImageSize));
     struct Button {
-        int menuCommand;
-        int buttonCommand;  // the button's own id, where it has one
+        int menuCommand;    // the menu item whose action the button shares; 0: an action of its own
+        int buttonCommand;  // the button's own id
         ToolBarImage image;
         const char* tip;
         bool separatorAfter = false;
@@ -142,6 +149,10 @@ void MainWindow::BuildToolBar() {
     const Button buttons[] = {
         {settings_command::kZeroOffsetMenu, settings_command::kZeroOffsetToolBar, ToolBarImage::ZeroOffset,
          "Take the present reading as the meter's zero", true},
+        {id::kShowStatistics, id::kStatisticsButton, ToolBarImage::Statistics, "Show the statistics", true},
+        {0, id::kStatusButton, ToolBarImage::StatusReport, "Show the meter's settings"},
+        {id::kShowDataSampling, id::kDataSamplingButton, ToolBarImage::DataSampling,
+         "Choose how readings are sampled and recorded", true},
         {id::kAutoConnect, id::kAutoConnect, ToolBarImage::AutoConnect,
          "Find the meter on any serial port and connect"},
         {id::kConnect, id::kConnectButton, ToolBarImage::Connect, "Connect to the meter on a serial port"},
@@ -149,13 +160,15 @@ void MainWindow::BuildToolBar() {
     };
     // A button and its menu item are one action: one command, one rule.
     for (const Button& button : buttons) {
-        QAction* action = Action(button.menuCommand);
+        QAction* action = button.menuCommand != 0 ? Action(button.menuCommand) : new QAction(this);
         action->setIcon(ToolBarIcon(button.image));
         action->setToolTip(QString::fromUtf8(button.tip));
         toolBar_->addAction(action);
         actions_[button.buttonCommand] = action;
         if (button.separatorAfter) toolBar_->addSeparator();
     }
+    // The status button shows the window as it stands, without asking the meter.
+    connect(Action(id::kStatusButton), &QAction::triggered, this, [this] { ShowStatus(false); });
 }
 
 void MainWindow::BuildStatusBar() {
@@ -172,6 +185,10 @@ void MainWindow::BuildStatusBar() {
         }
         panes_.push_back(label);
     }
+    // The recording's progress, beside the connection where the eye looks first.
+    auto* progress = new QLabel(this);
+    statusBar()->insertPermanentWidget(1, progress);  // index 0 is the connection pane
+    panes_.push_back(progress);
 }
 
 QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std::size_t>(pane))->text(); }
@@ -184,6 +201,7 @@ void MainWindow::UpdateCommandStates() {
     wavelengths_->UpdateItems(state, connected);
     UpdateSettingsCommands(state, connected);
     UpdateRecordingCommands(state, connected);
+    UpdateDisplayCommands(state, connected);
     UpdatePanes();
 }
 
@@ -193,7 +211,10 @@ void MainWindow::UpdatePanes() {
     panes_[0]->setText(QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
-    panes_[3]->setText(parts_.session.Snapshot().Recording() ? QStringLiteral("REC") : QString());
+    const EngineSnapshot snapshot = parts_.session.Snapshot();
+    panes_[3]->setText(snapshot.Recording() ? QStringLiteral("REC") : QString());
+    panes_[4]->setText(QString::fromStdString(
+        RecordingPaneText(snapshot, parts_.session.Ticks().Now(), parts_.session.Engine().RecordingFault())));
 }
 
 void MainWindow::OnFrameTimer() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QLabel>
@@ -20,6 +21,9 @@ class MainView;
 class MeterSession;
 class PortDialog;
 class QtSessionObserver;
+class DataSamplingWindow;
+class StatisticsWindow;
+class StatusWindow;
 class ToolWindow;
 class UserMessages;
 class WavelengthPopups;
@@ -32,10 +36,10 @@ struct FrameParts {
     UserMessages& messages;
 };
 
-// The main window: menus, tool bar, four-pane status bar and the main view;
-// connecting and disconnecting; the wavelength popups; the meter-settings
-// commands; keeping the tool windows in step with its own minimising and
-// restoring.
+// The main window: menus, tool bar, status bar and the main view;
+// connecting and disconnecting; the wavelength popups; the meter-settings,
+// recording and statistics commands; the tool windows it owns (the reports
+// and the data sampling), kept in step with its own minimising and restoring.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -59,7 +63,12 @@ public:
     WavelengthPopups& Wavelengths() const { return *wavelengths_; }
     MainView& View() const { return *view_; }
     PortDialog& PortChooser() const { return *portDialog_; }
+    // The status bar's panes: 0 the connection, 1 "ATT", 2 the wavelength,
+    // 3 "REC", 4 the recording's progress or why its file cannot be written.
     QString PaneText(int pane) const;
+    StatisticsWindow& Statistics() const { return *statisticsWindow_; }
+    StatusWindow& StatusReport() const { return *statusWindow_; }
+    DataSamplingWindow& DataSampling() const { return *dataSamplingWindow_; }
 
     // Where "Start Saving ..." asks for its data file; empty: cancelled. The
     // save dialog unless set (tests answer without a dialog).
@@ -97,6 +106,15 @@ private:
     void AddRecordingItems(QMenu* ctrl);
     void UpdateRecordingCommands(const DeviceState& state, bool connected);
     void RunRecordingCommand(int commandId);
+    // The tool windows and their commands (MainWindowDisplays.cpp).
+    void CreateToolWindows();
+    void AddDisplayItems(QMenu* display);
+    void AddDataSamplingItem(QMenu* settings);
+    void AddStatisticsItems(QMenu* ctrl);
+    void UpdateDisplayCommands(const DeviceState& state, bool connected);
+    void ShowStatus(bool askMeterFirst);
+    void StartStatistics();
+    void StopStatistics();
     void HideToolWindows();
     void RestoreToolWindows();
     void ShutDownLink();
@@ -114,13 +132,16 @@ private:
     std::map<int, QAction*> actions_;
     std::vector<QLabel*> panes_;
     std::vector<ToolWindow*> toolWindows_;
+    std::unique_ptr<StatisticsWindow> statisticsWindow_;
+    std::unique_ptr<StatusWindow> statusWindow_;
+    std::unique_ptr<DataSamplingWindow> dataSamplingWindow_;
     QString commandLinePort_;
     ConnectionClock clock_;
     QTimer frameTimer_;   // timer 1: the connection time, from the first connection on
     QTimer updateTimer_;  // the tool bar's and the panes' update rules
     bool linkShutDown_ = false;
-    QTimer closeWhenIdle_;
-    std::function<QString()> dataFileChooser_;  // polls for the end of a wait before closing
+    QTimer closeWhenIdle_;  // polls for the end of a wait before closing
+    std::function<QString()> dataFileChooser_;
 };
 
 }  // namespace corvane

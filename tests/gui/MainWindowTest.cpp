@@ -24,6 +24,7 @@
 #include "measure/AcquisitionEngine.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
+#include "tests/gui/FrameRig.h"
 #include "tests/gui/RecordingMessages.h"
 #include "ui/CommandRules.h"
 
@@ -31,70 +32,9 @@ namespace corvane {
 namespace {
 
 using std::chrono::milliseconds;
-
-class FakeTicks : public TickSource {
-public:
-    std::uint32_t Now() const override { return now; }
-    std::uint32_t now = 5000;
-};
-
-SessionTimings FastTimings() {
-    SessionTimings timings;
-    timings.link.pumpPeriod = milliseconds(5);
-    timings.link.replyTimeout = milliseconds(400);
-    timings.connectSettle = milliseconds(0);
-    return timings;
-}
-
-// A frame connected (or not) to a virtual meter of its own.
-struct Rig {
-    explicit Rig(sim::MeterConfig config = {}) : meter(config) {
-        meter.Start();
-        frame.SetCommandLinePort(QString::fromStdString(meter.DevicePath()));
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const std::string& command : meter.Commands()) names.push_back(command.substr(0, 4));
-        return names;
-    }
-    QStringList Labels(int position) const {
-        QStringList labels;
-        for (QAction* action : frame.Wavelengths().Popup(position)->actions()) labels << action->text();
-        return labels;
-    }
-    QAction* WavelengthItem(int position, const QString& label) const {
-        for (QAction* action : frame.Wavelengths().Popup(position)->actions()) {
-            if (action->text() == label) return action;
-        }
-        return nullptr;
-    }
-
-    sim::VirtualMeter meter;
-    FakeTicks ticks;
-    test::RecordingMessages messages;
-    QtSessionObserver observer{messages};
-    MeterSession session{observer, FastTimings(), ticks};
-    MainWindow frame{{session, observer, messages}};
-};
-
-// Answers the next modal number dialog with `typed` and OK.
-void AnswerNumberDialog(const QString& typed) {
-    QTimer::singleShot(0, [typed] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog != nullptr);
-        dialog->findChild<QLineEdit*>(QStringLiteral("number"))->setText(typed);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
-
-// Cancels the next modal number dialog.
-void CancelNumberDialog() {
-    QTimer::singleShot(0, [] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog != nullptr);
-        QMetaObject::invokeMethod(dialog, "reject");
-    });
-}
+using test::AnswerNumberDialog;
+using test::CancelNumberDialog;
+using test::Rig;
 
 // The settings commands the menus and the tool bar carry.
 constexpr int kSettingsCommands[] = {

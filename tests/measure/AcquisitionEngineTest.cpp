@@ -139,6 +139,13 @@ TEST(AcquisitionEngineTest, LastPeriodOfABothRecordingEndsIt) {
     EXPECT_EQ(s.statistics.running, 0);
     EXPECT_EQ(s.statistics.elapsedShown, 1);
     EXPECT_EQ(s.acquisition.filePath, "");
+    EXPECT_EQ(s.recording.lines, 32);  // what the status bar counts is what the file got
+
+    rig.ticks.Set(9000);
+    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);  // a new recording counts afresh
+    rig.Feed(1, 10);
+    EXPECT_EQ(rig.engine.Snapshot().recording.lines, 10);
+    EXPECT_EQ(rig.engine.Snapshot().recording.startTick, 9000u);
 }
 
 TEST(AcquisitionEngineTest, EnergyPeriodsCountPulsesOnlyDuringARun) {

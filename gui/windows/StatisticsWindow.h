@@ -1,0 +1,34 @@
+#pragma once
+
+#include "gui/windows/TextWindow.h"
+
+class QAction;
+
+namespace corvane {
+
+class AcquisitionEngine;
+
+// "Statistics": the running statistics of the readings with their unit and
+// the progress through the sample period. Its "Statistics" menu starts and
+// stops a run through the main window's commands.
+class StatisticsWindow : public TextWindow {
+    Q_OBJECT
+public:
+    explicit StatisticsWindow(AcquisitionEngine& engine);
+
+    // "Start" in the window's menu: the main window keeps its enable rule.
+    QAction* StartAction() const { return startAction_; }
+
+signals:
+    void startRequested();
+    void stopRequested();
+
+protected:
+    std::string BuildReport() override;
+
+private:
+    AcquisitionEngine& engine_;
+    QAction* startAction_ = nullptr;
+};
+
+}  // namespace corvane

@@ -1,0 +1,14 @@
+#include "gui/windows/StatusWindow.h"
+
+#include "measure/Reports.h"
+#include "session/MeterSession.h"
+
+namespace corvane {
+
+StatusWindow::StatusWindow(const MeterSession& session) : TextWindow(QStringLiteral("Status")), session_(session) {
+    Refresh();
+}
+
+std::string StatusWindow::BuildReport() { return StatusReport(session_.State(), session_.Snapshot().view); }
+
+}  // namespace corvane

@@ -1,0 +1,265 @@
+#include "gui/windows/DataSamplingWindow.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "measure/AcquisitionEngine.h"
+#include "measure/SamplingSettings.h"
+#include "protocol/DeviceState.h"
+#include "tests/support/Recorders.h"
+
+namespace corvane {
+
+namespace {
+
+const QStringList kPowerRates = {QStringLiteral("10 per second"),    QStringLiteral("1 per second"),
+                                 QStringLiteral("1 per 10 seconds"), QStringLiteral("1 per minute"),
+                                 QStringLiteral("1 per 10 minutes"), QStringLiteral("1 per hour")};
+const QStringList kPowerUnits = {QStringLiteral("Seconds"), QStringLiteral("Minutes"), QStringLiteral("Hours"),
+                                 QStringLiteral("Days"), QStringLiteral("Weeks")};
+const QStringList kEnergyRates = {QStringLiteral("pts/Second"), QStringLiteral("pts/Minute"),
+                                  QStringLiteral("pts/Hour"), QStringLiteral("pts/Day"), QStringLiteral("% of pulses")};
+const QStringList kEnergyUnits = kPowerUnits + QStringList{QStringLiteral("Pulses")};
+
+SamplingSettings Settings(int sampleRate, int periodValue, int periodUnit, int totalValue, int totalMode,
+                          int timeStamp) {
+    SamplingSettings s;
+    s.sampleRateValue = 37;
+    s.sampleRate = sampleRate;
+    s.periodValue = periodValue;
+    s.periodUnit = periodUnit;
+    s.totalValue = totalValue;
+    s.totalMode = totalMode;
+    s.timeStamp = timeStamp;
+    return s;
+}
+
+QStringList Items(const QComboBox* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i) items.append(list->itemText(i));
+    return items;
+}
+
+// A window on a real engine, its controls found by name.
+struct Rig {
+    void SetEnergyMode(int mode) {
+        engine.Store().Update([mode](DeviceState& s, DeviceMemoryImage&) { s.energyMode = mode; });
+    }
+    SamplingSettings Stored() const { return engine.Snapshot().acquisition.Sampling(); }
+
+    template <typename Control>
+    Control* Find(const char* name) {
+        auto* control = window.findChild<Control*>(QString::fromLatin1(name));
+        if (control == nullptr) qFatal("no control named %s", name);
+        return control;
+    }
+    QLineEdit* Field(const char* name) { return Find<QLineEdit>(name); }
+    QComboBox* List(const char* name) { return Find<QComboBox>(name); }
+    void Apply() { QTest::mouseClick(Find<QPushButton>("apply"), Qt::LeftButton); }
+
+    test::RecordingNotifier notifier;
+    AcquisitionEngine engine{notifier};
+    DataSamplingWindow window{engine};
+};
+
+}  // namespace
+
+class DataSamplingWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void powerFaceShowsTheStoredChoices();
+    void energyFaceSamplesEveryPulse();
+    void totalModeSwitchesTheTotalField_data();
+    void totalModeSwitchesTheTotalField();
+    void applyStoresTheTypedNumbers_data();
+    void applyStoresTheTypedNumbers();
+    void arrowKeysStepTheNumbers_data();
+    void arrowKeysStepTheNumbers();
+    void showingAgainReloadsFaceAndSettings();
+};
+
+void DataSamplingWindowTest::powerFaceShowsTheStoredChoices() {
+    Rig rig;
+    rig.engine.ApplySampling(Settings(3, 7, 2, 12, 1, 1));
+    rig.window.Show(true);
+
+    QVERIFY(rig.window.isVisible());
+    QCOMPARE(rig.window.windowTitle(), QStringLiteral("Data Sampling"));
+    QVERIFY(!rig.window.IsResizable());
+    QCOMPARE(Items(rig.List("rate")), kPowerRates);
+    QCOMPARE(rig.List("rate")->currentText(), QStringLiteral("1 per minute"));
+    QCOMPARE(Items(rig.List("periodUnit")), kPowerUnits);
+    QCOMPARE(rig.List("periodUnit")->currentText(), QStringLiteral("Hours"));
+    QVERIFY(rig.List("rate")->isEnabled());
+    QVERIFY(rig.List("periodUnit")->isEnabled());
+    QVERIFY(rig.Field("rateValue")->isHidden());
+    QCOMPARE(rig.Field("period")->text(), QStringLiteral("7"));
+    QCOMPARE(rig.Field("total")->text(), QStringLiteral("12"));
+    QCOMPARE(rig.List("totalMode")->currentText(), QStringLiteral("Periods"));
+    QCOMPARE(rig.List("timeStamp")->currentText(), QStringLiteral("Yes"));
+    // The rate list stands where the hidden number field would.
+    QCOMPARE(rig.List("rate")->x(), rig.Field("period")->x());
+    for (const QComboBox* list : rig.window.findChildren<QComboBox*>()) {
+        for (const QString& item : Items(list)) QVERIFY2(!item.contains(QStringLiteral("pts")), qPrintable(item));
+    }
+}
+
+void DataSamplingWindowTest::energyFaceSamplesEveryPulse() {
+    Rig rig;
+    rig.SetEnergyMode(1);
+    const SamplingSettings applied = Settings(1, 30, 1, 4, 1, 0);
+    rig.engine.ApplySampling(applied);
+    rig.window.Show(true);
+
+    QLineEdit* rateValue = rig.Field("rateValue");
+    QVERIFY(rateValue->isVisible());
+    QCOMPARE(rateValue->text(), QStringLiteral("100"));
+    QVERIFY(!rateValue->isEnabled());
+    QCOMPARE(Items(rig.List("rate")), kEnergyRates);
+    QCOMPARE(rig.List("rate")->currentIndex(), 4);
+    QVERIFY(!rig.List("rate")->isEnabled());
+    QCOMPARE(Items(rig.List("periodUnit")), kEnergyUnits);
+    QCOMPARE(rig.List("periodUnit")->currentIndex(), 5);
+    QVERIFY(!rig.List("periodUnit")->isEnabled());
+    QCOMPARE(rateValue->x(), rig.Field("period")->x());
+    QVERIFY(rig.List("rate")->x() > rateValue->geometry().right());
+
+    rig.Apply();
+    SamplingSettings expected = applied;
+    expected.sampleRateValue = 100;
+    expected.sampleRate = 4;
+    expected.periodUnit = 5;
+    QCOMPARE(rig.Stored(), expected);
+    QVERIFY(rig.window.isVisible());
+}
+
+void DataSamplingWindowTest::totalModeSwitchesTheTotalField_data() {
+    QTest::addColumn<int>("storedMode");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("to continuous") << 1 << QStringLiteral("Continuous");
+    QTest::newRow("to periods") << 0 << QStringLiteral("Periods");
+}
+
+void DataSamplingWindowTest::totalModeSwitchesTheTotalField() {
+    QFETCH(int, storedMode);
+    QFETCH(QString, chosen);
+    Rig rig;
+    rig.engine.ApplySampling(Settings(0, 10, 1, 3, storedMode, 0));
+    rig.window.Show(true);
+    QLineEdit* total = rig.Field("total");
+    QCOMPARE(total->isEnabled(), storedMode != 0);
+
+    rig.List("totalMode")->setCurrentText(chosen);
+    QCOMPARE(total->isEnabled(), chosen != QStringLiteral("Continuous"));
+}
+
+void DataSamplingWindowTest::applyStoresTheTypedNumbers_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("period emptied") << "period"
+                                    << "" << 0;
+    QTest::newRow("period above a hundred") << "period"
+                                            << "250" << 250;
+    QTest::newRow("letters and signs refused") << "period"
+                                               << "2a5-0" << 250;
+    QTest::newRow("beyond the integer range") << "period"
+                                              << "99999999999" << 2147483647;
+    QTest::newRow("total zero") << "total"
+                                << "0" << 0;
+    QTest::newRow("total emptied") << "total"
+                                   << "" << 0;
+}
+
+void DataSamplingWindowTest::applyStoresTheTypedNumbers() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    Rig rig;
+    const SamplingSettings applied = Settings(2, 10, 1, 3, 1, 1);
+    rig.engine.ApplySampling(applied);
+    rig.window.Show(true);
+
+    QLineEdit* edit = rig.Field(qPrintable(field));
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    rig.Apply();
+
+    SamplingSettings expected = applied;
+    (field == QStringLiteral("period") ? expected.periodValue : expected.totalValue) = stored;
+    QCOMPARE(rig.Stored(), expected);
+}
+
+void DataSamplingWindowTest::arrowKeysStepTheNumbers_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("period up") << "period"
+                               << "41" << int(Qt::Key_Up) << "42";
+    QTest::newRow("period wraps up") << "period"
+                                     << "100" << int(Qt::Key_Up) << "0";
+    QTest::newRow("period wraps down") << "period"
+                                       << "0" << int(Qt::Key_Down) << "100";
+    QTest::newRow("total down") << "total"
+                                << "7" << int(Qt::Key_Down) << "6";
+    QTest::newRow("total stops at the top") << "total"
+                                            << "100" << int(Qt::Key_Up) << "100";
+    QTest::newRow("total stops at zero") << "total"
+                                         << "0" << int(Qt::Key_Down) << "0";
+}
+
+void DataSamplingWindowTest::arrowKeysStepTheNumbers() {
+    QFETCH(QString, field);
+    QFETCH(QString, start);
+    QFETCH(int, key);
+    QFETCH(QString, expected);
+    Rig rig;
+    rig.engine.ApplySampling(Settings(0, 10, 1, 3, 1, 0));
+    rig.window.Show(true);
+
+    QLineEdit* edit = rig.Field(qPrintable(field));
+    edit->setText(start);
+    QTest::keyClick(edit, static_cast<Qt::Key>(key));
+    QCOMPARE(edit->text(), expected);
+}
+
+void DataSamplingWindowTest::showingAgainReloadsFaceAndSettings() {
+    Rig rig;
+    rig.engine.ApplySampling(Settings(3, 7, 2, 12, 1, 1));
+    rig.window.Show(true);
+    rig.Field("period")->setText(QStringLiteral("55"));  // typed, never applied
+    rig.window.Show(false);
+
+    rig.SetEnergyMode(1);
+    rig.engine.ApplySampling(Settings(0, 20, 1, 5, 0, 0));
+    rig.window.Show(true);
+    QVERIFY(rig.Field("rateValue")->isVisible());
+    QCOMPARE(Items(rig.List("periodUnit")), kEnergyUnits);
+    QCOMPARE(rig.Field("period")->text(), QStringLiteral("20"));
+    QCOMPARE(rig.Field("total")->text(), QStringLiteral("5"));
+    QVERIFY(!rig.Field("total")->isEnabled());
+    QCOMPARE(rig.List("timeStamp")->currentText(), QStringLiteral("No"));
+    rig.window.Show(false);
+
+    rig.SetEnergyMode(0);
+    rig.engine.ApplySampling(Settings(5, 9, 0, 2, 1, 1));
+    rig.window.Show(true);
+    QVERIFY(rig.Field("rateValue")->isHidden());
+    QVERIFY(rig.List("rate")->isEnabled());
+    QCOMPARE(Items(rig.List("rate")), kPowerRates);
+    QCOMPARE(rig.List("rate")->currentText(), QStringLiteral("1 per hour"));
+    QCOMPARE(rig.List("periodUnit")->currentText(), QStringLiteral("Seconds"));
+    QCOMPARE(rig.Field("period")->text(), QStringLiteral("9"));
+    QCOMPARE(rig.List("rate")->x(), rig.Field("period")->x());
+}
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::DataSamplingWindowTest)
+#include "DataSamplingWindowTest.moc"

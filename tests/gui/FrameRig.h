@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include "base/TickSource.h"
+#include "gui/app/QtSessionObserver.h"
+#include "gui/menus/WavelengthPopups.h"
+#include "gui/windows/MainWindow.h"
+#include "session/MeterSession.h"
+#include "sim/VirtualMeter.h"
+#include "tests/gui/RecordingMessages.h"
+
+// The main window on a virtual meter, shared by the suites of the main window.
+
+namespace corvane::test {
+
+// A tick count that moves only when a test moves it.
+class FakeTicks : public TickSource {
+public:
+    std::uint32_t Now() const override { return now; }
+    std::uint32_t now = 5000;
+};
+
+// Short time-outs, so a test never waits out the meter's real ones.
+inline SessionTimings FastTimings() {
+    SessionTimings timings;
+    timings.link.pumpPeriod = std::chrono::milliseconds(5);
+    timings.link.replyTimeout = std::chrono::milliseconds(400);
+    timings.connectSettle = std::chrono::milliseconds(0);
+    return timings;
+}
+
+// A frame connected (or not) to a virtual meter of its own.
+struct Rig {
+    explicit Rig(sim::MeterConfig config = {}) : meter(config) {
+        meter.Start();
+        frame.SetCommandLinePort(QString::fromStdString(meter.DevicePath()));
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const std::string& command : meter.Commands()) names.push_back(command.substr(0, 4));
+        return names;
+    }
+    QStringList Labels(int position) const {
+        QStringList labels;
+        for (QAction* action : frame.Wavelengths().Popup(position)->actions()) labels << action->text();
+        return labels;
+    }
+    QAction* WavelengthItem(int position, const QString& label) const {
+        for (QAction* action : frame.Wavelengths().Popup(position)->actions()) {
+            if (action->text() == label) return action;
+        }
+        return nullptr;
+    }
+
+    sim::VirtualMeter meter;
+    FakeTicks ticks;
+    RecordingMessages messages;
+    QtSessionObserver observer{messages};
+    MeterSession session{observer, FastTimings(), ticks};
+    MainWindow frame{{session, observer, messages}};
+};
+
+// Answers the next modal number dialog with `typed` and OK.
+inline void AnswerNumberDialog(const QString& typed) {
+    QTimer::singleShot(0, [typed] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("number"))->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// Cancels the next modal number dialog.
+inline void CancelNumberDialog() {
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+}
+
+}  // namespace corvane::test

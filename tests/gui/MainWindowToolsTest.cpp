@@ -1,0 +1,256 @@
+// The main window's tool windows and what goes with them: the "Display"
+// menu, the statistics run, "Data Sampling..." and the recording's panes.
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "gui/windows/DataSamplingWindow.h"
+#include "gui/windows/StatisticsWindow.h"
+#include "gui/windows/StatusWindow.h"
+#include "measure/AcquisitionEngine.h"
+#include "tests/gui/FrameRig.h"
+#include "tests/support/Recorders.h"
+#include "ui/CommandRules.h"
+
+namespace corvane {
+namespace {
+
+using std::chrono::milliseconds;
+using test::Rig;
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Types the settings into the data sampling window and applies them.
+void ApplySampling(DataSamplingWindow& window, int rate, const QString& period, int unit, const QString& total,
+                   int totalMode, int timeStamp) {
+    window.findChild<QComboBox*>(QStringLiteral("rate"))->setCurrentIndex(rate);
+    window.findChild<QLineEdit*>(QStringLiteral("period"))->setText(period);
+    window.findChild<QComboBox*>(QStringLiteral("periodUnit"))->setCurrentIndex(unit);
+    window.findChild<QComboBox*>(QStringLiteral("totalMode"))->setCurrentIndex(totalMode);
+    window.findChild<QLineEdit*>(QStringLiteral("total"))->setText(total);
+    window.findChild<QComboBox*>(QStringLiteral("timeStamp"))->setCurrentIndex(timeStamp);
+    window.findChild<QPushButton*>(QStringLiteral("apply"))->click();
+}
+
+// The readings of a data file's raw lines ("seconds<TAB>value").
+std::vector<float> StampedReadings(const QByteArray& text) {
+    std::vector<float> readings;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab >= 0) readings.push_back(line.mid(tab + 1).trimmed().toFloat());
+    }
+    return readings;
+}
+
+}  // namespace
+
+class MainWindowToolsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Each "Display" item, its button and "Data Sampling..." show their
+    // window; only the "Status" item asks the meter first.
+    void displayCommandsShowTheirWindows_data() {
+        using namespace frame_command;
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("Status") << kShowStatus << "Status"
+                                << "*F02*SNN*CMD";
+        QTest::newRow("Status button") << kStatusButton << "Status"
+                                       << "";
+        QTest::newRow("Statistics") << kShowStatistics << "Statistics"
+                                    << "";
+        QTest::newRow("Statistics button") << kStatisticsButton << "Statistics"
+                                           << "";
+        QTest::newRow("Data Sampling") << kShowDataSampling << "Data Sampling"
+                                       << "";
+        QTest::newRow("Data Sampling button") << kDataSamplingButton << "Data Sampling"
+                                              << "";
+    }
+    void displayCommandsShowTheirWindows() {
+        QFETCH(int, command);
+        QFETCH(QString, window);
+        QFETCH(QString, sent);
+        Rig rig;
+        rig.frame.UpdateCommandStates();
+        QVERIFY(!rig.frame.Action(command)->isEnabled());
+        rig.frame.Connect();
+        QVERIFY(rig.frame.Action(command)->isEnabled());
+        rig.meter.ClearReceived();
+        rig.frame.Action(command)->trigger();
+        QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
+        ToolWindow* windows[] = {&rig.frame.Statistics(), &rig.frame.StatusReport(), &rig.frame.DataSampling()};
+        for (ToolWindow* each : windows) {
+            const bool wanted = each->windowTitle() == window;
+            QCOMPARE(each->isVisible(), wanted);
+            QCOMPARE(each->IsShown(), wanted ? 1 : 0);
+        }
+        QVERIFY(rig.messages.messages.isEmpty());
+    }
+
+    // "Start" resets and runs; "Stop" ends the run and brings the figures to
+    // the front without making the window part of the layout; the recording
+    // goes on either way.
+    void statisticsStartAndStop() {
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        Rig rig(config);
+        rig.frame.UpdateCommandStates();
+        QVERIFY(!rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
+        QVERIFY(!rig.frame.Statistics().StartAction()->isEnabled());
+        QVERIFY(rig.frame.Action(settings_command::kStopStatistics)->isEnabled());
+        rig.frame.Connect();
+        QVERIFY(rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
+        QVERIFY(rig.frame.Statistics().StartAction()->isEnabled());
+        rig.session.Engine().StartSaving("/dev/null", RecordingKind::Raw);
+
+        rig.frame.Action(settings_command::kStartStatistics)->trigger();
+        QCOMPARE(rig.session.Snapshot().statistics.running, 1);
+        QTRY_VERIFY(rig.session.Snapshot().statistics.count >= 3);
+        rig.frame.Action(settings_command::kStopStatistics)->trigger();
+        const EngineSnapshot stopped = rig.session.Snapshot();
+        QCOMPARE(stopped.statistics.running, 0);
+        QVERIFY(stopped.Recording());
+        QVERIFY(rig.frame.Statistics().isVisible());
+        QCOMPARE(rig.frame.Statistics().IsShown(), 0);
+        QVERIFY(rig.frame.Statistics().Text().contains(QStringLiteral("Value: 12.30 mW")));
+
+        // The window's own menu reaches the same commands.
+        rig.frame.Statistics().StartAction()->trigger();
+        QCOMPARE(rig.session.Snapshot().statistics.running, 1);
+        QCOMPARE(rig.session.Snapshot().statistics.count, 0);
+    }
+
+    // The status bar tells a recording's progress, and a file that cannot be
+    // written by its name and reason; the user hears of it once.
+    void recordingPanesShowProgressAndTrouble() {
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        Rig rig(config);
+        rig.frame.Connect();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("run.dat"));
+        rig.frame.SetDataFileChooser([&] { return path; });
+        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        QCOMPARE(rig.frame.PaneText(4), QStringLiteral("Recording 0:00:00, 0 lines"));
+        rig.ticks.now += 65000;
+        QTRY_VERIFY(FileBytes(path).count('\n') >= 5);
+        rig.frame.UpdateCommandStates();
+        const QRegularExpression progress(QStringLiteral("^Recording 0:01:05, (\\d+) lines$"));
+        const QRegularExpressionMatch match = progress.match(rig.frame.PaneText(4));
+        QVERIFY2(match.hasMatch(), qPrintable(rig.frame.PaneText(4)));
+        QVERIFY(match.captured(1).toInt() >= 5);
+        rig.frame.Action(settings_command::kStopSaving)->trigger();
+        QCOMPARE(rig.frame.PaneText(4), QString());
+
+        const QString unwritable = folder.filePath(QStringLiteral("gone/run.dat"));
+        rig.frame.SetDataFileChooser([&] { return unwritable; });
+        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        QTRY_VERIFY(rig.frame.PaneText(4).startsWith(QStringLiteral("Cannot write ") + unwritable + ": "));
+        QTRY_COMPARE(rig.messages.messages.size(), 1);
+        QVERIFY(rig.messages.messages.first().contains(unwritable));
+        QTest::qWait(200);  // more lines fail; no second message
+        QCOMPARE(rig.messages.messages.size(), 1);
+        QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));
+    }
+
+    // What the desktop program records, set up through its own windows, is
+    // byte for byte what the engine writes for the same readings and settings.
+    void recordingMatchesTheEngineForTheSameReadings() {
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        config.noise = 0.05;
+        Rig rig(config);
+        rig.frame.Connect();
+        rig.frame.Action(frame_command::kShowDataSampling)->trigger();
+        // 10 a second, periods of 1 second, 3 of them, time stamps.
+        ApplySampling(rig.frame.DataSampling(), 0, QStringLiteral("1"), 0, QStringLiteral("3"), 1, 1);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("desktop.dat"));
+        rig.frame.SetDataFileChooser([&] { return path; });
+        rig.frame.Action(settings_command::kStartSavingBoth)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session.Snapshot().Recording(), 10000);  // the last period ends it
+        const QByteArray recorded = FileBytes(path);
+        const std::vector<float> readings = StampedReadings(recorded);
+        QCOMPARE(readings.size(), std::size_t{30});
+
+        test::RecordingNotifier notifier;
+        AcquisitionEngine engine(notifier);
+        SamplingSettings sampling;
+        sampling.sampleRate = 0;
+        sampling.periodValue = 1;
+        sampling.periodUnit = 0;
+        sampling.totalValue = 3;
+        sampling.totalMode = 1;
+        sampling.timeStamp = 1;
+        QCOMPARE(rig.session.Snapshot().acquisition.Sampling().periodValue, 1);
+        engine.ApplySampling(rig.session.Snapshot().acquisition.Sampling());
+        QCOMPARE(engine.Snapshot().acquisition.Sampling(), sampling);  // the window stored what was typed
+        const QString expected = folder.filePath(QStringLiteral("engine.dat"));
+        engine.StartSaving(expected.toStdString(), RecordingKind::Both);
+        for (float reading : readings) engine.NewValue(reading);
+        QCOMPARE(recorded, FileBytes(expected));
+        QCOMPARE(recorded.count("Maximum: "), 3);
+    }
+
+    // "Zero Offset" waits as long as the head needs: a photodiode head may
+    // take far longer than the usual time-out to zero.
+    void zeroOffsetWaitsLongerForAPhotodiodeHead_data() {
+        QTest::addColumn<int>("head");
+        QTest::addColumn<bool>("connectedAfter");
+        QTest::newRow("photodiode: the long wait") << int(sim::HeadKind::Photodiode) << true;
+        QTest::newRow("power: the usual time-out") << int(sim::HeadKind::Power) << false;
+    }
+    void zeroOffsetWaitsLongerForAPhotodiodeHead() {
+        QFETCH(int, head);
+        QFETCH(bool, connectedAfter);
+        sim::MeterConfig config;
+        config.head = static_cast<sim::HeadKind>(head);
+        config.zeroDuration = milliseconds(3300);  // beyond the usual 3000 ms
+        Rig rig(config);
+        rig.frame.Connect();
+        rig.frame.Action(settings_command::kZeroOffsetMenu)->trigger();
+        QCOMPARE(rig.session.IsConnected(), connectedAfter);
+        // A time-out tells the user once and closes the link.
+        QTest::qWait(100);
+        QCOMPARE(rig.messages.messages.size(), connectedAfter ? 0 : 1);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    }
+
+    // A setting the meter refuses leaves the program's state, and so the
+    // check marks, as they were.
+    void aRefusedSettingChangesNothing() {
+        sim::MeterConfig config;
+        config.userMultiplier = 2.0f;
+        Rig rig(config);
+        rig.frame.Connect();
+        sim::MeterFaults faults;
+        faults.errorReply["*MUL"] = "E04";
+        rig.meter.SetFaults(faults);
+        test::AnswerNumberDialog(QStringLiteral("1"));
+        rig.frame.Action(settings_command::kMultiplier)->trigger();
+        QCOMPARE(rig.meter.Commands().back(), std::string("*MUL00000001"));
+        QCOMPARE(rig.session.State().userMultiplier, 2.0f);
+        rig.frame.UpdateCommandStates();
+        QVERIFY(rig.frame.Action(settings_command::kMultiplier)->isChecked());
+        QVERIFY(!rig.frame.Action(settings_command::kNone)->isChecked());
+        QVERIFY(rig.session.IsConnected());
+    }
+};
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::MainWindowToolsTest)
+#include "MainWindowToolsTest.moc"

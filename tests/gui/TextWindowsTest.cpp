@@ -1,0 +1,104 @@
+#include <QFont>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include "gui/windows/StatisticsWindow.h"
+#include "gui/windows/StatusWindow.h"
+#include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
+#include "tests/support/RecordingObserver.h"
+
+namespace corvane {
+
+namespace {
+
+int ShownFontHeight(const TextWindow& window) {
+    return window.findChild<QPlainTextEdit*>(QStringLiteral("report"))->font().pixelSize();
+}
+
+QAction* MenuItem(const TextWindow& window, const QString& menu, const QString& item) {
+    for (QAction* top : window.MenuBar()->actions()) {
+        if (top->text() != menu) continue;
+        for (QAction* action : top->menu()->actions()) {
+            if (action->text() == item) return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+class TextWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void reportsRefreshWhileHidden();
+    void fontUpHasNoLimitAndDownStopsAtTwo();
+    void statisticsMenuAsksTheMainWindow();
+
+private:
+    test::RecordingObserver observer_;
+};
+
+// Both windows rebuild their reports on their own once a second, so a
+// window shown after an hour shows the present, not the hour-old text.
+void TextWindowsTest::reportsRefreshWhileHidden() {
+    MeterSession session(observer_);
+    StatisticsWindow statistics(session.Engine());
+    StatusWindow status(session);
+    QVERIFY(!statistics.isVisible() && !status.isVisible());
+    QVERIFY(statistics.Text().contains(QStringLiteral("Maximum: Out\n")));
+    QVERIFY(status.Text().startsWith(QStringLiteral("Detector Name : No Detector\n")));
+
+    session.Engine().Store().Update([](DeviceState& s, DeviceMemoryImage&) {
+        s.wavelength = 532;
+        s.detectorName = "CV-30";
+    });
+    session.Engine().StartStatistics();
+    session.Engine().NewValue(2e-6f);
+    QTRY_VERIFY(status.Text().contains(QStringLiteral("Lambda : 532 nm\n")));
+    QVERIFY(status.Text().startsWith(QStringLiteral("Detector Name : CV-30\n")));
+    // The meter's prefix for micro is an 8-bit character; the window shows it as such.
+    QTRY_VERIFY(statistics.Text().startsWith(QStringLiteral("Value: 2.0000 \u00B5W\n")));
+    QVERIFY(!statistics.isVisible() && !status.isVisible());
+    QVERIFY(!statistics.Text().contains(QLatin1Char('\r')));
+}
+
+void TextWindowsTest::fontUpHasNoLimitAndDownStopsAtTwo() {
+    MeterSession session(observer_);
+    StatusWindow window(session);
+    QCOMPARE(window.FontHeight(), 14);
+    QCOMPARE(ShownFontHeight(window), 14);
+    QAction* up = MenuItem(window, QStringLiteral("Font"), QStringLiteral("UP"));
+    QAction* down = MenuItem(window, QStringLiteral("Font"), QStringLiteral("Down"));
+    QVERIFY(up && down);
+    for (int i = 0; i < 20; ++i) up->trigger();
+    QCOMPARE(window.FontHeight(), 54);
+    QCOMPARE(ShownFontHeight(window), 54);
+    for (int i = 0; i < 40; ++i) down->trigger();
+    QCOMPARE(window.FontHeight(), 2);
+    QCOMPARE(ShownFontHeight(window), 2);
+    // A height from a layout record takes effect at once.
+    window.SetFontHeight(20);
+    QCOMPARE(ShownFontHeight(window), 20);
+}
+
+void TextWindowsTest::statisticsMenuAsksTheMainWindow() {
+    MeterSession session(observer_);
+    StatisticsWindow window(session.Engine());
+    QSignalSpy starts(&window, &StatisticsWindow::startRequested);
+    QSignalSpy stops(&window, &StatisticsWindow::stopRequested);
+    MenuItem(window, QStringLiteral("Statistics"), QStringLiteral("Start"))->trigger();
+    MenuItem(window, QStringLiteral("Statistics"), QStringLiteral("Stop"))->trigger();
+    QCOMPARE(starts.count(), 1);
+    QCOMPARE(stops.count(), 1);
+    QVERIFY(MenuItem(window, QStringLiteral("Statistics"), QStringLiteral("Start")) == window.StartAction());
+    // The status window has the font menu only.
+    StatusWindow status(session);
+    QCOMPARE(status.MenuBar()->actions().size(), 1);
+}
+
+}  // namespace corvane
+
+QTEST_MAIN(corvane::TextWindowsTest)
+#include "TextWindowsTest.moc"
