@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include <QApplication>
@@ -10,10 +11,49 @@
 
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
+#include "gui/app/WindowPicture.h"
 #include "gui/menus/ToolBarIcons.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/ToolWindow.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
+#include "ui/CommandIds.h"
+
+namespace {
+
+// The tool windows --open can show once connected, by the menu item that shows them.
+const std::map<QString, int>& OpenableWindows() {
+    namespace id = corvane::frame_command;
+    static const std::map<QString, int> windows = {
+        {QStringLiteral("statistics"), id::kShowStatistics},
+        {QStringLiteral("status"), id::kShowStatus},
+        {QStringLiteral("sampling"), id::kShowDataSampling},
+    };
+    return windows;
+}
+
+// Connects (when a port is known), starts a statistics run if asked, then
+// shows the windows asked for.
+void ConnectAndOpen(corvane::MainWindow& frame, bool connect, bool startStatistics, const QStringList& windows) {
+    if (connect) frame.Connect();
+    if (startStatistics) frame.Action(corvane::settings_command::kStartStatistics)->trigger();
+    for (const QString& name : windows) {
+        const auto found = OpenableWindows().find(name.trimmed().toLower());
+        if (found != OpenableWindows().end()) frame.Action(found->second)->trigger();
+    }
+}
+
+// The main window and the tool windows it shows, as one picture.
+void SavePicture(corvane::MainWindow& frame, const QString& path) {
+    std::vector<QWidget*> shown;
+    for (corvane::ToolWindow* window : frame.ToolWindows()) {
+        if (window->isVisible()) shown.push_back(window);
+    }
+    if (!corvane::PictureOfWindows(frame, shown).save(path))
+        std::cerr << "Cannot save " << path.toStdString() << std::endl;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -29,13 +69,20 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Start the virtual meter and connect to it."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Save a picture of the main window to <file> and quit."),
-                                        QStringLiteral("file"));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the main window and its open tool windows to <file> and quit."),
+        QStringLiteral("file"));
     const QCommandLineOption screenshotAfter(QStringLiteral("screenshot-after"),
                                              QStringLiteral("Milliseconds to wait before the picture (default 3000)."),
                                              QStringLiteral("ms"), QStringLiteral("3000"));
-    parser.addOptions({simulate, screenshot, screenshotAfter});
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QStringLiteral("Show these windows once connected, comma-separated: statistics, status, sampling."),
+        QStringLiteral("windows"));
+    const QCommandLineOption startStatistics(QStringLiteral("start-statistics"),
+                                             QStringLiteral("Start a statistics run once connected."));
+    parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics});
     parser.addPositionalArgument(QStringLiteral("port"),
                                  QStringLiteral("The serial port to connect to at start (ttyUSB0 or a device path)."));
     parser.process(app);
@@ -46,7 +93,6 @@ int main(int argc, char** argv) {
     QString port = parser.positionalArguments().join(QLatin1Char(' '));
     if (parser.isSet(simulate)) {
         corvane::sim::MeterConfig config;
-        config.noise = 0.002;
         meter = std::make_unique<corvane::sim::VirtualMeter>(config);
         if (!meter->Start()) {
             std::cerr << "Cannot start the virtual meter: " << meter->ErrorText() << std::endl;
@@ -61,10 +107,14 @@ int main(int argc, char** argv) {
         corvane::MainWindow frame({session, observer, messages});
         frame.SetCommandLinePort(port);
         frame.show();
-        if (!port.isEmpty()) QTimer::singleShot(0, &frame, &corvane::MainWindow::Connect);
+        const QStringList windows = parser.value(open).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const bool runStatistics = parser.isSet(startStatistics);
+        QTimer::singleShot(0, &frame, [&frame, &port, runStatistics, windows] {
+            ConnectAndOpen(frame, !port.isEmpty(), runStatistics, windows);
+        });
         if (parser.isSet(screenshot)) {
             QTimer::singleShot(parser.value(screenshotAfter).toInt(), &frame, [&] {
-                frame.grab().save(parser.value(screenshot));
+                SavePicture(frame, parser.value(screenshot));
                 frame.close();
             });
         }

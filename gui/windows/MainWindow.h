@@ -76,6 +76,7 @@ public:
 
     // A tool window the frame hides and restores with itself.
     void AddToolWindow(ToolWindow* window) { toolWindows_.push_back(window); }
+    const std::vector<ToolWindow*>& ToolWindows() const { return toolWindows_; }
 
 protected:
     void changeEvent(QEvent* event) override;
