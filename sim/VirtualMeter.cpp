@@ -14,10 +14,10 @@
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <thread>
 
 #include "sim/CommandParser.h"
+#include "sim/LaserSignal.h"
 #include "sim/MeterReplies.h"
 #include "sim/PseudoTerminal.h"
 
@@ -46,7 +46,7 @@ struct VirtualMeter::Impl {
     explicit Impl(MeterConfig initial)
         : config(std::move(initial)),
           energyMode(config.head == HeadKind::Energy),
-          random(config.seed),
+          signal(config),
           parser(config.commandTimeout),
           wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
@@ -68,8 +68,8 @@ struct VirtualMeter::Impl {
     bool energyMode;
     bool streaming = false;
     Clock::time_point nextReading{};
-    std::mt19937 random;
-    std::normal_distribution<double> gaussian{0.0, 1.0};
+    long readingsSent = 0;
+    LaserSignal signal;
     CommandParser parser;
     std::string received;
     std::vector<std::string> commands;
@@ -107,9 +107,10 @@ struct VirtualMeter::Impl {
         return energyMode ? 1 : 0;
     }
 
-    milliseconds PeriodLocked() const {
-        const milliseconds period = energyMode ? config.pulsePeriod : config.readingPeriod;
-        return std::max(period, milliseconds{1});
+    std::chrono::microseconds PeriodLocked() const {
+        const std::chrono::microseconds period =
+            energyMode ? std::chrono::microseconds(config.pulsePeriod) : config.readingPeriod;
+        return std::max(period, std::chrono::microseconds{100});
     }
 
     void StartStreamingLocked(Clock::time_point now) {
@@ -117,10 +118,7 @@ struct VirtualMeter::Impl {
         streaming = true;
     }
 
-    std::string ReadingLineLocked() {
-        const double value = config.level * (1.0 + config.noise * gaussian(random));
-        return FormatNumber(value) + "\r\n";
-    }
+    std::string ReadingLineLocked() { return FormatNumber(signal.Next(PeriodLocked(), energyMode)) + "\r\n"; }
 
     // ---- the meter's answers -------------------------------------------------
 
@@ -243,7 +241,10 @@ struct VirtualMeter::Impl {
             AnswerLocked(command, now);
         }
         if (streaming && now >= nextReading) {
-            if (outbox.size() < kOutboxLimit) outbox += ReadingLineLocked();
+            if (outbox.size() < kOutboxLimit) {
+                outbox += ReadingLineLocked();
+                ++readingsSent;
+            }
             nextReading += PeriodLocked();
             if (nextReading <= now) nextReading = now + PeriodLocked();
         }
@@ -396,6 +397,7 @@ void VirtualMeter::SetFaults(MeterFaults faults) {
 void VirtualMeter::SetLevel(double level) {
     std::lock_guard lock(impl_->mutex);
     impl_->config.level = level;
+    impl_->signal.SetLevel(level);
 }
 
 void VirtualMeter::SendRaw(const std::string& bytes) {
@@ -447,6 +449,11 @@ bool VirtualMeter::WaitForCommand(const std::string& command, std::chrono::milli
             return seen == command || seen.compare(0, kCommandNameLength, command) == 0;
         });
     });
+}
+
+long VirtualMeter::ReadingsSent() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->readingsSent;
 }
 
 bool VirtualMeter::Streaming() const {

@@ -37,6 +37,7 @@ bool CliSession::Connect(const ConnectOptions& options) {
     if (options.port == "sim") {
         sim::MeterConfig config;
         config.head = options.simHead;
+        if (options.simSteady) config.MakeSteady();
         meter_ = std::make_unique<sim::VirtualMeter>(config);
         if (!meter_->Start()) {
             std::cerr << "Cannot start the virtual meter: " << meter_->ErrorText() << std::endl;

@@ -30,6 +30,7 @@ struct ConnectOptions {
     std::string port;                              // a name, a path, or "sim"
     std::chrono::milliseconds settle{1000};        // pause after opening, before the exchange
     sim::HeadKind simHead = sim::HeadKind::Power;  // for "sim"
+    bool simSteady = false;                        // for "sim": a constant reading
 };
 
 // One connection to a meter for the length of a command: the meter session,

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 10000));
     app.add_option("--sim-head", connect.simHead, "the virtual meter's head, for PORT \"sim\"")
         ->transform(CLI::CheckedTransformer(heads, CLI::ignore_case));
+    app.add_flag("--sim-steady", connect.simSteady, "a constant reading from the virtual meter, for PORT \"sim\"");
 
     auto* ports = app.add_subcommand("ports", "list the serial ports, one a line");
 

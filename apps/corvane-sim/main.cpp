@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -42,9 +43,14 @@ std::pair<std::string, std::string> SplitAssignment(const std::string& text, con
 int main(int argc, char** argv) {
     MeterConfig config;
     MeterFaults faults;
-    int periodMs = static_cast<int>(config.readingPeriod.count());
+    int periodMs =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(config.readingPeriod).count());
+    double rate = 0.0;
     int pulseMs = static_cast<int>(config.pulsePeriod.count());
     int zeroMs = static_cast<int>(config.zeroDuration.count());
+    int driftPeriodS = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(config.driftPeriod).count());
+    int stepEveryS = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(config.stepEvery).count());
+    bool steady = false;
     std::vector<std::string> noReply;
     std::vector<std::string> delays;
     std::vector<std::string> errors;
@@ -67,13 +73,38 @@ int main(int argc, char** argv) {
     app.add_option("--serial", config.serialNumber, "Serial number line answered to *SNN")->capture_default_str();
     app.add_option("--wavelength", config.wavelength, "Wavelength in nm")->capture_default_str();
     app.add_option("--level", config.level, "Mean reading, W or J")->capture_default_str();
-    app.add_option("--noise", config.noise, "Relative noise of the readings (0.01 = 1 %)")
-        ->check(CLI::NonNegativeNumber)
-        ->capture_default_str();
-    app.add_option("--seed", config.seed, "Seed of the noise, for repeatable runs")->capture_default_str();
-    app.add_option("--period-ms", periodMs, "Time between power readings")
+    CLI::Option* noise = app.add_option("--noise", config.noise, "Relative noise of the readings (0.01 = 1 %)")
+                             ->check(CLI::NonNegativeNumber)
+                             ->capture_default_str();
+    CLI::Option* drift =
+        app.add_option("--drift", config.drift, "Relative reach of the slow drift, either side of the level")
+            ->check(CLI::NonNegativeNumber)
+            ->capture_default_str();
+    app.add_option("--drift-period-s", driftPeriodS, "Typical time of one swing of the drift")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
+    CLI::Option* stepSize = app.add_option("--step-size", config.stepSize, "Relative size of a step of the level")
+                                ->check(CLI::NonNegativeNumber)
+                                ->capture_default_str();
+    app.add_option("--step-every-s", stepEveryS, "Mean time between two steps of the level")
+        ->check(CLI::PositiveNumber)
+        ->capture_default_str();
+    CLI::Option* scatter =
+        app.add_option("--scatter", config.pulseScatter, "Relative pulse-to-pulse scatter of energy readings")
+            ->check(CLI::NonNegativeNumber)
+            ->capture_default_str();
+    app.add_flag("--steady", steady, "A constant reading: no noise, drift, steps or scatter")
+        ->excludes(noise)
+        ->excludes(drift)
+        ->excludes(stepSize)
+        ->excludes(scatter);
+    app.add_option("--seed", config.seed, "Seed of the signal, for repeatable runs")->capture_default_str();
+    CLI::Option* period = app.add_option("--period-ms", periodMs, "Time between power readings")
+                              ->check(CLI::PositiveNumber)
+                              ->capture_default_str();
+    app.add_option("--rate", rate, "Power readings a second, in place of --period-ms (up to 10000)")
+        ->check(CLI::Range(0.001, 10000.0))
+        ->excludes(period);
     app.add_option("--pulse-ms", pulseMs, "Time between energy pulses")
         ->check(CLI::PositiveNumber)
         ->capture_default_str();
@@ -107,9 +138,13 @@ int main(int argc, char** argv) {
         return app.exit(e);
     }
     config.head = heads.at(CLI::detail::to_lower(head));
-    config.readingPeriod = std::chrono::milliseconds{periodMs};
+    config.readingPeriod = rate > 0.0 ? std::chrono::microseconds{std::llround(1e6 / rate)}
+                                      : std::chrono::microseconds{std::chrono::milliseconds{periodMs}};
     config.pulsePeriod = std::chrono::milliseconds{pulseMs};
     config.zeroDuration = std::chrono::milliseconds{zeroMs};
+    config.driftPeriod = std::chrono::seconds{driftPeriodS};
+    config.stepEvery = std::chrono::seconds{stepEveryS};
+    if (steady) config.MakeSteady();
 
     // Block the stop signals before the meter's thread starts, so that it
     // inherits the mask and only sigwait below takes them. A shell starts
@@ -136,5 +171,6 @@ int main(int argc, char** argv) {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     meter.Stop();
+    std::cerr << "readings sent: " << meter.ReadingsSent() << std::endl;
     return 0;
 }

@@ -135,7 +135,7 @@ TEST(Cli, SetRefusesWhatIsNotANumberWithoutConnecting) {
 }
 
 TEST(Cli, RecordWritesEveryPeriodAndEndsByItself) {
-    sim::MeterConfig config;
+    sim::MeterConfig config = sim::MeterConfig::Steady();
     config.readingPeriod = milliseconds(20);
     RunningMeter m(config);
     test::TempFolder dir;
@@ -179,7 +179,7 @@ TEST(Cli, RecordInEnergyModeReportsThePulsesOfAPeriod) {
 }
 
 TEST(Cli, RecordStopsCleanlyOnSigterm) {
-    sim::MeterConfig config;
+    sim::MeterConfig config = sim::MeterConfig::Steady();
     config.readingPeriod = milliseconds(10);
     RunningMeter m(config);
     test::TempFolder dir;
@@ -256,7 +256,7 @@ TEST(Cli, WatchWritesTheReadingAsTheMainViewDoes) {
         {{"--scale", "24"}, "0.012 W"},
     };
     for (const Case& c : cases) {
-        RunningMeter m;
+        RunningMeter m(sim::MeterConfig::Steady());
         std::vector<std::string> arguments = {"watch", m.meter.DevicePath(), "--seconds", "0.7"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         test::Subprocess cli(Cli(arguments));

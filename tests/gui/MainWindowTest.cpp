@@ -236,7 +236,7 @@ private slots:
     // Recording from the window appends to the chosen file, shows "REC" while
     // it runs and ends with "Stop Saving"; a cancelled choice changes nothing.
     void recordingAppendsToTheChosenFile() {
-        sim::MeterConfig config;
+        sim::MeterConfig config = sim::MeterConfig::Steady();
         config.readingPeriod = milliseconds(20);
         Rig rig(config);
         rig.frame.Connect();

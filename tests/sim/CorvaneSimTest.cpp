@@ -33,7 +33,8 @@ TEST(CorvaneSim, PrintsItsDeviceServesItAndStopsOnSigterm) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> args{CORVANE_SIM_PROGRAM, "--firmware", "1.10", "--head", "energy"};
+    std::vector<std::string> args{CORVANE_SIM_PROGRAM, "--firmware", "1.10", "--head",     "energy",
+                                  "--steady",          "--level",    "0.5",  "--pulse-ms", "20"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -51,6 +52,8 @@ TEST(CorvaneSim, PrintsItsDeviceServesItAndStopsOnSigterm) {
         ASSERT_TRUE(client.IsOpen()) << path;
         EXPECT_EQ(client.Ask("*VER"), "Version 1.10 Corvane virtual meter");
         EXPECT_EQ(client.Ask("*CMW"), "ACK") << "an energy head";
+        EXPECT_EQ(client.Ask("*CAU"), "ACK");
+        EXPECT_EQ(client.ReadLine(), "0.5") << "steady pulses at the level";
     }
 
     ASSERT_EQ(::kill(pid, SIGTERM), 0);

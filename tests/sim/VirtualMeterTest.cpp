@@ -175,7 +175,7 @@ TEST(VirtualMeter, StreamsReadingsFromStartUntilStop) {
 }
 
 TEST(VirtualMeter, InjectsFaultsIntoItsReplies) {
-    VirtualMeter meter;
+    VirtualMeter meter(MeterConfig::Steady());
     ASSERT_TRUE(meter.Start()) << meter.ErrorText();
     MeterClient client(meter.DevicePath());
 
@@ -212,7 +212,7 @@ TEST(VirtualMeter, InjectsFaultsIntoItsReplies) {
 }
 
 TEST(VirtualMeter, SendsInjectedBytesAsTheyStand) {
-    VirtualMeter meter;
+    VirtualMeter meter(MeterConfig::Steady());
     ASSERT_TRUE(meter.Start()) << meter.ErrorText();
     MeterClient client(meter.DevicePath());
 
