@@ -23,6 +23,7 @@ void AcquisitionEngine::NewValue(float value) {
     {
         std::lock_guard lock(mutex_);
         rawValue_ = value;
+        readings_.Push(value);  // under our lock: a run starts between the same two readings here and in statistics_
         ProcessValue(energyMode, queued);
     }
     // Only a value that wrote something waits for the file: the others must
@@ -127,6 +128,7 @@ EngineSnapshot AcquisitionEngine::Snapshot() const {
     snapshot.rawValue = rawValue_;
     snapshot.view = view_;
     snapshot.recording = recording_;
+    snapshot.statisticsRunStart = statisticsRunStart_;
     return snapshot;
 }
 
@@ -176,6 +178,7 @@ void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind)
         acquisition_.saveStatistics = kind != RecordingKind::Raw ? 1 : 0;
         if (kind != RecordingKind::Raw) {
             statistics_.running = 1;
+            statisticsRunStart_ = readings_.NextSequence();
         }
         dataFile_.BeginRecording(path);  // in order with the lines queued before and after
     }
@@ -199,6 +202,7 @@ void AcquisitionEngine::StartStatistics() {
     statistics_.ResetStatistics();
     Restart();
     statistics_.running = 1;
+    statisticsRunStart_ = readings_.NextSequence();
 }
 
 void AcquisitionEngine::StopStatistics() {

@@ -10,6 +10,7 @@
 #include "measure/DataFileFormatter.h"
 #include "measure/EngineSnapshot.h"
 #include "measure/MonitorAcquisition.h"
+#include "measure/ReadingHistory.h"
 #include "measure/RecordingKind.h"
 #include "measure/SamplingSettings.h"
 #include "measure/Statistics.h"
@@ -37,9 +38,11 @@ namespace corvane {
 // LowestScaleIndex() or RecordingFault(), which take no file lock.
 //
 // Lock order: store, then engine, each released before the next; the outbox's
-// queue lock may be taken under the engine's (it is a leaf); the file lock
-// only with neither the store's nor the engine's held, and never the engine's
-// while it is held. The notifier is called with no lock held.
+// queue lock and the reading history's lock may be taken under the engine's
+// (both are leaves); the file lock only with neither the store's nor the
+// engine's held, and never the engine's while it is held. The notifier is
+// called with no lock held. A reader of Readings() takes the history's lock
+// alone.
 class AcquisitionEngine : public ReadingSink {
 public:
     explicit AcquisitionEngine(Notifier& notifier, const TickSource& ticks = SystemTicks());
@@ -49,9 +52,13 @@ public:
     DeviceStateStore& Store() { return store_; }
     const DeviceStateStore& Store() const { return store_; }
 
-    // A reading: stored as rawValue, then thinned, recorded, added to the
-    // statistics and counted against the period.
+    // A reading: stored as rawValue and in the reading history, then thinned,
+    // recorded, added to the statistics and counted against the period.
     void NewValue(float value) override;
+
+    // Every reading received, before thinning, numbered in order; a statistics
+    // run's readings start at EngineSnapshot::statisticsRunStart.
+    const ReadingHistory& Readings() const { return readings_; }
 
     EngineSnapshot Snapshot() const;
     // The statistics window's once-a-second refresh: while a run is active
@@ -113,13 +120,17 @@ private:
     const TickSource& ticks_;
     DeviceStateStore store_;
 
-    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, formatter_, recording_.
+    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, formatter_, recording_,
+                                //!< statisticsRunStart_.
     Statistics statistics_;
     MonitorAcquisition acquisition_;
     float rawValue_ = 0.0f;
     ViewChoices view_;
     DataFileFormatter formatter_;
     RecordingProgress recording_;
+    std::uint64_t statisticsRunStart_ = 0;
+
+    ReadingHistory readings_;  // has its own lock, a leaf
 
     DataFileOutbox dataFile_;  // has its own locks, see the class note
 };

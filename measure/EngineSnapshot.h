@@ -24,6 +24,9 @@ struct EngineSnapshot {
     ViewChoices view;
     int energyMode = 0;  // from DeviceState: 1 while readings are pulse energies
     RecordingProgress recording;
+    // The reading history's number of the first reading of the latest
+    // statistics run (0 before any run).
+    std::uint64_t statisticsRunStart = 0;
 
     // Any of the three recording flags is set: the status bar shows "REC".
     bool Recording() const {

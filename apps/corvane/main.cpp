@@ -25,9 +25,12 @@ namespace {
 const std::map<QString, int>& OpenableWindows() {
     namespace id = corvane::frame_command;
     static const std::map<QString, int> windows = {
+        {QStringLiteral("histogram"), id::kShowHistogram},
+        {QStringLiteral("needle"), id::kShowNeedle},
+        {QStringLiteral("distribution"), id::kShowDistribution},
         {QStringLiteral("statistics"), id::kShowStatistics},
         {QStringLiteral("status"), id::kShowStatus},
-        {QStringLiteral("sampling"), id::kShowDataSampling},
+        {QStringLiteral("sampling"), id::kShowDataSampling},  // one a line
     };
     return windows;
 }
@@ -76,13 +79,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption screenshotAfter(QStringLiteral("screenshot-after"),
                                              QStringLiteral("Milliseconds to wait before the picture (default 3000)."),
                                              QStringLiteral("ms"), QStringLiteral("3000"));
-    const QCommandLineOption open(
-        QStringLiteral("open"),
-        QStringLiteral("Show these windows once connected, comma-separated: statistics, status, sampling."),
-        QStringLiteral("windows"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Show these windows once connected, comma-separated: histogram, "
+                                                 "needle, distribution, statistics, status, sampling."),
+                                  QStringLiteral("windows"));
     const QCommandLineOption startStatistics(QStringLiteral("start-statistics"),
                                              QStringLiteral("Start a statistics run once connected."));
-    parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics});
+    const QCommandLineOption quitAfter(
+        QStringLiteral("quit-after"),
+        QStringLiteral("Close after <ms> milliseconds and print the number of readings received (benchmarks)."),
+        QStringLiteral("ms"));
+    parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics, quitAfter});
     parser.addPositionalArgument(QStringLiteral("port"),
                                  QStringLiteral("The serial port to connect to at start (ttyUSB0 or a device path)."));
     parser.process(app);
@@ -118,7 +125,11 @@ int main(int argc, char** argv) {
                 frame.close();
             });
         }
+        if (parser.isSet(quitAfter)) {
+            QTimer::singleShot(parser.value(quitAfter).toInt(), &frame, &QWidget::close);
+        }
         status = QApplication::exec();
     }
+    if (parser.isSet(quitAfter)) std::cout << "readings received: " << session.Readings() << std::endl;
     return status;
 }

@@ -18,7 +18,10 @@
 #include "gui/menus/ToolBarIcons.h"
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/DataSamplingWindow.h"
+#include "gui/windows/DistributionWindow.h"
+#include "gui/windows/HistogramWindow.h"
 #include "gui/windows/MainView.h"
+#include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
 #include "gui/windows/ToolWindow.h"
@@ -149,6 +152,8 @@ void MainWindow::BuildToolBar() {
     const Button buttons[] = {
         {settings_command::kZeroOffsetMenu, settings_command::kZeroOffsetToolBar, ToolBarImage::ZeroOffset,
          "Take the present reading as the meter's zero", true},
+        {id::kShowHistogram, id::kHistogramButton, ToolBarImage::Histogram, "Show the reading against time"},
+        {id::kShowNeedle, id::kNeedleButton, ToolBarImage::Needle, "Show the tuning needle"},
         {id::kShowStatistics, id::kStatisticsButton, ToolBarImage::Statistics, "Show the statistics", true},
         {0, id::kStatusButton, ToolBarImage::StatusReport, "Show the meter's settings"},
         {id::kShowDataSampling, id::kDataSamplingButton, ToolBarImage::DataSampling,

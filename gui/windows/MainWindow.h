@@ -22,6 +22,9 @@ class MeterSession;
 class PortDialog;
 class QtSessionObserver;
 class DataSamplingWindow;
+class DistributionWindow;
+class HistogramWindow;
+class NeedleWindow;
 class StatisticsWindow;
 class StatusWindow;
 class ToolWindow;
@@ -38,8 +41,9 @@ struct FrameParts {
 
 // The main window: menus, tool bar, status bar and the main view;
 // connecting and disconnecting; the wavelength popups; the meter-settings,
-// recording and statistics commands; the tool windows it owns (the reports
-// and the data sampling), kept in step with its own minimising and restoring.
+// recording and statistics commands; the tool windows it owns (the charts,
+// the reports and the data sampling), kept in step with its own minimising
+// and restoring.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -66,9 +70,12 @@ public:
     // The status bar's panes: 0 the connection, 1 "ATT", 2 the wavelength,
     // 3 "REC", 4 the recording's progress or why its file cannot be written.
     QString PaneText(int pane) const;
+    NeedleWindow& Needle() const { return *needleWindow_; }
+    HistogramWindow& Histogram() const { return *histogramWindow_; }
     StatisticsWindow& Statistics() const { return *statisticsWindow_; }
     StatusWindow& StatusReport() const { return *statusWindow_; }
     DataSamplingWindow& DataSampling() const { return *dataSamplingWindow_; }
+    DistributionWindow& Distribution() const { return *distributionWindow_; }
 
     // Where "Start Saving ..." asks for its data file; empty: cancelled. The
     // save dialog unless set (tests answer without a dialog).
@@ -133,9 +140,12 @@ private:
     std::map<int, QAction*> actions_;
     std::vector<QLabel*> panes_;
     std::vector<ToolWindow*> toolWindows_;
+    std::unique_ptr<NeedleWindow> needleWindow_;
+    std::unique_ptr<HistogramWindow> histogramWindow_;
     std::unique_ptr<StatisticsWindow> statisticsWindow_;
     std::unique_ptr<StatusWindow> statusWindow_;
     std::unique_ptr<DataSamplingWindow> dataSamplingWindow_;
+    std::unique_ptr<DistributionWindow> distributionWindow_;
     QString commandLinePort_;
     ConnectionClock clock_;
     QTimer frameTimer_;   // timer 1: the connection time, from the first connection on

@@ -3,6 +3,8 @@
 
 #include "gui/app/WaitCursor.h"
 #include "gui/dialogs/PortDialog.h"
+#include "gui/windows/DistributionWindow.h"
+#include "gui/windows/HistogramWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"
@@ -28,6 +30,11 @@ void MainWindow::ConnectWith(bool scan) {
     parts_.session.Settle();
     clock_.Start(parts_.session.Ticks().Now());
     PostConnect();
+    // A new connection starts a new chart and a new distribution.
+    if (parts_.session.IsConnected()) {
+        histogramWindow_->ResetHistory();
+        distributionWindow_->Clear();
+    }
     view_->SetConnectionTitle(dialog.PortLabel());
     UpdateCommandStates();
 }

@@ -1,13 +1,17 @@
-// The frame's tool windows: the report windows of the "Display" menu, the
-// "Data Sampling..." window, and the statistics run of "Ctrl" > "Statistics"
-// (also started and stopped from the statistics window's own menu).
+// The frame's tool windows: the charts and report windows of the "Display"
+// menu, the "Data Sampling..." window, and the statistics run of "Ctrl" >
+// "Statistics" (also started and stopped from the statistics window's own
+// menu).
 
 #include <QMenu>
 
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
 #include "gui/windows/DataSamplingWindow.h"
+#include "gui/windows/DistributionWindow.h"
+#include "gui/windows/HistogramWindow.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
 #include "measure/AcquisitionEngine.h"
@@ -20,28 +24,42 @@ namespace {
 namespace id = frame_command;
 
 // The commands that show a tool window: enabled while connected.
-constexpr int kShowCommands[] = {id::kShowStatus,       id::kStatusButton,     id::kShowStatistics,
-                                 id::kStatisticsButton, id::kShowDataSampling, id::kDataSamplingButton};
+constexpr int kShowCommands[] = {id::kShowHistogram,      id::kHistogramButton,  id::kShowNeedle,
+                                 id::kNeedleButton,       id::kShowStatus,       id::kStatusButton,
+                                 id::kShowStatistics,     id::kStatisticsButton, id::kShowDataSampling,
+                                 id::kDataSamplingButton, id::kShowDistribution};
 
 }  // namespace
 
 void MainWindow::CreateToolWindows() {
+    needleWindow_ = std::make_unique<NeedleWindow>(parts_.session);
+    histogramWindow_ = std::make_unique<HistogramWindow>(parts_.session, parts_.messages);
     statisticsWindow_ = std::make_unique<StatisticsWindow>(parts_.session.Engine());
     statusWindow_ = std::make_unique<StatusWindow>(parts_.session);
     dataSamplingWindow_ = std::make_unique<DataSamplingWindow>(parts_.session.Engine());
+    distributionWindow_ = std::make_unique<DistributionWindow>(parts_.session);
     connect(statisticsWindow_.get(), &StatisticsWindow::startRequested, this, &MainWindow::StartStatistics);
     connect(statisticsWindow_.get(), &StatisticsWindow::stopRequested, this, &MainWindow::StopStatistics);
-    for (ToolWindow* window :
-         std::initializer_list<ToolWindow*>{statisticsWindow_.get(), statusWindow_.get(), dataSamplingWindow_.get()}) {
+    for (ToolWindow* window : std::initializer_list<ToolWindow*>{
+             needleWindow_.get(), histogramWindow_.get(), statisticsWindow_.get(), statusWindow_.get(),
+             dataSamplingWindow_.get(), distributionWindow_.get()}) {
         AddToolWindow(window);
     }
+    needleWindow_->StartTimer();
 }
 
 void MainWindow::AddDisplayItems(QMenu* display) {
+    connect(AddCommand(display, id::kShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
+            [this] { histogramWindow_->Show(true); });
+    connect(AddCommand(display, id::kShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
+            [this] { needleWindow_->Show(true); });
     connect(AddCommand(display, id::kShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
             [this] { ShowStatus(true); });
     connect(AddCommand(display, id::kShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
             [this] { statisticsWindow_->Show(true); });
+    display->addSeparator();
+    connect(AddCommand(display, id::kShowDistribution, QStringLiteral("Distribution")), &QAction::triggered, this,
+            [this] { distributionWindow_->Show(true); });
     connect(display, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 

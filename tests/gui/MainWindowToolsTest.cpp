@@ -66,6 +66,16 @@ private slots:
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("sent");
+        QTest::newRow("Histogram") << kShowHistogram << "Histogram"
+                                   << "";
+        QTest::newRow("Histogram button") << kHistogramButton << "Histogram"
+                                          << "";
+        QTest::newRow("Tuning Needle") << kShowNeedle << "Needle"
+                                       << "";
+        QTest::newRow("Needle button") << kNeedleButton << "Needle"
+                                       << "";
+        QTest::newRow("Distribution") << kShowDistribution << "Distribution"
+                                      << "";
         QTest::newRow("Status") << kShowStatus << "Status"
                                 << "*F02*SNN*CMD";
         QTest::newRow("Status button") << kStatusButton << "Status"
@@ -91,8 +101,7 @@ private slots:
         rig.meter.ClearReceived();
         rig.frame.Action(command)->trigger();
         QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
-        ToolWindow* windows[] = {&rig.frame.Statistics(), &rig.frame.StatusReport(), &rig.frame.DataSampling()};
-        for (ToolWindow* each : windows) {
+        for (ToolWindow* each : rig.frame.ToolWindows()) {
             const bool wanted = each->windowTitle() == window;
             QCOMPARE(each->isVisible(), wanted);
             QCOMPARE(each->IsShown(), wanted ? 1 : 0);
@@ -104,7 +113,7 @@ private slots:
     // the front without making the window part of the layout; the recording
     // goes on either way.
     void statisticsStartAndStop() {
-        sim::MeterConfig config;
+        sim::MeterConfig config = sim::MeterConfig::Steady();
         config.readingPeriod = milliseconds(20);
         Rig rig(config);
         rig.frame.UpdateCommandStates();

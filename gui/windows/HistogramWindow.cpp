@@ -1,0 +1,129 @@
+#include "gui/windows/HistogramWindow.h"
+
+#include <optional>
+#include <string_view>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "base/Windows1252Text.h"
+#include "gui/app/UserMessages.h"
+#include "gui/charts/TimeGraphPainter.h"
+#include "gui/dialogs/NumberDialog.h"
+#include "session/MeterSession.h"
+#include "ui/HistogramScaleMenu.h"
+#include "ui/ScaleCommands.h"
+
+namespace corvane {
+
+namespace {
+
+QString MenuText(std::string_view text) { return QString::fromStdString(ToUtf8FromWindows1252(text)); }
+
+}  // namespace
+
+HistogramWindow::HistogramWindow(const MeterSession& session, UserMessages& messages)
+    : ToolWindow(QStringLiteral("Histogram"), true),
+      session_(session),
+      messages_(messages),
+      history_(session.Ticks().Now()) {
+    // Every paint covers the whole window, so nothing is erased first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(386, 333);
+    sampleTimer_.setObjectName(QStringLiteral("sampleTimer"));
+    sampleTimer_.setInterval(kSamplePeriodMs);
+    connect(&sampleTimer_, &QTimer::timeout, this, &HistogramWindow::TakeSample);
+    sampleTimer_.start();
+}
+
+HistogramWindow::~HistogramWindow() = default;
+
+void HistogramWindow::ResetHistory() {
+    history_.Reset(session_.Ticks().Now());
+    readingsAtReset_ = session_.Engine().Readings().NextSequence();
+    update();
+}
+
+TimeGraphGeometry HistogramWindow::Geometry() const {
+    const ValueRange range = history_.Range();
+    return LayOutTimeGraph(PlotRectFor(width(), height()),
+                           {history_.Samples(), range.max, range.min, energyUnit_ ? "J" : "W"});
+}
+
+void HistogramWindow::TakeSample() {
+    if (!session_.IsConnected()) return;
+    // Until the meter has sent a reading, the latest value is not one of its
+    // readings (a 0 at connection, a value of the last connection).
+    if (session_.Engine().Readings().NextSequence() == readingsAtReset_) return;
+    const EngineSnapshot snapshot = session_.Snapshot();
+    history_.AddSample(session_.Ticks().Now(), snapshot.rawValue);
+    energyUnit_ = snapshot.energyMode != 0;
+    if (isVisible()) update();
+}
+
+std::unique_ptr<QMenu> HistogramWindow::BuildContextMenu() {
+    if (!session_.IsConnected()) return nullptr;
+    auto menu = std::make_unique<QMenu>(QStringLiteral("Menu"), this);
+    connect(menu->addAction(QStringLiteral("Set X Axis...")), &QAction::triggered, this, &HistogramWindow::AskSpan);
+    connect(menu->addAction(QStringLiteral("Reset Histo")), &QAction::triggered, this, &HistogramWindow::ResetHistory);
+    AddScalePopups(*menu);
+    return menu;
+}
+
+void HistogramWindow::AddScalePopups(QMenu& menu) {
+    const DeviceState state = session_.State();
+    for (const ScalePopup popup : HistogramScalePopupsFor(state.mode, state.scaleShifted)) {
+        QMenu* scales = menu.addMenu(QStringLiteral("Scale"));
+        for (const ScaleMenuItem& item : HistogramScaleMenuItems(popup)) {
+            const ScaleCommand* command = FindScaleCommand(item.commandId);
+            if (command == nullptr) continue;
+            // A menu here has no column break: a separator marks where the second column starts.
+            if (item.newColumn) scales->addSeparator();
+            QAction* action = scales->addAction(MenuText(command->menuText));
+            action->setCheckable(true);
+            action->setData(item.commandId);
+            const int commandId = item.commandId;
+            connect(action, &QAction::triggered, this, [this, commandId] { ChooseScale(commandId); });
+        }
+        UpdateScaleChecks(*scales);
+        connect(scales, &QMenu::aboutToShow, this, [this, scales] { UpdateScaleChecks(*scales); });
+    }
+}
+
+void HistogramWindow::UpdateScaleChecks(QMenu& popup) const {
+    for (QAction* action : popup.actions()) {
+        if (!action->isSeparator()) {
+            action->setChecked(HistogramScaleItemChecked(action->data().toInt(), history_.ScaleIndex()));
+        }
+    }
+}
+
+void HistogramWindow::ChooseScale(int commandId) {
+    if (const std::optional<int> index = ScaleIndexForCommand(commandId)) {
+        history_.SetScaleIndex(*index);
+        update();
+    }
+}
+
+void HistogramWindow::AskSpan() {
+    NumberDialog dialog(messages_, this);
+    dialog.SetCaption(QStringLiteral("Set X Axis..."));
+    dialog.SetNumber(history_.Span());
+    if (dialog.exec() == QDialog::Accepted) history_.SetSpan(dialog.Number());
+}
+
+void HistogramWindow::contextMenuEvent(QContextMenuEvent* event) {
+    if (!rect().contains(event->pos())) return;
+    if (std::unique_ptr<QMenu> menu = BuildContextMenu()) menu->exec(event->globalPos());
+}
+
+void HistogramWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    PaintTimeGraph(painter, Geometry());
+}
+
+}  // namespace corvane

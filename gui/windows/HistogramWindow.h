@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QTimer>
+
+#include "gui/windows/ToolWindow.h"
+#include "ui/HistogramHistory.h"
+#include "ui/TimeGraphGeometry.h"
+
+class QContextMenuEvent;
+class QMenu;
+class QPaintEvent;
+
+namespace corvane {
+
+class MeterSession;
+class UserMessages;
+
+// The "Histogram" tool window: a scrolling line chart of the reading against
+// time over the last span seconds (200 by default). Every 200 ms, shown or
+// hidden, it samples the session's latest reading while a meter is connected
+// and repaints when it is visible; while disconnected it keeps its picture.
+// The vertical range is automatic (the samples' extremes) or a fixed scale
+// from 0 to its full scale. The right-click menu, offered while connected,
+// sets the time span, clears the history and chooses the range. The value
+// labels carry "J" while the meter measures energy, "W" otherwise.
+class HistogramWindow : public ToolWindow {
+    Q_OBJECT
+public:
+    static constexpr int kSamplePeriodMs = 200;
+
+    // The sampling timer starts here and runs until the window is destroyed.
+    HistogramWindow(const MeterSession& session, UserMessages& messages);
+    ~HistogramWindow() override;
+
+    // Forgets every sample; times restart from 0 now. For every successful
+    // connection, and the menu's "Reset Histo".
+    void ResetHistory();
+
+    // The values the layout record keeps: the fixed scale's index (-1 for the
+    // automatic range; drawn from the next paint on) and a field stored as read.
+    int ScaleIndex() const { return history_.ScaleIndex(); }
+    void SetScaleIndex(int index) { history_.SetScaleIndex(index); }
+    int Reserved() const { return reserved_; }
+    void SetReserved(int value) { reserved_ = value; }
+    // Seconds of history (not in the layout record); taken at the next sample.
+    float Span() const { return history_.Span(); }
+    void SetSpan(float span) { history_.SetSpan(span); }
+
+    const HistogramHistory& History() const { return history_; }
+    // What the next paint draws, for the window's present size.
+    TimeGraphGeometry Geometry() const;
+
+    // The timer's work: while connected, one sample of the latest reading at
+    // the session's tick count, the history trimmed to the span, and a repaint
+    // when visible.
+    void TakeSample();
+
+    // The right-click menu with its check marks set, or nullptr while no
+    // meter is connected.
+    std::unique_ptr<QMenu> BuildContextMenu();
+    // A scale command of the menu: the fixed scale it names, or automatic.
+    void ChooseScale(int commandId);
+    // "Set X Axis...": asks for the span in the number dialog.
+    void AskSpan();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void AddScalePopups(QMenu& menu);
+    void UpdateScaleChecks(QMenu& popup) const;
+
+    const MeterSession& session_;
+    UserMessages& messages_;
+    HistogramHistory history_;
+    std::int32_t reserved_ = 0;
+    bool energyUnit_ = false;            // the latest sample is a pulse energy, in joules
+    std::uint64_t readingsAtReset_ = 0;  // the engine's reading count when the history began
+    QTimer sampleTimer_{this};
+};
+
+}  // namespace corvane

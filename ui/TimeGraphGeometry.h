@@ -1,0 +1,97 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// One stored reading of a time graph.
+struct GraphPoint {
+    float time = 0.0f;   // seconds since the graph was last reset
+    float value = 0.0f;  // the reading, in watts or joules
+    bool operator==(const GraphPoint&) const = default;
+};
+
+// A pixel of the graph's client area, from its top-left corner.
+struct GraphPixel {
+    int x = 0;
+    int y = 0;
+    bool operator==(const GraphPixel&) const = default;
+};
+
+// The plot area: the frame's corners, its right and bottom edges just outside
+// it (the outline's outermost pixels are right - 1 and bottom - 1).
+struct PlotRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool operator==(const PlotRect&) const = default;
+};
+
+// A straight line whose both ends are drawn.
+struct GraphSegment {
+    GraphPixel first;
+    GraphPixel last;
+    bool operator==(const GraphSegment&) const = default;
+};
+
+// How a label sits on its anchor.
+enum class LabelPlacement {
+    TopCentre,    // top edge at the anchor, centred on it: time labels under the plot
+    RightMiddle,  // right edge at the anchor, centred on it vertically: value labels
+};
+
+// One text of the graph (8-bit, the micro prefix is the byte 0xB5).
+struct GraphLabel {
+    std::string text;
+    GraphPixel anchor;
+    LabelPlacement placement = LabelPlacement::TopCentre;
+    bool operator==(const GraphLabel&) const = default;
+};
+
+// What a time graph shows: its points (oldest first, times not decreasing),
+// the values at the plot's top and bottom edges and the unit letter appended
+// to every value label.
+struct TimeGraphData {
+    std::span<const GraphPoint> points;
+    float valueMax = 1.0f;
+    float valueMin = 0.0f;
+    std::string unitText = "W";
+};
+
+// Everything a painter draws, in logical pixels. The frame is outlined in
+// black and filled white; the grid is dotted grey; the curve is a blue
+// polyline. Curve and labels are empty when the graph has no points.
+struct TimeGraphGeometry {
+    PlotRect frame;
+    std::vector<GraphSegment> gridLines;  // four vertical, then four horizontal
+    std::vector<GraphPixel> curve;        // empty, or two points and more
+    std::vector<GraphLabel> timeLabels;   // six, left to right
+    std::vector<GraphLabel> valueLabels;  // six, top to bottom
+};
+
+// Fixed margins whatever the size: 100 pixels on the left, 50 at the top, 40
+// on the right and 20 at the bottom. A client narrower than 140 pixels gives a
+// plot whose right edge lies left of its left edge; it is drawn as it is.
+PlotRect PlotRectFor(int clientWidth, int clientHeight);
+
+// The time runs from the oldest point at the left edge to the newest at the
+// right (clamped onto the last column inside the frame); the value from
+// valueMin at the bottom to valueMax at the top, a value beyond the range
+// drawn on the top or bottom inner line. With valueMax equal to valueMin the
+// whole curve lies on the middle line.
+TimeGraphGeometry LayOutTimeGraph(const PlotRect& plot, const TimeGraphData& data);
+
+// A value label's text without the unit: the value with its prefix on the
+// scale chosen for it, with one decimal more than a reading shows ("12.30 m"),
+// or "Out" when its absolute value lies beyond the largest scale.
+std::string GraphValueText(float value);
+
+// The top-left corner of a label measured as width x height pixels.
+GraphPixel LabelTopLeft(const GraphLabel& label, int width, int height);
+
+}  // namespace corvane
