@@ -54,7 +54,7 @@ MainView::MainView(MeterSession& session, QWidget* parent) : QWidget(parent), se
     // Every paint covers the whole widget, so nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     redrawTimer_.setInterval(kRedrawPeriodMs);
-    connect(&redrawTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&redrawTimer_, &QTimer::timeout, this, &MainView::RedrawIfChanged);
 }
 
 MainView::~MainView() = default;
@@ -115,6 +115,16 @@ void MainView::InitialUpdate() {
     if (title_.isEmpty()) SetConnectionTitle(QStringLiteral("No Comm"));
 }
 
+QStringList MainView::ShownTexts(const DeviceState& state, const MainViewText& text) const {
+    return {QString::fromStdString(state.detectorName), QString::fromStdString(state.serialNumber),
+            QString::fromStdString(text.value), QString::fromStdString(text.unit)};
+}
+
+void MainView::RedrawIfChanged() {
+    const DeviceState state = session_.State();
+    if (ShownTexts(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state))) != painted_) update();
+}
+
 void MainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     UpdateFonts();
@@ -136,6 +146,7 @@ void MainView::paintEvent(QPaintEvent*) {
     if (fontsSize_ != size()) UpdateFonts();
     const DeviceState state = session_.State();
     const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
+    painted_ = ShownTexts(state, text);
 
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);

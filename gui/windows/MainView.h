@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,6 +67,10 @@ protected:
 
 private:
     void InitialUpdate();
+    // The redraw timer: repaints only when what the view shows has changed.
+    void RedrawIfChanged();
+    // What a paint shows, to tell whether the next would differ.
+    QStringList ShownTexts(const DeviceState& state, const MainViewText& text) const;
     void UpdateFonts();
     void UpdateScaleChecks(QMenu& menu) const;
     void DrawIdentification(QPainter& painter, const DeviceState& state) const;
@@ -78,6 +83,7 @@ private:
     QFont valueFont_;  //!< Remade on every size change.
     QFont unitFont_;   //!< Remade on every size change.
     QSize fontsSize_;  //!< The client size the fonts were made for.
+    QStringList painted_;  //!< What the last paint showed.
 };
 
 }  // namespace corvane

@@ -54,6 +54,8 @@ QString TextWindow::Text() const { return text_->toPlainText(); }
 void TextWindow::Refresh() {
     ApplyFont();
     const QString report = FromMessageText(ToUtf8FromWindows1252(BuildReport()));
+    // An unchanged report leaves the text alone: no new layout, no repaint.
+    if (report == text_->toPlainText()) return;
     // Rebuilt whole; the place the user scrolled to stays.
     const int scrolled = text_->verticalScrollBar()->value();
     text_->setPlainText(report);

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The desktop program's own load on a real X server (Xvfb): the main view,
+# the chart, the needle, the distribution and both report windows open,
+# connected to the virtual meter on a pseudo-terminal that writes RATE
+# readings a second, one line a write. Prints the program's CPU use over
+# SECONDS after a 10-second warm-up (user + system time from /proc), its
+# resident memory at the end, and the readings the meter sent against those
+# the program received.
+#
+#   bench/desktop-load.sh [RATE] [SECONDS]     # defaults: 10 readings/s, 60 s
+#   CORVANE_BENCH_WINDOWS=needle,status bench/desktop-load.sh   # only these windows
+#
+# Needs a built tree (scripts/run.sh or scripts/test.sh builds one) and Xvfb,
+# which it installs when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rate=${1:-10}
+seconds=${2:-60}
+warmup=10
+
+if ! command -v Xvfb >/dev/null; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends xvfb
+fi
+for program in corvane corvane-sim; do
+  [ -x "build/bin/$program" ] || { echo "build/bin/$program is missing: build first (scripts/run.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=":$((50 + RANDOM % 200))"
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+
+build/bin/corvane-sim --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
+sim=$!
+pids+=("$sim")
+for _ in $(seq 100); do
+  [ -s "$work/sim.out" ] && break
+  sleep 0.1
+done
+port=$(head -n 1 "$work/sim.out")
+[ -n "$port" ] || { echo "the virtual meter did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+
+quit_after_ms=$(((warmup + seconds + 3) * 1000))
+DISPLAY="$display" build/bin/corvane "$port" --start-statistics \
+  --open "${CORVANE_BENCH_WINDOWS:-histogram,needle,distribution,statistics,status}" \
+  --quit-after "$quit_after_ms" >"$work/corvane.out" 2>"$work/corvane.err" &
+corvane=$!
+pids+=("$corvane")
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+sleep "$warmup"
+start=$(ticks "$corvane")
+sleep "$seconds"
+end=$(ticks "$corvane")
+rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$corvane/status")
+wait "$corvane" || true
+kill -INT "$sim"
+wait "$sim" || true
+
+hz=$(getconf CLK_TCK)
+received=$(sed -n 's/^readings received: //p' "$work/corvane.out")
+sent=$(sed -n 's/^readings sent: //p' "$work/sim.err")
+awk -v used=$((end - start)) -v hz="$hz" -v s="$seconds" -v rate="$rate" -v rss="$rss_kb" \
+    -v sent="${sent:-?}" -v received="${received:-?}" 'BEGIN {
+  printf "rate %d readings/s, %d s measured after a 10 s warm-up\n", rate, s
+  printf "cpu %.2f %% of a core\n", 100 * used / hz / s
+  printf "resident memory %.1f MB\n", rss / 1024
+  printf "readings sent %s, received %s\n", sent, received
+}'
