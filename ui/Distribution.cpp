@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "measure/ScaleTable.h"
+#include "ui/ValueLabel.h"
 
 namespace corvane {
 
@@ -172,7 +173,7 @@ std::vector<DistributionText> ValueLabels(const ValueAxis& axis, const Distribut
     std::vector<DistributionText> labels;
     for (int k = 0; k < kValueLabelCount; ++k) {
         const double value = axis.Low() + (axis.High() - axis.Low()) * k / (kValueLabelCount - 1);
-        std::string text = DistributionValueText(value, unit);
+        std::string text = ValueLabelText(value, unit);
         // Neighbours the scale writes alike say nothing twice.
         if (!labels.empty() && labels.back().text == text) continue;
         labels.push_back({std::move(text), axis.X(value), plot.bottom + kLabelGap, DistributionTextAnchor::TopCentre});
@@ -262,21 +263,11 @@ DistributionPicture DrawDistribution(const Distribution& distribution, const Dis
     return picture;
 }
 
-std::string DistributionValueText(double value, std::string_view unit) {
-    const auto reading = static_cast<float>(value);
-    const MeasurementScale* scale = MeasurementScales().Find(0, reading);
-    if (scale == nullptr || !std::isfinite(reading) || std::fabs(reading) > scale->FullScale()) return "Out";
-    std::string number;
-    std::string prefix;
-    scale->FormatSplit(number, prefix, reading, true);
-    return number + prefix + std::string(unit);
-}
-
 std::string DistributionSummary(const Distribution& distribution, std::string_view unit) {
     if (distribution.count == 0) return "No readings";
     std::string text = std::to_string(distribution.count) + (distribution.count == 1 ? " reading" : " readings");
-    text += "   mean " + DistributionValueText(distribution.mean, unit);
-    text += "   sigma " + DistributionValueText(distribution.sigma, unit);
+    text += "   mean " + ValueLabelText(distribution.mean, unit);
+    text += "   sigma " + ValueLabelText(distribution.sigma, unit);
     if (distribution.mean != 0.0) {
         std::string percent;
         ScaleTable::FormatByMagnitude(percent, 100.0 * distribution.sigma / std::fabs(distribution.mean));

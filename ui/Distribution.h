@@ -128,13 +128,9 @@ inline constexpr int kDistributionBottomMargin = 24;
 DistributionPicture DrawDistribution(const Distribution& distribution, const DistributionRect& client,
                                      std::string_view unit);
 
-// A value written with its prefix on the scale chosen for it, one decimal
-// more than a reading shows, and the unit: "12.30 mW"; "Out" beyond the
-// largest scale.
-std::string DistributionValueText(double value, std::string_view unit);
-
-// "1000 readings   mean 1.2345 W   sigma 1.234 mW (0.1000 %)", the
-// percentage of the mean left out when the mean is 0; "No readings".
+// "1000 readings   mean 1.2345 W   sigma 1.234 mW (0.1000 %)", mean and
+// sigma written as value labels, the percentage of the mean left out when
+// the mean is 0; "No readings".
 std::string DistributionSummary(const Distribution& distribution, std::string_view unit);
 
 }  // namespace corvane

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/ClassicLocaleFormat.h"
-#include "measure/ScaleTable.h"
+#include "ui/ValueLabel.h"
 
 namespace corvane {
 
@@ -17,7 +17,6 @@ constexpr int kBottomMargin = 20;
 constexpr int kGridDivisions = 5;
 constexpr int kTimeLabelGap = 6;   // between the frame's bottom and the time labels
 constexpr int kValueLabelGap = 3;  // between the value labels and the frame's left edge
-constexpr const char* kOut = "Out";
 
 // Truncation toward zero that cannot overflow: a value beyond the int range
 // gives its end, not a wild number. Not a number gives 0.
@@ -132,13 +131,6 @@ std::vector<GraphLabel> TimeLabels(const PlotRect& plot, const TimeGraphData& da
     return labels;
 }
 
-std::string ValueLabelText(float value, const std::string& unitText) {
-    std::string text = GraphValueText(value);
-    // "Out" stands alone: no unit goes with a value that has no scale.
-    if (text != kOut) text += unitText;
-    return text;
-}
-
 std::vector<GraphLabel> ValueLabels(const PlotRect& plot, const TimeGraphData& data) {
     const int right = plot.left - kValueLabelGap;
     const int dy = plot.Height() / kGridDivisions;
@@ -169,14 +161,6 @@ TimeGraphGeometry LayOutTimeGraph(const PlotRect& plot, const TimeGraphData& dat
     geometry.timeLabels = TimeLabels(plot, data);
     geometry.valueLabels = ValueLabels(plot, data);
     return geometry;
-}
-
-std::string GraphValueText(float value) {
-    // Unlike a reading's text, the label is "Out" for a large negative value too.
-    std::string number;
-    std::string prefix;
-    MeasurementScales().FormatValueSplit(number, prefix, 0, value, true);
-    return number + prefix;
 }
 
 GraphPixel LabelTopLeft(const GraphLabel& label, int width, int height) {

@@ -86,11 +86,6 @@ PlotRect PlotRectFor(int clientWidth, int clientHeight);
 // whole curve lies on the middle line.
 TimeGraphGeometry LayOutTimeGraph(const PlotRect& plot, const TimeGraphData& data);
 
-// A value label's text without the unit: the value with its prefix on the
-// scale chosen for it, with one decimal more than a reading shows ("12.30 m"),
-// or "Out" when its absolute value lies beyond the largest scale.
-std::string GraphValueText(float value);
-
 // The top-left corner of a label measured as width x height pixels.
 GraphPixel LabelTopLeft(const GraphLabel& label, int width, int height);
 

@@ -1,7 +1,6 @@
 #include "gui/windows/HistogramWindow.h"
 
 #include <optional>
-#include <string_view>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -9,21 +8,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "base/Windows1252Text.h"
 #include "gui/app/UserMessages.h"
 #include "gui/charts/TimeGraphPainter.h"
 #include "gui/dialogs/NumberDialog.h"
+#include "gui/menus/ScalePopupMenu.h"
 #include "session/MeterSession.h"
 #include "ui/HistogramScaleMenu.h"
 #include "ui/ScaleCommands.h"
 
 namespace corvane {
-
-namespace {
-
-QString MenuText(std::string_view text) { return QString::fromStdString(ToUtf8FromWindows1252(text)); }
-
-}  // namespace
 
 HistogramWindow::HistogramWindow(const MeterSession& session, UserMessages& messages)
     : ToolWindow(QStringLiteral("Histogram"), true),
@@ -77,28 +70,16 @@ void HistogramWindow::AddScalePopups(QMenu& menu) {
     const DeviceState state = session_.State();
     for (const ScalePopup popup : HistogramScalePopupsFor(state.mode, state.scaleShifted)) {
         QMenu* scales = menu.addMenu(QStringLiteral("Scale"));
-        for (const ScaleMenuItem& item : HistogramScaleMenuItems(popup)) {
-            const ScaleCommand* command = FindScaleCommand(item.commandId);
-            if (command == nullptr) continue;
-            // A menu here has no column break: a separator marks where the second column starts.
-            if (item.newColumn) scales->addSeparator();
-            QAction* action = scales->addAction(MenuText(command->menuText));
-            action->setCheckable(true);
-            action->setData(item.commandId);
-            const int commandId = item.commandId;
-            connect(action, &QAction::triggered, this, [this, commandId] { ChooseScale(commandId); });
-        }
+        AddScalePopupItems(*scales, HistogramScaleMenuItems(popup), this,
+                           [this](int commandId) { ChooseScale(commandId); });
         UpdateScaleChecks(*scales);
         connect(scales, &QMenu::aboutToShow, this, [this, scales] { UpdateScaleChecks(*scales); });
     }
 }
 
 void HistogramWindow::UpdateScaleChecks(QMenu& popup) const {
-    for (QAction* action : popup.actions()) {
-        if (!action->isSeparator()) {
-            action->setChecked(HistogramScaleItemChecked(action->data().toInt(), history_.ScaleIndex()));
-        }
-    }
+    SetScalePopupChecks(popup,
+                        [this](int commandId) { return HistogramScaleItemChecked(commandId, history_.ScaleIndex()); });
 }
 
 void HistogramWindow::ChooseScale(int commandId) {

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QMenu>
@@ -14,10 +13,10 @@
 #include <QShowEvent>
 
 #include "base/Windows1252Text.h"
+#include "gui/menus/ScalePopupMenu.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
 #include "ui/MainViewGeometry.h"
-#include "ui/ScaleCommands.h"
 #include "ui/ScaleMenus.h"
 
 namespace corvane {
@@ -75,17 +74,7 @@ std::unique_ptr<QMenu> MainView::BuildScaleMenu() {
     if (!popup) return nullptr;
 
     auto menu = std::make_unique<QMenu>(QStringLiteral("Scale"), this);
-    for (const ScaleMenuItem& item : ScaleMenuItems(*popup)) {
-        const ScaleCommand* command = FindScaleCommand(item.commandId);
-        if (command == nullptr) continue;
-        // A menu here has no column break: a separator marks where the second column starts.
-        if (item.newColumn) menu->addSeparator();
-        QAction* action = menu->addAction(ViewText(command->menuText));
-        action->setCheckable(true);
-        action->setData(item.commandId);
-        const int commandId = item.commandId;
-        connect(action, &QAction::triggered, this, [this, commandId] { ChooseScale(commandId); });
-    }
+    AddScalePopupItems(*menu, ScaleMenuItems(*popup), this, [this](int commandId) { ChooseScale(commandId); });
     UpdateScaleChecks(*menu);
     QMenu* shown = menu.get();
     connect(shown, &QMenu::aboutToShow, this, [this, shown] { UpdateScaleChecks(*shown); });
@@ -98,9 +87,7 @@ void MainView::ChooseScale(int commandId) {
 
 void MainView::UpdateScaleChecks(QMenu& menu) const {
     const ViewChoices view = session_.Snapshot().view;
-    for (QAction* action : menu.actions()) {
-        if (!action->isSeparator()) action->setChecked(ScaleItemChecked(action->data().toInt(), view));
-    }
+    SetScalePopupChecks(menu, [&view](int commandId) { return ScaleItemChecked(commandId, view); });
 }
 
 void MainView::showEvent(QShowEvent* event) {

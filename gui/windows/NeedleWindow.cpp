@@ -8,8 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "base/Windows1252Text.h"
 #include "gui/charts/NeedlePainter.h"
+#include "gui/menus/ScalePopupMenu.h"
 #include "measure/AcquisitionEngine.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
@@ -75,18 +75,8 @@ std::unique_ptr<QMenu> NeedleWindow::BuildContextMenu() {
 }
 
 void NeedleWindow::AddScaleItems(QMenu& menu, ScalePopup popup) {
-    for (const ScaleMenuItem& item : ScaleMenuItems(popup)) {
-        const ScaleCommand* command = FindScaleCommand(item.commandId);
-        if (command == nullptr) continue;
-        // A menu here has no column break: a separator marks where the second column starts.
-        if (item.newColumn) menu.addSeparator();
-        QAction* action = menu.addAction(QString::fromStdString(ToUtf8FromWindows1252(command->menuText)));
-        action->setCheckable(true);
-        action->setData(item.commandId);
-        const int commandId = item.commandId;
-        connect(action, &QAction::triggered, this,
-                [this, commandId] { Choose(WithNeedleScaleCommand(choices_, commandId)); });
-    }
+    AddScalePopupItems(menu, ScaleMenuItems(popup), this,
+                       [this](int commandId) { Choose(WithNeedleScaleCommand(choices_, commandId)); });
 }
 
 void NeedleWindow::AddDisplayItems(QMenu& menu) {
@@ -100,14 +90,12 @@ void NeedleWindow::AddDisplayItems(QMenu& menu) {
 }
 
 void NeedleWindow::UpdateChecks(QMenu& menu) const {
+    SetScalePopupChecks(menu, [this](int commandId) { return NeedleScaleItemChecked(commandId, choices_.scaleIndex); });
     for (QAction* action : menu.actions()) {
-        if (action->isSeparator()) continue;
         if (action->objectName() == kStandardDisplayName) {
             action->setChecked(!choices_.symmetrical);
         } else if (action->objectName() == kSymmetricalDisplayName) {
             action->setChecked(choices_.symmetrical);
-        } else {
-            action->setChecked(NeedleScaleItemChecked(action->data().toInt(), choices_.scaleIndex));
         }
     }
 }

@@ -7,34 +7,24 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QImage>
 #include <QMenu>
 #include <QtTest>
 
 #include "gui/charts/DistributionPainter.h"
-#include "measure/AcquisitionEngine.h"
-#include "session/MeterSession.h"
-#include "tests/support/RecordingObserver.h"
+#include "tests/gui/ChartRig.h"
 
 namespace corvane {
+
+using test::PaintCounter;
 
 namespace {
 
 QAction* MenuItem(const DistributionWindow& window, const QString& text) {
-    for (QAction* action : window.ContextMenu()->actions()) {
-        if (action->text() == text) return action;
-    }
-    return nullptr;
+    return test::FindAction(*window.ContextMenu(), text);
 }
 
-QStringList CheckedItems(const DistributionWindow& window) {
-    QStringList texts;
-    for (const QAction* action : window.ContextMenu()->actions()) {
-        if (action->isChecked()) texts << action->text();
-    }
-    return texts;
-}
+QStringList CheckedItems(const DistributionWindow& window) { return test::CheckedTexts(*window.ContextMenu()); }
 
 // Readings first to last, each the value of its own number.
 void Feed(MeterSession& session, int first, int last) {
@@ -42,18 +32,6 @@ void Feed(MeterSession& session, int first, int last) {
 }
 
 double MeanOf(int first, int last) { return (first + last) / 2.0; }
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // Where the tallest bar of a picture stands across the bars' whole width:
 // 0 at the left edge of the leftmost bar, 1 at the right edge of the
@@ -92,9 +70,6 @@ private slots:
     void hiddenOrUnchangedWindowDoesNotPaint();
     void tallestBarStandsOverTheMode_data();
     void tallestBarStandsOverTheMode();
-
-private:
-    test::RecordingObserver observer_;
 };
 
 void DistributionWindowTest::menuChoicesTakeTheirReadings_data() {
@@ -114,14 +89,14 @@ void DistributionWindowTest::menuChoicesTakeTheirReadings() {
     QFETCH(int, count);
     QFETCH(double, mean);
     QFETCH(int, span);
-    MeterSession session(observer_);
-    DistributionWindow window(session);
+    test::SessionRig rig;
+    DistributionWindow window(rig.session);
     QCOMPARE(window.windowTitle(), QStringLiteral("Distribution"));
     QCOMPARE(CheckedItems(window), QStringList{QStringLiteral("Last 1000 readings")});
     window.Show(true);
-    Feed(session, 1, 11500);
-    session.Engine().StartStatistics();
-    Feed(session, 11501, 12000);
+    Feed(rig.session, 1, 11500);
+    rig.Engine().StartStatistics();
+    Feed(rig.session, 11501, 12000);
 
     MenuItem(window, item)->trigger();
     QCOMPARE(window.Shown().count, count);
@@ -136,14 +111,14 @@ void DistributionWindowTest::menuChoicesTakeTheirReadings() {
 }
 
 void DistributionWindowTest::clearCountsFromTheNextReading() {
-    MeterSession session(observer_);
-    DistributionWindow window(session);
+    test::SessionRig rig;
+    DistributionWindow window(rig.session);
     window.Show(true);
-    session.Engine().StartStatistics();
-    Feed(session, 1, 50);
+    rig.Engine().StartStatistics();
+    Feed(rig.session, 1, 50);
     MenuItem(window, QStringLiteral("Clear"))->trigger();
     QCOMPARE(window.Shown().count, 0);
-    Feed(session, 51, 70);
+    Feed(rig.session, 51, 70);
 
     for (const QString& item : {QStringLiteral("Last 100 readings"), QStringLiteral("Last 10000 readings"),
                                 QStringLiteral("Current statistics run")}) {
@@ -152,8 +127,8 @@ void DistributionWindowTest::clearCountsFromTheNextReading() {
         QCOMPARE(window.Shown().mean, MeanOf(51, 70));
     }
     // A run started after the clearing counts from its own start.
-    session.Engine().StartStatistics();
-    Feed(session, 71, 80);
+    rig.Engine().StartStatistics();
+    Feed(rig.session, 71, 80);
     window.Refresh();
     QCOMPARE(window.Shown().count, 10);
 }
@@ -161,11 +136,11 @@ void DistributionWindowTest::clearCountsFromTheNextReading() {
 // A hidden window neither counts nor paints and catches up when shown; a
 // visible one paints again only when readings came.
 void DistributionWindowTest::hiddenOrUnchangedWindowDoesNotPaint() {
-    MeterSession session(observer_);
-    DistributionWindow window(session);
+    test::SessionRig rig;
+    DistributionWindow window(rig.session);
     PaintCounter counter;
     window.installEventFilter(&counter);
-    Feed(session, 1, 10);
+    Feed(rig.session, 1, 10);
     window.Refresh();
     QCoreApplication::processEvents();
     QCOMPARE(window.Shown().count, 0);
@@ -179,7 +154,7 @@ void DistributionWindowTest::hiddenOrUnchangedWindowDoesNotPaint() {
     QCoreApplication::processEvents();
     QCOMPARE(counter.paints, paintsWhenShown);
 
-    Feed(session, 11, 11);
+    Feed(rig.session, 11, 11);
     window.Refresh();
     QTRY_COMPARE(counter.paints, paintsWhenShown + 1);
     QCOMPARE(window.Shown().count, 11);
@@ -197,12 +172,12 @@ void DistributionWindowTest::tallestBarStandsOverTheMode_data() {
 // across the bars.
 void DistributionWindowTest::tallestBarStandsOverTheMode() {
     QFETCH(int, modeStep);
-    MeterSession session(observer_);
-    DistributionWindow window(session);
+    test::SessionRig rig;
+    DistributionWindow window(rig.session);
     window.resize(600, 400);
     window.Show(true);
-    for (int step = 0; step < 1000; ++step) session.Engine().NewValue(static_cast<float>(step) / 1000.0f);
-    for (int i = 0; i < 400; ++i) session.Engine().NewValue(static_cast<float>(modeStep) / 1000.0f);
+    for (int step = 0; step < 1000; ++step) rig.Engine().NewValue(static_cast<float>(step) / 1000.0f);
+    for (int i = 0; i < 400; ++i) rig.Engine().NewValue(static_cast<float>(modeStep) / 1000.0f);
     MenuItem(window, QStringLiteral("Last 10000 readings"))->trigger();
     QCOMPARE(window.Shown().count, 1400);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,33 +10,18 @@
 #include <QTest>
 #include <QTimer>
 
-#include "base/TickSource.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
+#include "tests/gui/ChartRig.h"
 #include "tests/gui/RecordingMessages.h"
 
-// The main window on a virtual meter, shared by the suites of the main window.
+// The main window on a virtual meter, shared by the suites of the main window;
+// its fake ticks and short time-outs are those of the chart rig.
 
 namespace corvane::test {
-
-// A tick count that moves only when a test moves it.
-class FakeTicks : public TickSource {
-public:
-    std::uint32_t Now() const override { return now; }
-    std::uint32_t now = 5000;
-};
-
-// Short time-outs, so a test never waits out the meter's real ones.
-inline SessionTimings FastTimings() {
-    SessionTimings timings;
-    timings.link.pumpPeriod = std::chrono::milliseconds(5);
-    timings.link.replyTimeout = std::chrono::milliseconds(400);
-    timings.connectSettle = std::chrono::milliseconds(0);
-    return timings;
-}
 
 // A frame connected (or not) to a virtual meter of its own.
 struct Rig {

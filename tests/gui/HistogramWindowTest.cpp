@@ -4,87 +4,24 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
 
-#include "measure/AcquisitionEngine.h"
 #include "measure/ScaleTable.h"
-#include "session/MeterSession.h"
-#include "sim/VirtualMeter.h"
+#include "tests/gui/ChartRig.h"
 #include "tests/gui/FrameRig.h"
 #include "tests/gui/RecordingMessages.h"
-#include "tests/support/RecordingObserver.h"
 
 namespace corvane {
 
-namespace {
-
-// Texts of a menu's items; a sub-menu is its title followed by its items in
-// brackets, and "|" stands for the start of a second column.
-QStringList MenuTexts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) {
-        if (action->isSeparator()) {
-            texts << QStringLiteral("|");
-        } else if (const QMenu* sub = action->menu()) {
-            texts << sub->title() + QStringLiteral("[") + MenuTexts(*sub).join(QStringLiteral(",")) +
-                         QStringLiteral("]");
-        } else {
-            texts << action->text();
-        }
-    }
-    return texts;
-}
-
-QAction* FindAction(const QMenu& menu, const QString& text) {
-    for (QAction* action : menu.actions()) {
-        if (action->text() == text) return action;
-        if (const QMenu* sub = action->menu()) {
-            if (QAction* found = FindAction(*sub, text)) return found;
-        }
-    }
-    return nullptr;
-}
-
-QStringList CheckedTexts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) {
-        if (const QMenu* sub = action->menu()) {
-            texts << CheckedTexts(*sub);
-        } else if (action->isChecked()) {
-            texts << action->text();
-        }
-    }
-    return texts;
-}
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-int DarkPixels(const QImage& image, const QRect& area) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 96) ++count;
-        }
-    }
-    return count;
-}
-
-}  // namespace
+using test::CheckedTexts;
+using test::CompareMenuTexts;
+using test::DarkPixels;
+using test::FindAction;
+using test::PaintCounter;
 
 class HistogramWindowTest : public QObject {
     Q_OBJECT
@@ -104,53 +41,36 @@ private slots:
 
 private:
     void Connect();
-    void SetHead(int mode, int energyMode, int scaleShifted);
     // One timer tick 200 ms after the last, with the latest reading `value`.
     void TickWith(float value);
     QTimer* SampleTimer() const;
 
-    test::RecordingObserver observer_;
     test::RecordingMessages messages_;
-    test::FakeTicks ticks_;
-    std::unique_ptr<sim::VirtualMeter> meter_;
-    std::unique_ptr<MeterSession> session_;
+    std::unique_ptr<test::SessionRig> rig_;
     std::unique_ptr<HistogramWindow> window_;
 };
 
 void HistogramWindowTest::init() {
-    session_ = std::make_unique<MeterSession>(observer_, test::FastTimings(), ticks_);
-    window_ = std::make_unique<HistogramWindow>(*session_, messages_);
+    rig_ = std::make_unique<test::SessionRig>();
+    window_ = std::make_unique<HistogramWindow>(rig_->session, messages_);
     window_->resize(500, 300);
 }
 
 void HistogramWindowTest::cleanup() {
     window_.reset();
-    session_.reset();
-    meter_.reset();
+    rig_.reset();
 }
 
-// The port is opened on a virtual meter without the identification: the
-// meter stays silent and the device state stays as the tests set it.
 void HistogramWindowTest::Connect() {
-    meter_ = std::make_unique<sim::VirtualMeter>();
-    QVERIFY2(meter_->Start(), meter_->ErrorText().c_str());
-    QVERIFY(session_->Open(meter_->DevicePath()).ok());
+    rig_->Connect();
     window_->ResetHistory();  // as the main window does after a connection
-}
-
-void HistogramWindowTest::SetHead(int mode, int energyMode, int scaleShifted) {
-    session_->Engine().Store().Update([&](DeviceState& state, DeviceMemoryImage&) {
-        state.mode = mode;
-        state.energyMode = energyMode;
-        state.scaleShifted = scaleShifted;
-    });
 }
 
 QTimer* HistogramWindowTest::SampleTimer() const { return window_->findChild<QTimer*>(QStringLiteral("sampleTimer")); }
 
 void HistogramWindowTest::TickWith(float value) {
-    session_->Engine().NewValue(value);
-    ticks_.now += 200;
+    rig_->Engine().NewValue(value);
+    rig_->ticks.now += 200;
     QVERIFY(QMetaObject::invokeMethod(SampleTimer(), "timeout"));
 }
 
@@ -166,7 +86,7 @@ void HistogramWindowTest::samplesTheReadingEveryTickWhileConnected() {
     Connect();
     if (QTest::currentTestFailed()) return;
     // Before the meter's first reading the latest value is none of its own.
-    ticks_.now += 200;
+    rig_->ticks.now += 200;
     QVERIFY(QMetaObject::invokeMethod(SampleTimer(), "timeout"));
     QVERIFY(window_->History().Samples().empty());
     TickWith(0.5f);
@@ -174,7 +94,7 @@ void HistogramWindowTest::samplesTheReadingEveryTickWhileConnected() {
     QCOMPARE(window_->History().Samples(), (std::vector<GraphPoint>{{0.4f, 0.5f}, {0.6f, 0.7f}}));
 
     // Disconnected, the picture stays as it was.
-    session_->Disconnect();
+    rig_->session.Disconnect();
     TickWith(0.9f);
     QCOMPARE(window_->History().Samples().size(), std::size_t{2});
 }
@@ -246,15 +166,9 @@ void HistogramWindowTest::menuHoldsTheScalesOfTheHead() {
     QFETCH(QStringList, texts);
     if (connected) Connect();
     if (QTest::currentTestFailed()) return;
-    SetHead(mode, mode == 1 ? 1 : 0, scaleShifted);
+    rig_->SetHead(mode, mode == 1 ? 1 : 0, scaleShifted);
 
-    const std::unique_ptr<QMenu> menu = window_->BuildContextMenu();
-    if (texts.isEmpty()) {
-        QVERIFY(menu == nullptr);
-        return;
-    }
-    QVERIFY(menu != nullptr);
-    QCOMPARE(MenuTexts(*menu), texts);
+    CompareMenuTexts(window_->BuildContextMenu().get(), texts);
 }
 
 void HistogramWindowTest::scaleChoiceFixesTheRangeAndItsCheckMark() {
@@ -271,7 +185,7 @@ void HistogramWindowTest::scaleChoiceFixesTheRangeAndItsCheckMark() {
         {2, "10 mW", 20},
     };
     for (const Step& step : steps) {
-        SetHead(step.mode, step.mode == 1 ? 1 : 0, 0);
+        rig_->SetHead(step.mode, step.mode == 1 ? 1 : 0, 0);
         std::unique_ptr<QMenu> menu = window_->BuildContextMenu();
         QAction* action = FindAction(*menu, QString::fromLatin1(step.choice));
         QVERIFY2(action != nullptr, step.choice);
@@ -281,7 +195,7 @@ void HistogramWindowTest::scaleChoiceFixesTheRangeAndItsCheckMark() {
     }
 
     // 10 mW: a range from 0 to 0.01, a reading of 0.02 on the top inner line.
-    SetHead(0, 0, 0);
+    rig_->SetHead(0, 0, 0);
     window_->SetScaleIndex(20);
     TickWith(0.005f);
     TickWith(0.02f);
@@ -303,7 +217,7 @@ void HistogramWindowTest::valueLabelsFollowTheEnergyMode() {
     QFETCH(QString, top);
     Connect();
     if (QTest::currentTestFailed()) return;
-    SetHead(energyMode, energyMode, 0);
+    rig_->SetHead(energyMode, energyMode, 0);
     window_->SetScaleIndex(25);
     TickWith(1.0f);
     QCOMPARE(QString::fromStdString(window_->Geometry().valueLabels.front().text), top);

@@ -10,47 +10,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "measure/AcquisitionEngine.h"
-#include "session/MeterSession.h"
-#include "sim/VirtualMeter.h"
-#include "tests/support/RecordingObserver.h"
+#include "tests/gui/ChartRig.h"
 
 namespace corvane {
 
+using test::CheckedTexts;
+using test::CompareMenuTexts;
+using test::DarkPixels;
+using test::FindAction;
+
 namespace {
-
-// Menu texts as the popup shows them; "|" stands for the start of the second column.
-QStringList MenuTexts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions())
-        texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    return texts;
-}
-
-QStringList CheckedTexts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) {
-        if (action->isChecked()) texts << action->text();
-    }
-    return texts;
-}
-
-QAction* FindAction(const QMenu& menu, const QString& text) {
-    for (QAction* action : menu.actions()) {
-        if (action->text() == text) return action;
-    }
-    return nullptr;
-}
-
-int DarkPixels(const QImage& image, const QRect& area) {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qGray(image.pixel(x, y)) < 96) ++count;
-        }
-    }
-    return count;
-}
 
 bool AllWhite(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -76,42 +45,29 @@ private slots:
     void drawsTheReadingCentredOnWhite();
 
 private:
-    void Connect();
+    // The head, with a user correction of userMultiplier and no offset.
     void SetHead(int mode, int energyMode, int scaleShifted, float userMultiplier = 1.0f);
 
-    test::RecordingObserver observer_;
-    std::unique_ptr<sim::VirtualMeter> meter_;
-    std::unique_ptr<MeterSession> session_;
+    std::unique_ptr<test::SessionRig> rig_;
     AcquisitionEngine* engine_ = nullptr;
     std::unique_ptr<MainView> view_;
 };
 
 void MainViewTest::init() {
-    session_ = std::make_unique<MeterSession>(observer_);
-    engine_ = &session_->Engine();
-    view_ = std::make_unique<MainView>(*session_);
+    rig_ = std::make_unique<test::SessionRig>();
+    engine_ = &rig_->Engine();
+    view_ = std::make_unique<MainView>(rig_->session);
 }
 
 void MainViewTest::cleanup() {
     view_.reset();
     engine_ = nullptr;
-    session_.reset();
-    meter_.reset();
-}
-
-// The port is opened on a virtual meter without the identification: the
-// meter stays silent and the device state stays as the tests set it.
-void MainViewTest::Connect() {
-    meter_ = std::make_unique<sim::VirtualMeter>();
-    QVERIFY2(meter_->Start(), meter_->ErrorText().c_str());
-    QVERIFY(session_->Open(meter_->DevicePath()).ok());
+    rig_.reset();
 }
 
 void MainViewTest::SetHead(int mode, int energyMode, int scaleShifted, float userMultiplier) {
-    engine_->Store().Update([&](DeviceState& state, DeviceMemoryImage&) {
-        state.mode = mode;
-        state.energyMode = energyMode;
-        state.scaleShifted = scaleShifted;
+    rig_->SetHead(mode, energyMode, scaleShifted);
+    rig_->UpdateState([&](DeviceState& state) {
         state.userMultiplier = userMultiplier;
         state.userOffset = 0.0f;
     });
@@ -209,21 +165,15 @@ void MainViewTest::scalePopupFollowsTheHead() {
     QFETCH(int, mode);
     QFETCH(int, scaleShifted);
     QFETCH(QStringList, texts);
-    if (connected) Connect();
+    if (connected) rig_->Connect();
     if (QTest::currentTestFailed()) return;
     SetHead(mode, mode == 1 ? 1 : 0, scaleShifted);
 
-    const std::unique_ptr<QMenu> menu = view_->BuildScaleMenu();
-    if (texts.isEmpty()) {
-        QVERIFY(menu == nullptr);
-        return;
-    }
-    QVERIFY(menu != nullptr);
-    QCOMPARE(MenuTexts(*menu), texts);
+    CompareMenuTexts(view_->BuildScaleMenu().get(), texts);
 }
 
 void MainViewTest::scaleChoiceChangesTheViewAndItsCheckMarks() {
-    Connect();
+    rig_->Connect();
     if (QTest::currentTestFailed()) return;
     struct Step {
         int mode;
@@ -268,14 +218,14 @@ void MainViewTest::titleNamesTheConnection() {
     QCOMPARE(view_->ConnectionTitle(), QStringLiteral("ttyUSB0 - Corvane"));
 
     // A connection made before the first show keeps its title.
-    MainView early(*session_);
+    MainView early(rig_->session);
     early.SetConnectionTitle(QStringLiteral("ttyUSB1"));
     early.show();
     QCOMPARE(early.ConnectionTitle(), QStringLiteral("ttyUSB1 - Corvane"));
 }
 
 void MainViewTest::drawsTheReadingCentredOnWhite() {
-    engine_->Store().Update([](DeviceState& state, DeviceMemoryImage&) {
+    rig_->UpdateState([](DeviceState& state) {
         state.detectorName = "CV-30 \xB5";
         state.serialNumber = "S/N:204711";
     });

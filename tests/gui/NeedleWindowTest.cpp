@@ -9,49 +9,16 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "measure/AcquisitionEngine.h"
-#include "session/MeterSession.h"
-#include "sim/VirtualMeter.h"
-#include "tests/support/RecordingObserver.h"
+#include "tests/gui/ChartRig.h"
 
 namespace corvane {
 
+using test::CheckedTexts;
+using test::FindAction;
+using test::MenuTexts;
+using test::PaintCounter;
+
 namespace {
-
-// Menu texts as the popup shows them; "|" stands for a separator.
-QStringList MenuTexts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions())
-        texts << (action->isSeparator() ? QStringLiteral("|") : action->text());
-    return texts;
-}
-
-QStringList CheckedTexts(const QMenu& menu) {
-    QStringList texts;
-    for (const QAction* action : menu.actions()) {
-        if (action->isChecked()) texts << action->text();
-    }
-    return texts;
-}
-
-QAction* FindAction(const QMenu& menu, const QString& text) {
-    for (QAction* action : menu.actions()) {
-        if (action->text() == text) return action;
-    }
-    return nullptr;
-}
-
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
 
 // The pixel at a point given in logical pixels.
 QRgb PixelAt(const QImage& image, QPointF point) {
@@ -100,41 +67,26 @@ private slots:
     void drawsTheNeedleWhereTheGeometrySays();
 
 private:
-    void Connect();
+    // The head in the mode's own energy mode, its scales from the lowest on.
     void SetHead(int mode, int scaleShifted);
 
-    test::RecordingObserver observer_;
-    std::unique_ptr<sim::VirtualMeter> meter_;
-    std::unique_ptr<MeterSession> session_;
+    std::unique_ptr<test::SessionRig> rig_;
     std::unique_ptr<NeedleWindow> window_;
 };
 
 void NeedleWindowTest::init() {
-    session_ = std::make_unique<MeterSession>(observer_);
-    window_ = std::make_unique<NeedleWindow>(*session_);
+    rig_ = std::make_unique<test::SessionRig>();
+    window_ = std::make_unique<NeedleWindow>(rig_->session);
 }
 
 void NeedleWindowTest::cleanup() {
     window_.reset();
-    session_.reset();
-    meter_.reset();
-}
-
-// The port is opened on a virtual meter without the identification: the
-// meter stays silent and the device state stays as the tests set it.
-void NeedleWindowTest::Connect() {
-    meter_ = std::make_unique<sim::VirtualMeter>();
-    QVERIFY2(meter_->Start(), meter_->ErrorText().c_str());
-    QVERIFY(session_->Open(meter_->DevicePath()).ok());
+    rig_.reset();
 }
 
 void NeedleWindowTest::SetHead(int mode, int scaleShifted) {
-    session_->Engine().Store().Update([&](DeviceState& state, DeviceMemoryImage&) {
-        state.mode = mode;
-        state.energyMode = mode == 1 ? 1 : 0;
-        state.scaleShifted = scaleShifted;
-        state.minScale = 0;
-    });
+    rig_->SetHead(mode, mode == 1 ? 1 : 0, scaleShifted);
+    rig_->UpdateState([](DeviceState& state) { state.minScale = 0; });
 }
 
 void NeedleWindowTest::contextMenuFollowsTheHead_data() {
@@ -160,7 +112,7 @@ void NeedleWindowTest::contextMenuFollowsTheHead() {
     QFETCH(int, scaleShifted);
     QFETCH(QString, firstScale);
     QFETCH(int, scaleEntries);
-    if (connected) Connect();
+    if (connected) rig_->Connect();
     SetHead(mode, scaleShifted);
 
     const std::unique_ptr<QMenu> menu = window_->BuildContextMenu();
@@ -181,9 +133,9 @@ void NeedleWindowTest::contextMenuFollowsTheHead() {
 }
 
 void NeedleWindowTest::menuChoicesChangeTheArcAndTheirCheckMarks() {
-    Connect();
+    rig_->Connect();
     SetHead(0, 0);
-    session_->Engine().NewValue(0.0123f);
+    rig_->Engine().NewValue(0.0123f);
     QVERIFY(window_->Refresh());
     QCOMPARE(window_->Face().rangeMax, 30.0f);
     QCOMPARE(window_->Face().unitText, std::string("mW"));
@@ -202,7 +154,7 @@ void NeedleWindowTest::menuChoicesChangeTheArcAndTheirCheckMarks() {
     QCOMPARE(CheckedTexts(*menu), QStringList({"1 W", "Symmetrical Display"}));
 
     // The choices are the window's own: the main view keeps its automatic scale.
-    QCOMPARE(session_->Snapshot().view.viewAutoScale, 1);
+    QCOMPARE(rig_->session.Snapshot().view.viewAutoScale, 1);
     FindAction(*menu, QStringLiteral("Auto"))->trigger();
     FindAction(*menu, QStringLiteral("Standard Display"))->trigger();
     QCOMPARE(window_->Choices(), (NeedleChoices{-1, false}));
@@ -211,7 +163,7 @@ void NeedleWindowTest::menuChoicesChangeTheArcAndTheirCheckMarks() {
 }
 
 void NeedleWindowTest::layoutFieldsTakeEffectAtOnce() {
-    session_->Engine().NewValue(0.0123f);
+    rig_->Engine().NewValue(0.0123f);
     window_->SetScaleIndex(25);
     window_->SetSymmetric(1);
     QCOMPARE(window_->Face().rangeMin, -3.0f);
@@ -229,7 +181,7 @@ void NeedleWindowTest::repaintsOnlyWhenVisibleAndChanged() {
     PaintCounter counter;
     window_->installEventFilter(&counter);
 
-    session_->Engine().NewValue(0.5f);
+    rig_->Engine().NewValue(0.5f);
     QVERIFY(window_->Refresh());
     QCoreApplication::processEvents();
     QCOMPARE(counter.paints, 0);  // hidden: the face changes, nothing paints
@@ -246,9 +198,9 @@ void NeedleWindowTest::repaintsOnlyWhenVisibleAndChanged() {
     QCOMPARE(counter.paints, 0);  // nothing changed
 
     // A new reading that writes the same number moves nothing either.
-    session_->Engine().NewValue(0.50001f);
+    rig_->Engine().NewValue(0.50001f);
     QVERIFY(!window_->Refresh());
-    session_->Engine().NewValue(0.7f);
+    rig_->Engine().NewValue(0.7f);
     QVERIFY(window_->Refresh());
     QCoreApplication::processEvents();
     QCOMPARE(counter.paints, 1);
@@ -257,7 +209,7 @@ void NeedleWindowTest::repaintsOnlyWhenVisibleAndChanged() {
 void NeedleWindowTest::drawsTheNeedleWhereTheGeometrySays() {
     window_->resize(640, 300);
     window_->SetScaleIndex(21);  // 30 m
-    session_->Engine().NewValue(0.0123f);
+    rig_->Engine().NewValue(0.0123f);
     window_->Refresh();
     QCOMPARE(window_->Face().shownValue, 12.3f);
     const QImage image = window_->grab().toImage();

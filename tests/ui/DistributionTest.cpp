@@ -235,8 +235,6 @@ TEST(DistributionText, SummaryGivesCountMeanAndSigma) {
               "1 reading   mean 2.0000 \xB5J   sigma 0.0000 pJ (0.0000 %)");
     const std::vector<float> zero{0.0f};
     EXPECT_EQ(DistributionSummary(TallyReadings(zero), "W"), "1 reading   mean 0.0000 pW   sigma 0.0000 pW");
-    EXPECT_EQ(DistributionValueText(4e8, "W"), "Out");
-    EXPECT_EQ(DistributionValueText(-0.0123, "W"), "-12.30 mW");
 }
 
 }  // namespace

@@ -114,20 +114,5 @@ TEST(TimeGraphGeometry, ValueLabelsStandLeftOfTheGridWithPrefixAndUnit) {
     EXPECT_EQ(LabelTopLeft(geometry.valueLabels[1], 40, 13), (GraphPixel{57, 90}));
 }
 
-TEST(TimeGraphGeometry, ValueTextsHaveOneDecimalMoreThanAReading) {
-    const std::pair<float, std::string> cases[] = {
-        {0.0123f, "12.30 m"},     {0.0f, "0.0000 p"}, {-0.0123f, "-12.30 m"},
-        {2.5e-6f, "2.5000 \xB5"}, {-4e8f, "Out"},     {4e8f, "Out"},
-    };
-    for (const auto& [value, text] : cases) EXPECT_EQ(GraphValueText(value), text) << value;
-}
-
-TEST(TimeGraphGeometry, OutOfScaleLabelsCarryNoUnit) {
-    const GraphPoint points[] = {{0.0f, -4e8f}, {1.0f, 0.0f}};
-    const TimeGraphGeometry geometry = LayOutTimeGraph(kPlot, {points, 0.0f, -4e8f, "W"});
-    EXPECT_EQ(geometry.valueLabels.front().text, "0.0000 pW");
-    EXPECT_EQ(geometry.valueLabels.back().text, "Out");
-}
-
 }  // namespace
 }  // namespace corvane
