@@ -108,7 +108,7 @@ BinGrid GridFor(const std::vector<double>& sorted) {
 // Where values fall across the plot's inside, the frame left out.
 class ValueAxis {
 public:
-    ValueAxis(const Distribution& d, const DistributionRect& inside) : inside_(inside) {
+    ValueAxis(const Distribution& d, const PlotRect& inside) : inside_(inside) {
         const bool single = d.counts.size() == 1;
         low_ = single ? d.low - d.binWidth : d.low;
         high_ = single ? d.High() + d.binWidth : d.High();
@@ -125,7 +125,7 @@ public:
     }
 
 private:
-    DistributionRect inside_;
+    PlotRect inside_;
     double low_ = 0.0;
     double high_ = 0.0;
 };
@@ -150,12 +150,12 @@ CountScale CountScaleFor(int tallest) {
     return scale;
 }
 
-std::vector<DistributionRect> Bars(const Distribution& d, const ValueAxis& axis, const DistributionRect& inside,
+std::vector<PlotRect> Bars(const Distribution& d, const ValueAxis& axis, const PlotRect& inside,
                                    int countTop) {
-    std::vector<DistributionRect> bars;
+    std::vector<PlotRect> bars;
     for (std::size_t i = 0; i < d.counts.size(); ++i) {
         if (d.counts[i] == 0) continue;
-        DistributionRect bar;
+        PlotRect bar;
         bar.left = axis.X(d.low + static_cast<double>(i) * d.binWidth);
         bar.right =
             std::min(std::max(axis.X(d.low + static_cast<double>(i + 1) * d.binWidth), bar.left + 1), inside.right);
@@ -169,7 +169,7 @@ std::vector<DistributionRect> Bars(const Distribution& d, const ValueAxis& axis,
     return bars;
 }
 
-std::vector<DistributionText> ValueLabels(const ValueAxis& axis, const DistributionRect& plot, std::string_view unit) {
+std::vector<DistributionText> ValueLabels(const ValueAxis& axis, const PlotRect& plot, std::string_view unit) {
     std::vector<DistributionText> labels;
     for (int k = 0; k < kValueLabelCount; ++k) {
         const double value = axis.Low() + (axis.High() - axis.Low()) * k / (kValueLabelCount - 1);
@@ -181,8 +181,8 @@ std::vector<DistributionText> ValueLabels(const ValueAxis& axis, const Distribut
     return labels;
 }
 
-std::vector<DistributionText> CountLabels(const CountScale& scale, const DistributionRect& plot,
-                                          const DistributionRect& inside) {
+std::vector<DistributionText> CountLabels(const CountScale& scale, const PlotRect& plot,
+                                          const PlotRect& inside) {
     std::vector<DistributionText> labels;
     for (int count = 0; count <= scale.top; count += scale.step) {
         const double share = static_cast<double>(count) / scale.top;
@@ -241,15 +241,15 @@ Distribution TallyReadings(std::span<const float> readings) {
     return d;
 }
 
-DistributionPicture DrawDistribution(const Distribution& distribution, const DistributionRect& client,
+DistributionPicture DrawDistribution(const Distribution& distribution, const PlotRect& client,
                                      std::string_view unit) {
     DistributionPicture picture;
     picture.plot = {client.left + kDistributionLeftMargin, client.top + kDistributionTopMargin,
                     client.right - kDistributionRightMargin, client.bottom - kDistributionBottomMargin};
     picture.summary = {DistributionSummary(distribution, unit), client.left + kSummaryInset, client.top + kSummaryInset,
                        DistributionTextAnchor::TopLeft};
-    const DistributionRect& plot = picture.plot;
-    const DistributionRect inside{plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1};
+    const PlotRect& plot = picture.plot;
+    const PlotRect inside{plot.left + 1, plot.top + 1, plot.right - 1, plot.bottom - 1};
     if (distribution.counts.empty() || inside.Width() < 1 || inside.Height() < 1) return picture;
 
     const ValueAxis axis(distribution, inside);

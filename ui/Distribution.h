@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/PlotRect.h"
+
 namespace corvane {
 
 // ---- which readings -----------------------------------------------------------
@@ -72,18 +74,6 @@ Distribution TallyReadings(std::span<const float> readings);
 
 // ---- the picture --------------------------------------------------------------
 
-// A rectangle in logical pixels from the client area's top-left corner; its
-// right and bottom edges lie just outside it.
-struct DistributionRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const DistributionRect&) const = default;
-};
-
 // How a text sits on its anchor point.
 enum class DistributionTextAnchor {
     TopLeft,      // the summary above the plot
@@ -107,8 +97,8 @@ struct DistributionText {
 // outside the plot. The bin axis runs across the bins, and three bins'
 // widths around a single bin.
 struct DistributionPicture {
-    DistributionRect plot;
-    std::vector<DistributionRect> bars;
+    PlotRect plot;
+    std::vector<PlotRect> bars;
     std::optional<int> meanX;
     std::optional<int> lowSigmaX;
     std::optional<int> highSigmaX;
@@ -125,8 +115,7 @@ inline constexpr int kDistributionRightMargin = 40;
 inline constexpr int kDistributionBottomMargin = 24;
 
 // The picture of a distribution in a client area; unit is "W" or "J".
-DistributionPicture DrawDistribution(const Distribution& distribution, const DistributionRect& client,
-                                     std::string_view unit);
+DistributionPicture DrawDistribution(const Distribution& distribution, const PlotRect& client, std::string_view unit);
 
 // "1000 readings   mean 1.2345 W   sigma 1.234 mW (0.1000 %)", mean and
 // sigma written as value labels, the percentage of the mean left out when

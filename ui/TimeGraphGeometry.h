@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/PlotRect.h"
+
 namespace corvane {
 
 // One stored reading of a time graph.
@@ -18,18 +20,6 @@ struct GraphPixel {
     int x = 0;
     int y = 0;
     bool operator==(const GraphPixel&) const = default;
-};
-
-// The plot area: the frame's corners, its right and bottom edges just outside
-// it (the outline's outermost pixels are right - 1 and bottom - 1).
-struct PlotRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool operator==(const PlotRect&) const = default;
 };
 
 // A straight line whose both ends are drawn.

@@ -15,9 +15,9 @@ namespace corvane {
 
 namespace {
 
-QRect ToRect(const DistributionRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToRect(const PlotRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
-void PaintFrame(QPainter& painter, const DistributionRect& plot) {
+void PaintFrame(QPainter& painter, const PlotRect& plot) {
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     // A one-pixel outline covers one pixel more than the rectangle's size.
@@ -25,10 +25,10 @@ void PaintFrame(QPainter& painter, const DistributionRect& plot) {
 }
 
 void PaintBars(QPainter& painter, const DistributionPicture& picture) {
-    for (const DistributionRect& bar : picture.bars) painter.fillRect(ToRect(bar), kDistributionBarColour);
+    for (const PlotRect& bar : picture.bars) painter.fillRect(ToRect(bar), kDistributionBarColour);
 }
 
-void PaintLine(QPainter& painter, const std::optional<int>& x, const DistributionRect& plot) {
+void PaintLine(QPainter& painter, const std::optional<int>& x, const PlotRect& plot) {
     if (x) painter.drawLine(*x, plot.top + 1, *x, plot.bottom - 2);
 }
 

@@ -99,7 +99,7 @@ void DistributionWindow::showEvent(QShowEvent* event) {
 void DistributionWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    const DistributionRect client{0, 0, width(), height()};
+    const PlotRect client{0, 0, width(), height()};
     PaintDistribution(painter, DrawDistribution(shown_, client, unit_));
 }
 

@@ -25,15 +25,7 @@ const QStringList kEnergyUnits = kPowerUnits + QStringList{QStringLiteral("Pulse
 
 SamplingSettings Settings(int sampleRate, int periodValue, int periodUnit, int totalValue, int totalMode,
                           int timeStamp) {
-    SamplingSettings s;
-    s.sampleRateValue = 37;
-    s.sampleRate = sampleRate;
-    s.periodValue = periodValue;
-    s.periodUnit = periodUnit;
-    s.totalValue = totalValue;
-    s.totalMode = totalMode;
-    s.timeStamp = timeStamp;
-    return s;
+    return {37, sampleRate, periodValue, periodUnit, totalValue, totalMode, timeStamp};
 }
 
 QStringList Items(const QComboBox* list) {

@@ -10,7 +10,7 @@
 
 namespace corvane {
 
-void PrintTo(const DistributionRect& r, std::ostream* out) {
+void PrintTo(const PlotRect& r, std::ostream* out) {
     *out << "(" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
 }
 
@@ -23,7 +23,7 @@ std::vector<std::string> Texts(const std::vector<DistributionText>& labels) {
 }
 
 // A client area whose plot has an inside of exactly 300 x 200 pixels from (61, 29).
-constexpr DistributionRect kClient{0, 0, 61 + 300 + 1 + kDistributionRightMargin,
+constexpr PlotRect kClient{0, 0, 61 + 300 + 1 + kDistributionRightMargin,
                                    29 + 200 + 1 + kDistributionBottomMargin};
 
 TEST(DistributionTally, LeavesOutWhatIsNotANumber) {
@@ -62,7 +62,7 @@ TEST_P(DistributionEqualReadings, GiveOneBinCentredOnThem) {
     // Drawn in the middle third of the plot.
     const DistributionPicture picture = DrawDistribution(d, kClient, "W");
     ASSERT_EQ(picture.bars.size(), 1u);
-    EXPECT_EQ(picture.bars[0], (DistributionRect{161, 29, 260, 229}));
+    EXPECT_EQ(picture.bars[0], (PlotRect{161, 29, 260, 229}));
     EXPECT_EQ(picture.meanX, 211);
 }
 
@@ -147,10 +147,10 @@ TEST(DistributionPicture, BarsStandInTheFrameScaledToARoundCount) {
     d.mean = 2.0;
     d.sigma = 0.75;
     const DistributionPicture picture = DrawDistribution(d, kClient, "W");
-    EXPECT_EQ(picture.plot, (DistributionRect{60, 28, 362, 230}));
+    EXPECT_EQ(picture.plot, (PlotRect{60, 28, 362, 230}));
     // The counts run to 4 in steps of 1: a bin of 1 is a quarter of the height.
     EXPECT_EQ(picture.bars,
-              (std::vector<DistributionRect>{{61, 179, 135, 229}, {211, 29, 285, 229}, {286, 79, 360, 229}}));
+              (std::vector<PlotRect>{{61, 179, 135, 229}, {211, 29, 285, 229}, {286, 79, 360, 229}}));
     EXPECT_EQ(picture.meanX, 211);
     EXPECT_EQ(picture.lowSigmaX, 155);
     EXPECT_EQ(picture.highSigmaX, 267);
@@ -188,7 +188,7 @@ TEST(DistributionPicture, NothingButTheSummaryWithoutReadingsOrRoom) {
     EXPECT_EQ(empty.summary.text, "No readings");
 
     const std::vector<float> readings{1.0f, 2.0f};
-    const DistributionPicture tiny = DrawDistribution(TallyReadings(readings), DistributionRect{0, 0, 70, 40}, "W");
+    const DistributionPicture tiny = DrawDistribution(TallyReadings(readings), PlotRect{0, 0, 70, 40}, "W");
     EXPECT_TRUE(tiny.bars.empty());
 }
 
