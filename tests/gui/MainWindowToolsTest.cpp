@@ -136,10 +136,16 @@ private slots:
         QCOMPARE(rig.frame.Statistics().IsShown(), 0);
         QVERIFY(rig.frame.Statistics().Text().contains(QStringLiteral("Value: 12.30 mW")));
 
-        // The window's own menu reaches the same commands.
+        // The window's own menu reaches the same commands. Readings keep
+        // coming, so the new run counts only those since its start.
+        const std::uint64_t beforeRestart = rig.session.Engine().Readings().NextSequence();
         rig.frame.Statistics().StartAction()->trigger();
-        QCOMPARE(rig.session.Snapshot().statistics.running, 1);
-        QCOMPARE(rig.session.Snapshot().statistics.count, 0);
+        const EngineSnapshot restarted = rig.session.Snapshot();
+        QCOMPARE(restarted.statistics.running, 1);
+        QVERIFY(restarted.statisticsRunStart >= beforeRestart);
+        const std::uint64_t sinceRestart =
+            rig.session.Engine().Readings().NextSequence() - restarted.statisticsRunStart;
+        QVERIFY(static_cast<std::uint64_t>(restarted.statistics.count) <= sinceRestart);
     }
 
     // The status bar tells a recording's progress, and a file that cannot be
