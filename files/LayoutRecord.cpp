@@ -222,6 +222,21 @@ void ForEachDeviceField(Record& record, State& state, Visit&& visit) {
 
 }  // namespace
 
+void SetDefaultWindowFields(LayoutRecord& record) {
+    record.frame = LayoutRect{};
+    record.viewScaleIndex = -1;
+    for (ToolWindowPlacement* window :
+         {&record.needle, &record.histogram, &record.statistics, &record.status, &record.dataSampling}) {
+        *window = ToolWindowPlacement{};
+    }
+    record.needleScaleIndex = -1;
+    record.needleSymmetric = 0;
+    record.histogramScaleIndex = -1;
+    record.histogramReserved = 0;
+    record.statisticsFontHeight = kDefaultReportFontHeight;
+    record.statusFontHeight = kDefaultReportFontHeight;
+}
+
 void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record) {
     ForEachDeviceField(record, state, [](auto& to, const auto& from) { to = from; });
 }

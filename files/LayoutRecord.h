@@ -75,6 +75,14 @@ struct LayoutRecord {
     bool operator==(const LayoutRecord&) const = default;
 };
 
+// The report windows' font height before the user changes it.
+inline constexpr std::int32_t kDefaultReportFontHeight = 14;
+
+// The fields a record holds for the windows, at the values of a program that
+// never saved: no rectangle (a window keeps its place), nothing shown,
+// automatic scales, the standard needle, report fonts of 14.
+void SetDefaultWindowFields(LayoutRecord& record);
+
 using LayoutRecordBytes = std::array<std::uint8_t, kLayoutRecordSize>;
 
 // The record as stored; the repeated fields are written from one value.

@@ -215,17 +215,12 @@ void AcquisitionEngine::ApplySampling(const SamplingSettings& settings) {
     acquisition_.SetSampling(settings);
 }
 
-SamplingRecord AcquisitionEngine::StoreSampling() {
-    std::lock_guard lock(mutex_);
-    const SamplingRecord record = ToSamplingRecord(acquisition_.Sampling());
-    acquisition_.savingActive = 0;
-    return record;
-}
-
 void AcquisitionEngine::LoadSampling(const SamplingRecord& record) {
-    std::lock_guard lock(mutex_);
-    acquisition_.SetSampling(FromSamplingRecord(record));
-    acquisition_.savingActive = 0;
+    {
+        std::lock_guard lock(mutex_);
+        acquisition_.SetSampling(FromSamplingRecord(record));
+    }
+    StopSaving();
 }
 
 void AcquisitionEngine::SetView(const ViewChoices& view) {

@@ -94,8 +94,10 @@ public:
 
     // Data Sampling "Apply": the seven settings; nothing is restarted.
     void ApplySampling(const SamplingSettings& settings);
-    // The settings file's part of the engine. Both end by clearing savingActive.
-    SamplingRecord StoreSampling();
+    // Loading a settings file: the seven settings as stored, and a recording
+    // in progress ends as "Stop Saving" ends it, since its lines would change
+    // form part way. (Saving a settings file reads Snapshot() and leaves a
+    // recording running.)
     void LoadSampling(const SamplingRecord& record);
 
     void SetView(const ViewChoices& view);

@@ -51,6 +51,10 @@ inline constexpr int kShowStatus = 32833;    // asks the meter for its figures f
 inline constexpr int kStatusButton = 32771;  // shows the window as it stands
 inline constexpr int kShowDataSampling = 32937;
 inline constexpr int kDataSamplingButton = 32775;
+// The settings files of the "Settings" menu.
+inline constexpr int kSaveDefaultLayout = 32961;
+inline constexpr int kSaveSettings = 32838;
+inline constexpr int kLoadSettings = 32839;
 // The distribution of the readings, a window of Corvane's own.
 inline constexpr int kShowDistribution = 32990;
 }  // namespace frame_command

@@ -13,6 +13,7 @@
 #include "apps/corvane-cli/TerminalText.h"
 #include "base/ClassicLocale.h"
 #include "files/LayoutRecord.h"
+#include "measure/EngineLayout.h"
 #include "measure/Reports.h"
 #include "protocol/MeterCommands.h"
 #include "protocol/PortProbe.h"
@@ -309,6 +310,25 @@ int RunSend(const ConnectOptions& connect, const std::string& text) {
         return 1;
     }
     std::cout << ForTerminal(answer.value()) << std::flush;
+    return 0;
+}
+
+int RunSave(const ConnectOptions& connect, const std::string& file) {
+    CliSession cli;
+    if (!cli.Connect(connect)) return 1;
+    // The identification's head information has brought every meter setting
+    // the record keeps but the analog output delay, which no reply reports:
+    // it is 0 unless this session set it. The sampling settings and the main
+    // view are those of a fresh session, the windows nowhere in particular.
+    LayoutRecord record;
+    SetDefaultWindowFields(record);
+    StoreEngineBlock(cli.Meter().Engine(), record);
+    const Status written = WriteLayoutRecord(file, record, WriteMode::KeepTail);
+    if (!written.ok()) {
+        std::cerr << MessageForTerminal(written.error().text) << std::endl;
+        return 1;
+    }
+    std::cout << "Saved the meter's settings to " << file << "." << std::endl;
     return 0;
 }
 

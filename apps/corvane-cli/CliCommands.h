@@ -37,6 +37,7 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value);
 int RunSend(const ConnectOptions& connect, const std::string& text);
+int RunSave(const ConnectOptions& connect, const std::string& file);
 int RunApply(const ConnectOptions& connect, const std::string& file);
 int RunInspect(const std::string& file);
 

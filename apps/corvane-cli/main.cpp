@@ -98,6 +98,10 @@ int main(int argc, char** argv) {
     send->add_option("TEXT", text, "the command, such as *VER")->required();
 
     std::string file;
+    auto* save = app.add_subcommand("save", "write the meter's current settings to a settings file");
+    AddPort(*save, connect);
+    save->add_option("FILE", file, "the settings file")->required();
+
     auto* apply = app.add_subcommand("apply", "send the meter settings held in a settings file");
     AddPort(*apply, connect);
     apply->add_option("FILE", file, "the settings file")->required();
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
     }
     if (set->parsed()) return RunSet(connect, setting, value);
     if (send->parsed()) return RunSend(connect, text);
+    if (save->parsed()) return RunSave(connect, file);
     if (apply->parsed()) return RunApply(connect, file);
     if (inspect->parsed()) return RunInspect(file);
     return 2;

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     {
         corvane::MainWindow frame({session, observer, messages});
         frame.SetCommandLinePort(port);
+        frame.RestoreDefaultLayout();  // as the user left it; no meter is connected yet
         frame.show();
         const QStringList windows = parser.value(open).split(QLatin1Char(','), Qt::SkipEmptyParts);
         const bool runStatistics = parser.isSet(startStatistics);

@@ -25,6 +25,7 @@
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
 #include "gui/windows/ToolWindow.h"
+#include "gui/windows/WindowPlacement.h"
 #include "session/MeterSession.h"
 #include "ui/RecordingPane.h"
 #include "ui/WavelengthMenus.h"
@@ -38,6 +39,7 @@ namespace id = frame_command;
 
 MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
     setWindowIcon(ApplicationIcon());
+    place_ = new OuterPlacement(*this);
     view_ = new MainView(parts_.session, this);
     setCentralWidget(view_);
     connect(view_, &MainView::titleChanged, this, &QWidget::setWindowTitle);
@@ -110,6 +112,7 @@ void MainWindow::BuildMenus() {
     settingsMenu_ = bar->addMenu(QStringLiteral("Settings"));
     AddDataSamplingItem(settingsMenu_);
     AddSettingsItems(settingsMenu_);
+    AddLayoutItems(settingsMenu_);
 
     QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));
     QMenu* communication = ctrl->addMenu(QStringLiteral("Communication"));
@@ -207,6 +210,7 @@ void MainWindow::UpdateCommandStates() {
     UpdateSettingsCommands(state, connected);
     UpdateRecordingCommands(state, connected);
     UpdateDisplayCommands(state, connected);
+    UpdateLayoutCommands(connected);
     UpdatePanes();
 }
 

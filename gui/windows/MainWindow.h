@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include "files/LayoutRecord.h"
 #include "ui/CommandIds.h"
 #include "ui/ConnectionClock.h"
 
@@ -25,11 +26,15 @@ class DataSamplingWindow;
 class DistributionWindow;
 class HistogramWindow;
 class NeedleWindow;
+class OuterPlacement;
 class StatisticsWindow;
 class StatusWindow;
 class ToolWindow;
 class UserMessages;
 class WavelengthPopups;
+
+// What a settings file is chosen for.
+enum class SettingsFileUse { Save, Load };
 
 // What the frame works with; all of it outlives the frame. The observer is
 // the session's.
@@ -81,6 +86,19 @@ public:
     // save dialog unless set (tests answer without a dialog).
     void SetDataFileChooser(std::function<QString()> chooser);
 
+    // Where "Save Settings..." and "Load Settings..." ask for their file;
+    // empty: cancelled. The file dialogs unless set (tests answer without one).
+    void SetSettingsFileChooser(std::function<QString(SettingsFileUse)> chooser);
+    // The layout record of the frame, the engine and the tool windows, and
+    // the way back: the windows move and show or hide, the engine takes its
+    // block, and a connected meter is brought to the settings read.
+    LayoutRecord StoreLayout() const;
+    void LoadLayout(const LayoutRecord& record);
+    // Start-up: loads the default layout file when there is one (an empty
+    // file is skipped; one that cannot be read is reported and start-up goes
+    // on). True when a layout was loaded.
+    bool RestoreDefaultLayout();
+
     // A tool window the frame hides and restores with itself.
     void AddToolWindow(ToolWindow* window) { toolWindows_.push_back(window); }
     const std::vector<ToolWindow*>& ToolWindows() const { return toolWindows_; }
@@ -121,6 +139,13 @@ private:
     void AddStatisticsItems(QMenu* ctrl);
     void UpdateDisplayCommands(const DeviceState& state, bool connected);
     void ShowStatus(bool askMeterFirst);
+    // The settings files (MainWindowLayout.cpp).
+    void AddLayoutItems(QMenu* settings);
+    void UpdateLayoutCommands(bool connected);
+    QString ChooseSettingsFile(SettingsFileUse use);
+    void SaveSettings();
+    void LoadSettings();
+    void SaveDefaultLayout();
     void StartStatistics();
     void StopStatistics();
     void HideToolWindows();
@@ -153,6 +178,8 @@ private:
     bool linkShutDown_ = false;
     QTimer closeWhenIdle_;  // polls for the end of a wait before closing
     std::function<QString()> dataFileChooser_;
+    std::function<QString(SettingsFileUse)> settingsFileChooser_;
+    OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
+#include "gui/windows/WindowPlacement.h"
 #include "measure/AcquisitionEngine.h"
 #include "session/MeterSession.h"
 #include "ui/CommandRules.h"
@@ -43,6 +44,11 @@ void MainWindow::CreateToolWindows() {
     for (ToolWindow* window : std::initializer_list<ToolWindow*>{
              needleWindow_.get(), histogramWindow_.get(), statisticsWindow_.get(), statusWindow_.get(),
              dataSamplingWindow_.get(), distributionWindow_.get()}) {
+        // Until the user places it, each window opens over the frame, a
+        // little further down and right than the one before.
+        const QPoint offset(40 + 30 * static_cast<int>(toolWindows_.size()),
+                            60 + 30 * static_cast<int>(toolWindows_.size()));
+        window->SetHome([this, offset] { return place_->Outer().topLeft() + offset; });
         AddToolWindow(window);
     }
     needleWindow_->StartTimer();

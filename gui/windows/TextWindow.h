@@ -18,7 +18,7 @@ namespace corvane {
 class TextWindow : public ToolWindow {
     Q_OBJECT
 public:
-    static constexpr int kInitialFontHeight = 14;
+    static constexpr int kInitialFontHeight = kDefaultReportFontHeight;
     static constexpr int kRefreshMs = 1000;
 
     explicit TextWindow(const QString& caption);

@@ -3,27 +3,12 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
-#include <QWindow>
+
+#include "gui/windows/WindowPlacement.h"
 
 namespace corvane {
-
-QRect KeepOnScreen(const QRect& wanted, const QList<QRect>& screens, const QRect& primary) {
-    if (screens.isEmpty() || primary.isEmpty()) return wanted;
-    // A degenerate rectangle still has a corner that can be on a screen.
-    const QRect probe(wanted.topLeft(), QSize(std::max(wanted.width(), 1), std::max(wanted.height(), 1)));
-    for (const QRect& screen : screens) {
-        if (screen.intersects(probe)) return wanted;
-    }
-    const int width = std::clamp(wanted.width(), 0, primary.width());
-    const int height = std::clamp(wanted.height(), 0, primary.height());
-    const int left = std::clamp(wanted.left(), primary.left(), primary.left() + primary.width() - width);
-    const int top = std::clamp(wanted.top(), primary.top(), primary.top() + primary.height() - height);
-    return QRect(left, top, width, height);
-}
 
 ToolWindow::ToolWindow(const QString& caption, bool resizable)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -32,6 +17,7 @@ ToolWindow::ToolWindow(const QString& caption, bool resizable)
     setWindowTitle(caption);
     // The main window decides when the program ends, not its tool windows.
     setAttribute(Qt::WA_QuitOnClose, false);
+    place_ = new OuterPlacement(*this);
 }
 
 ToolWindow::~ToolWindow() = default;
@@ -39,6 +25,7 @@ ToolWindow::~ToolWindow() = default;
 void ToolWindow::Show(bool show) {
     shown_ = show ? 1 : 0;
     if (show) {
+        if (!place_->HasPlace() && home_) place_->Place(HomeRect(), PlaceSize());
         QWidget::show();
         raise();
         activateWindow();
@@ -49,42 +36,25 @@ void ToolWindow::Show(bool show) {
 
 void ToolWindow::HideKeepingShown() { hide(); }
 
-QMargins ToolWindow::FrameMargins() const {
-    const QWindow* handle = windowHandle();
-    return handle != nullptr ? handle->frameMargins() : QMargins();
+OuterPlacement::Size ToolWindow::PlaceSize() const {
+    return resizable_ ? OuterPlacement::Size::Resizable : OuterPlacement::Size::Fixed;
+}
+
+QRect ToolWindow::HomeRect() const {
+    const QPoint topLeft = home_ ? home_() : pos();
+    return QRect(topLeft, resizable_ ? size() : sizeHint().expandedTo(minimumSizeHint()));
 }
 
 ToolWindowPlacement ToolWindow::Placement() const {
-    const QRect outer = geometry().marginsAdded(FrameMargins());
     ToolWindowPlacement placement;
     placement.shown = IsShown();
-    placement.rect.left = outer.x();
-    placement.rect.top = outer.y();
-    placement.rect.right = outer.x() + outer.width();
-    placement.rect.bottom = outer.y() + outer.height();
+    placement.rect = ToLayoutRect(place_->HasPlace() ? place_->Outer() : HomeRect());
     return placement;
 }
 
 void ToolWindow::LoadPlacement(const ToolWindowPlacement& placement) {
-    const LayoutRect& r = placement.rect;
-    QRect wanted(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        QList<QRect> screens;
-        for (const QScreen* screen : QGuiApplication::screens()) screens.append(screen->availableGeometry());
-        wanted = KeepOnScreen(wanted, screens, primary->availableGeometry());
-    }
-    // The record holds the outer rectangle; the client area is that less the
-    // window manager's frame, as far as the platform knows it yet.
-    winId();
-    const QMargins frame = FrameMargins();
-    const QPoint clientTopLeft = wanted.topLeft() + QPoint(frame.left(), frame.top());
-    if (resizable_) {
-        const QSize client(std::max(wanted.width() - frame.left() - frame.right(), 0),
-                           std::max(wanted.height() - frame.top() - frame.bottom(), 0));
-        setGeometry(QRect(clientTopLeft, client));
-    } else {
-        setGeometry(QRect(clientTopLeft, size()));
-    }
+    const QRect wanted = ToQRect(placement.rect);
+    if (!wanted.isEmpty()) place_->Place(wanted, PlaceSize());
     Show(placement.shown != 0);
 }
 

@@ -1,24 +1,19 @@
 #pragma once
 
-#include <QList>
-#include <QMargins>
-#include <QRect>
+#include <functional>
+
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
 #include "files/LayoutRecord.h"
+#include "gui/windows/WindowPlacement.h"
 
 class QCloseEvent;
 class QResizeEvent;
 class QShowEvent;
 
 namespace corvane {
-
-// Where a restored window goes: unchanged when any part of it lies on one of
-// the screens; otherwise onto the primary screen, its size kept as far as
-// the screen allows and its position moved as little as it takes. With no
-// screens at all it stays as it is.
-QRect KeepOnScreen(const QRect& wanted, const QList<QRect>& screens, const QRect& primary);
 
 // The base of every tool window: a free-standing top-level window with a
 // title and a close box, created hidden, shown and hidden rather than created
@@ -43,13 +38,20 @@ public:
     // minimising, which brings it back later.
     void HideKeepingShown();
 
-    // The wish and the window's outer rectangle in screen coordinates, as the
-    // layout record stores them (right = left + width).
+    // Where the window goes before it was ever placed or shown: its default
+    // size with its top-left corner where home says (near the main window).
+    void SetHome(std::function<QPoint()> home) { home_ = std::move(home); }
+
+    // The wish and the window's outer rectangle in screen coordinates, frame
+    // included, as the layout record stores it (right = left + width). A
+    // window never placed nor shown gives its home rectangle.
     ToolWindowPlacement Placement() const;
-    // Moves and sizes the window first (a rectangle wholly off every screen
-    // comes back onto the primary one; a fixed-size window takes only the
-    // position), then shows or hides it through Show.
+    // Moves and sizes the window first (see OuterPlacement; a fixed-size
+    // window takes the size too, never below what its contents need; an
+    // empty rectangle leaves the window where it is), then shows or hides it
+    // through Show.
     void LoadPlacement(const ToolWindowPlacement& placement);
+    OuterPlacement& Place() const { return *place_; }
 
 protected:
     // The client area's new size; the windows that draw lay themselves out here.
@@ -60,9 +62,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QMargins FrameMargins() const;
+    QRect HomeRect() const;
+    OuterPlacement::Size PlaceSize() const;
 
     const bool resizable_;
+    OuterPlacement* place_ = nullptr;  // a child object
+    std::function<QPoint()> home_;
     std::int32_t shown_ = 0;
 };
 

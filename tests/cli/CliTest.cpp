@@ -1,4 +1,5 @@
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -234,6 +235,97 @@ TEST(Cli, ApplyAndInspectASettingsFile) {
     test::Subprocess missing(Cli({"apply", "/dev/null", dir.File("none.dat")}));
     EXPECT_EQ(missing.Wait(), 1);
     EXPECT_NE(missing.Err().find("none.dat was not found."), std::string::npos) << missing.Err();
+}
+
+TEST(Cli, SaveWritesTheMeterSettingsThatApplySendsBack) {
+    struct MeterSettings {
+        int wavelength;
+        int mode;  // as the head reports it: 0 power, 1 energy, 2 photodiode
+        float triggerLevel;
+        float maxAnalogOutput;
+        float offset;  // as the user reads it; the meter holds its negation
+        float multiplier;
+        int anticipation;
+        int attenuator;
+    };
+    struct Case {
+        sim::HeadKind head;
+        MeterSettings settings;
+        std::vector<std::string> applied;  // what apply sends a fresh meter of the same head
+    } cases[] = {
+        {sim::HeadKind::Power,
+         {532, 0, 0.1f, 2.0f, 0.25f, 2.5f, 0, 0},
+         {"*AOB00000002", "*OFF-0000.25", "*MUL000002.5", "*ANF", "*PWC00532", "*CMX", "*CAU"}},
+        {sim::HeadKind::Energy,
+         {355, 1, 0.5f, 1.0f, -0.5f, 1.0f, 1, 0},
+         {"*AOB00000001", "*OFF000000.5", "*MUL00000001", "*ANT", "*PWC00355", "*CMW"}},
+        {sim::HeadKind::Photodiode,
+         {905, 2, 0.1f, 1.0f, 1.5f, 0.75f, 1, 1},
+         {"*AOB00000001", "*OFF-00001.5", "*MUL00000.75", "*ANT", "*ATT", "*PWC00905", "*CAU"}},
+    };
+    for (const Case& c : cases) {
+        const MeterSettings& s = c.settings;
+        SCOPED_TRACE("mode " + std::to_string(s.mode));
+        sim::MeterConfig fresh;
+        fresh.head = c.head;
+        if (c.head == sim::HeadKind::Photodiode) fresh.headVersion = 3003;  // a photodiode head with an attenuator
+        sim::MeterConfig configured = fresh;
+        configured.wavelength = s.wavelength;
+        configured.triggerLevel = s.triggerLevel;
+        configured.maxAnalogOutput = s.maxAnalogOutput;
+        configured.userOffset = -s.offset;
+        configured.userMultiplier = s.multiplier;
+        configured.anticipation = s.anticipation != 0;
+        configured.attenuator = s.attenuator;
+        RunningMeter source(configured);
+        test::TempFolder dir;
+        const std::string file = dir.File("captured.dat");
+        test::Subprocess save(Cli({"save", source.meter.DevicePath(), file}));
+        ASSERT_EQ(save.Wait(), 0) << save.Err();
+        EXPECT_EQ(save.Out(), "Saved the meter's settings to " + file + ".\n");
+        EXPECT_EQ(std::filesystem::file_size(file), kLayoutRecordSize);
+
+        LayoutRecord expected;
+        expected.wavelength = s.wavelength;
+        expected.mode = s.mode;
+        expected.triggerLevel = s.triggerLevel;
+        expected.maxAnalogOutput = s.maxAnalogOutput;
+        expected.userOffset = s.offset;
+        expected.userMultiplier = s.multiplier;
+        expected.anticipation = s.anticipation;
+        expected.attenuator = s.attenuator;
+        // A fresh session's sampling and main view; the windows nowhere in
+        // particular, their scales automatic, the report fonts 14 high.
+        expected.sampleRateValue = 10;
+        expected.periodValue = 10;
+        expected.totalValue = 1;
+        expected.periodUnit = 1;
+        expected.viewScaleIndex = expected.needleScaleIndex = expected.histogramScaleIndex = -1;
+        expected.statisticsFontHeight = expected.statusFontHeight = 14;
+        const Result<LayoutRecord> saved = ReadLayoutRecord(file);
+        ASSERT_TRUE(saved.ok()) << saved.error().text;
+        EXPECT_EQ(saved.value(), expected);
+
+        RunningMeter target(fresh);
+        test::Subprocess apply(Cli({"apply", target.meter.DevicePath(), file}));
+        ASSERT_EQ(apply.Wait(), 0) << apply.Err();
+        std::vector<std::string> sent = {"*VER", "*F02", "*SNN", "*CMD"};
+        if (c.head != sim::HeadKind::Energy) sent.push_back("*CAU");
+        sent.insert(sent.end(), c.applied.begin(), c.applied.end());
+        sent.insert(sent.end(), {"*F02", "*SNN", "*CMD", "*CSU"});
+        EXPECT_EQ(target.meter.Commands(), sent);
+    }
+}
+
+TEST(Cli, SaveNamesTheFileItCannotWrite) {
+    test::TempFolder dir;
+    for (const std::string& file : {dir.File("no-such-folder/captured.dat"), dir.Path()}) {
+        RunningMeter m;
+        test::Subprocess save(Cli({"save", m.meter.DevicePath(), file}));
+        EXPECT_EQ(save.Wait(), 1);
+        EXPECT_NE(save.Err().find(file + " could not be opened for writing: "), std::string::npos) << save.Err();
+        EXPECT_EQ(save.Out(), "");
+    }
 }
 
 TEST(Cli, DetectProbesTheNamedPorts) {

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace corvane {
@@ -27,6 +28,8 @@ private slots:
     void loadPlacementMovesBeforeShowing_data();
     void loadPlacementMovesBeforeShowing();
     void loadPlacementBringsALostWindowBack();
+    void neverShownWindowStoresItsHome();
+    void frameKnownOnlyOnScreenDoesNotDrift();
     void keepOnScreen_data();
     void keepOnScreen();
 };
@@ -95,7 +98,8 @@ void ToolWindowTest::loadPlacementMovesBeforeShowing_data() {
 
     QTest::newRow("shown") << 1 << true << QRect(30, 20, 260, 180);
     QTest::newRow("hidden") << 0 << true << QRect(70, 60, 220, 140);
-    QTest::newRow("fixed size takes the position") << 1 << false << QRect(25, 35, 50, 40);
+    QTest::newRow("fixed size") << 1 << false << QRect(25, 35, 210, 150);
+    QTest::newRow("fixed size, never below its contents") << 1 << false << QRect(25, 35, 50, 40);
 }
 
 void ToolWindowTest::loadPlacementMovesBeforeShowing() {
@@ -104,17 +108,21 @@ void ToolWindowTest::loadPlacementMovesBeforeShowing() {
     QFETCH(QRect, stored);
 
     WatchedDisplay window(QStringLiteral("Data Sampling"), resizable);
-    window.setMinimumSize(120, 90);  // contents bigger than the stored rectangle
+    QWidget contents(&window);  // contents bigger than the smallest stored rectangle
+    contents.setMinimumSize(120, 90);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(&contents);
     window.LoadPlacement(At(shown, stored.x(), stored.y(), stored.width(), stored.height()));
 
     QCOMPARE(window.IsShown(), shown);
     QCOMPARE(window.isVisible(), shown != 0);
     const QRect now = window.frameGeometry();
     QCOMPARE(now.topLeft(), stored.topLeft());
-    if (resizable) {
+    if (stored.width() >= 150) {
         QCOMPARE(now.size(), stored.size());
     } else {
-        QVERIFY(now.width() >= 120 && now.height() >= 90);
+        QCOMPARE(window.size(), window.minimumSizeHint());  // the contents still fit
     }
     // Shown at once where it was stored, never somewhere else first.
     for (const QRect& place : window.placesWhenShown) QCOMPARE(place, now);
@@ -126,6 +134,41 @@ void ToolWindowTest::loadPlacementBringsALostWindowBack() {
     window.LoadPlacement(At(1, -20000, -20000, 200, 150));
     QVERIFY(PrimaryArea().contains(window.frameGeometry()));
     QCOMPARE(window.frameGeometry().size(), QSize(200, 150));
+}
+
+// A window the user never opened still stores a rectangle it can be shown
+// in: its own size, where the main window puts it.
+void ToolWindowTest::neverShownWindowStoresItsHome() {
+    ToolWindow window(QStringLiteral("Needle"), true);
+    window.resize(310, 260);
+    window.SetHome([] { return QPoint(140, 90); });
+    QCOMPARE(window.Placement(), At(0, 140, 90, 310, 260));
+    window.Show(true);
+    QCOMPARE(window.frameGeometry(), QRect(140, 90, 310, 260));
+}
+
+// Under a window manager the frame is known only once the window is on the
+// screen. A rectangle placed before then comes out the same on the next
+// save, before and after the frame appears, and the window's frame ends up
+// where the rectangle says.
+void ToolWindowTest::frameKnownOnlyOnScreenDoesNotDrift() {
+    QWidget window(nullptr, Qt::Window);
+    const QMargins frame(4, 24, 4, 4);
+    bool framed = false;
+    OuterPlacement place(window, [&](const QWidget&) { return framed ? frame : QMargins(); });
+    const QRect stored(200, 150, 400, 300);
+    place.Place(stored, OuterPlacement::Size::Resizable);
+    QCOMPARE(place.Outer(), stored);
+
+    framed = true;  // the window manager has framed it
+    window.show();
+    QCOMPARE(place.Outer(), stored);
+    QCOMPARE(window.geometry(), stored.marginsRemoved(frame));
+
+    // Placed again with the frame known: no growth, no shift.
+    place.Place(place.Outer(), OuterPlacement::Size::Resizable);
+    QCOMPARE(place.Outer(), stored);
+    QCOMPARE(window.geometry(), stored.marginsRemoved(frame));
 }
 
 void ToolWindowTest::keepOnScreen_data() {

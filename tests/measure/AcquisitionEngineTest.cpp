@@ -286,18 +286,16 @@ TEST(AcquisitionEngineTest, UnitAndLowestScaleFollowTheEnergyMode) {
     }
 }
 
-TEST(AcquisitionEngineTest, StoringAndLoadingTheSettingsEndTheSavingFlag) {
+// Loading a settings file ends a recording outright, so the status bar does
+// not show "REC" for a file that no longer grows.
+TEST(AcquisitionEngineTest, LoadingTheSamplingSettingsEndsARecording) {
     EngineRig rig;
     const SamplingRecord record = {20, 3, 4, 2, kMinutes, 1, 1};
+    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
     rig.engine.LoadSampling(record);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
-    EXPECT_EQ(rig.engine.StoreSampling(), record);
-    EXPECT_EQ(rig.engine.Snapshot().acquisition.savingActive, 0);
-    EXPECT_EQ(rig.engine.Snapshot().acquisition.saveRaw, 1);
-
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
-    rig.engine.LoadSampling(record);
-    EXPECT_EQ(rig.engine.Snapshot().acquisition.savingActive, 0);
+    const EngineSnapshot loaded = rig.engine.Snapshot();
+    EXPECT_EQ(ToSamplingRecord(loaded.acquisition.Sampling()), record);
+    EXPECT_FALSE(loaded.Recording());
 }
 
 // The receive pump feeds readings while the UI thread reads and runs the

@@ -1,0 +1,162 @@
+// The frame's settings files of the "Settings" menu: "Save Settings...",
+// "Load Settings..." and "Save As Default Layout...", and the default layout
+// read at start-up. One 224-byte record holds the frame's rectangle, the
+// acquisition engine's block and the five tool windows' blocks in the order
+// needle, histogram, statistics, status, data sampling.
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+
+#include "gui/app/UserMessages.h"
+#include "gui/app/WaitCursor.h"
+#include "gui/windows/DataSamplingWindow.h"
+#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/MainView.h"
+#include "gui/windows/MainWindow.h"
+#include "gui/windows/NeedleWindow.h"
+#include "gui/windows/StatisticsWindow.h"
+#include "gui/windows/StatusWindow.h"
+#include "gui/windows/WindowPlacement.h"
+#include "measure/EngineLayout.h"
+#include "session/MeterSession.h"
+
+namespace corvane {
+namespace {
+
+namespace id = frame_command;
+
+constexpr int kLayoutCommands[] = {id::kSaveDefaultLayout, id::kSaveSettings, id::kLoadSettings};
+
+// The file dialogs: "dat" proposed; saving asks before replacing a file (its
+// bytes after the record stay), loading takes only a file that exists.
+QString AskSettingsFile(QWidget* parent, SettingsFileUse use) {
+    const QString application = QApplication::applicationName();
+    const bool saving = use == SettingsFileUse::Save;
+    const QString filter = saving ? application + QStringLiteral(" Settings (*.dat)") : application + " (*.dat)";
+    QFileDialog dialog(parent, QString(), QString(), filter);
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("dat"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
+}
+
+// One of the program's own fixed texts, with why underneath.
+QString WithReason(const QString& text, const Error& error) {
+    return text + QStringLiteral("\n\n") + FromMessageText(error.text);
+}
+
+}  // namespace
+
+void MainWindow::AddLayoutItems(QMenu* settings) {
+    settings->addSeparator();
+    connect(AddCommand(settings, id::kSaveDefaultLayout, QStringLiteral("Save As Default Layout...")),
+            &QAction::triggered, this, &MainWindow::SaveDefaultLayout);
+    connect(AddCommand(settings, id::kSaveSettings, QStringLiteral("Save Settings...")), &QAction::triggered, this,
+            &MainWindow::SaveSettings);
+    connect(AddCommand(settings, id::kLoadSettings, QStringLiteral("Load Settings...")), &QAction::triggered, this,
+            &MainWindow::LoadSettings);
+}
+
+void MainWindow::UpdateLayoutCommands(bool connected) {
+    for (int commandId : kLayoutCommands) Action(commandId)->setEnabled(connected);
+}
+
+void MainWindow::SetSettingsFileChooser(std::function<QString(SettingsFileUse)> chooser) {
+    settingsFileChooser_ = std::move(chooser);
+}
+
+QString MainWindow::ChooseSettingsFile(SettingsFileUse use) {
+    return settingsFileChooser_ ? settingsFileChooser_(use) : AskSettingsFile(this, use);
+}
+
+LayoutRecord MainWindow::StoreLayout() const {
+    LayoutRecord record;
+    record.frame = ToLayoutRect(place_->Outer());
+    StoreEngineBlock(parts_.session.Engine(), record);
+    record.needle = needleWindow_->Placement();
+    record.needleScaleIndex = needleWindow_->ScaleIndex();
+    record.needleSymmetric = needleWindow_->Symmetric();
+    record.histogram = histogramWindow_->Placement();
+    record.histogramScaleIndex = histogramWindow_->ScaleIndex();
+    record.histogramReserved = histogramWindow_->Reserved();
+    record.statistics = statisticsWindow_->Placement();
+    record.statisticsFontHeight = statisticsWindow_->FontHeight();
+    record.status = statusWindow_->Placement();
+    record.statusFontHeight = statusWindow_->FontHeight();
+    record.dataSampling = dataSamplingWindow_->Placement();
+    return record;
+}
+
+void MainWindow::LoadLayout(const LayoutRecord& record) {
+    WaitCursor wait;
+    const QRect frame = ToQRect(record.frame);
+    if (!frame.isEmpty()) place_->Place(frame, OuterPlacement::Size::Resizable);
+    LoadEngineBlock(record, parts_.session.Engine());
+    needleWindow_->LoadPlacement(record.needle);
+    needleWindow_->SetScaleIndex(record.needleScaleIndex);
+    needleWindow_->SetSymmetric(record.needleSymmetric);
+    histogramWindow_->LoadPlacement(record.histogram);
+    histogramWindow_->SetScaleIndex(record.histogramScaleIndex);
+    histogramWindow_->SetReserved(record.histogramReserved);
+    statisticsWindow_->LoadPlacement(record.statistics);
+    statisticsWindow_->SetFontHeight(record.statisticsFontHeight);
+    statusWindow_->LoadPlacement(record.status);
+    statusWindow_->SetFontHeight(record.statusFontHeight);
+    dataSamplingWindow_->LoadPlacement(record.dataSampling);
+    // The meter is brought to the settings read; a time-out or a lost meter
+    // has told the user itself, and with no meter nothing is sent.
+    if (parts_.session.IsConnected()) (void)parts_.session.ApplyLayout(record);
+    RebuildMenu();
+    UpdateCommandStates();
+    view_->update();
+}
+
+void MainWindow::SaveSettings() {
+    const QString path = ChooseSettingsFile(SettingsFileUse::Save);
+    if (path.isEmpty()) return;
+    const Status written = [&] {
+        WaitCursor wait;
+        return WriteLayoutRecord(path.toStdString(), StoreLayout(), WriteMode::KeepTail);
+    }();
+    if (!written.ok()) parts_.messages.Warning(this, FromMessageText(written.error().text));
+}
+
+void MainWindow::LoadSettings() {
+    const QString path = ChooseSettingsFile(SettingsFileUse::Load);
+    if (path.isEmpty()) return;
+    // The whole record is read before anything changes; a file that is
+    // missing, unreadable or too short changes nothing and is named.
+    const Result<LayoutRecord> read = ReadLayoutRecord(path.toStdString());
+    if (!read.ok()) {
+        parts_.messages.Warning(this, FromMessageText(read.error().text));
+        return;
+    }
+    LoadLayout(read.value());
+}
+
+void MainWindow::SaveDefaultLayout() {
+    const Status written = WriteDefaultLayout(StoreLayout());
+    if (written.ok()) {
+        parts_.messages.Message(this, QStringLiteral("Done!"));
+    } else {
+        parts_.messages.Message(this, WithReason(QStringLiteral("Unable to save Default Layout"), written.error()));
+    }
+}
+
+bool MainWindow::RestoreDefaultLayout() {
+    const std::string path = DefaultLayoutPath();
+    if (IsEmptyLayoutFile(path)) return false;
+    const Result<LayoutRecord> read = ReadLayoutRecord(path);
+    if (!read.ok()) {
+        if (read.error().kind != Failure::NotFound) {
+            parts_.messages.Message(this, WithReason(QStringLiteral("Unable to load Default Layout"), read.error()));
+        }
+        return false;
+    }
+    LoadLayout(read.value());
+    return true;
+}
+
+}  // namespace corvane
