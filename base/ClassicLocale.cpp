@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace corvane {
@@ -25,11 +24,6 @@ int CAtoi(const std::string& text) {
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int>(value);
-}
-
-bool CScanFloat(const std::string& text, float& value) {
-    ScopedClassicLocale cLocale;
-    return std::sscanf(text.c_str(), "%f", &value) == 1;
 }
 
 int TruncateToInt(double value) {

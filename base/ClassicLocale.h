@@ -14,8 +14,6 @@ double CAtof(const std::string& text);
 // atoi: the leading decimal integer of the text, 0 when there is none;
 // clamped to the int range instead of overflowing.
 int CAtoi(const std::string& text);
-// sscanf(text, "%f"): true and the value when one number was converted.
-bool CScanFloat(const std::string& text, float& value);
 // A double narrowed to int by truncation toward zero, clamped to the int
 // range (NaN gives 0), as a C cast would do for values that fit.
 int TruncateToInt(double value);

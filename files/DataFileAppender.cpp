@@ -1,6 +1,7 @@
 #include "files/DataFileAppender.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,14 +11,55 @@
 namespace corvane {
 namespace {
 
-std::string Reason(int error) { return std::generic_category().message(error); }
+// Not an errno value: what Write() returns for a file that is not a regular one.
+constexpr int kNotARegularFile = -1;
 
-int OpenForAppending(const std::string& path) {
+std::string Reason(int error) {
+    return error == kNotARegularFile ? "not a regular file" : std::generic_category().message(error);
+}
+
+// A failure of a file with its text: refused for what is not a regular file,
+// otherwise the system's error.
+Error FileError(std::string text, int error) {
+    if (error == kNotARegularFile) return Fail(Failure::Refused, std::move(text));
+    return Fail(Failure::OsError, std::move(text), error);
+}
+
+const char* KindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "a special file";
+}
+
+// Opens path for appending without ever waiting for a reader: O_NONBLOCK
+// makes the open of a FIFO fail at once when nobody reads it (ENXIO, as for
+// a socket) and succeed when somebody does, and fstat() then refuses what is
+// not a regular file before anything is written. A regular file goes back to
+// blocking writes. Returns the descriptor, or -1 with the reason in error.
+int OpenForAppending(const std::string& path, int& error) {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
-    return fd;
+    if (fd < 0) {
+        error = errno == ENXIO ? kNotARegularFile : errno;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = kNotARegularFile;
+    } else {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+        error = errno;
+    }
+    ::close(fd);
+    return -1;
 }
 
 // Writes all of data; returns 0 or an errno value, and in written how much
@@ -48,6 +90,13 @@ Status Both(Status first, Status second) {
 
 }  // namespace
 
+Status CheckDataFilePath(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return Success();
+    return Fail(Failure::Refused,
+                "Cannot record to " + path + ": it is " + KindOfFile(info.st_mode) + ", not a regular file.");
+}
+
 Status DataFileAppender::BeginRecording(const std::string& path) {
     Status settled = Success();
     if (!pending_.empty() && pendingPath_ != path) {
@@ -73,6 +122,19 @@ Status DataFileAppender::Retry() {
     if (pending_.empty()) return Success();
     const std::string path = pendingPath_;
     return WriteAndReport(path, {});
+}
+
+Status DataFileAppender::Lose(const std::string& path, std::size_t lines, std::size_t bytes) {
+    lostBytes_ += bytes;
+    const std::string text = std::to_string(lines) + " lines could not wait for the data file " + path +
+                             ", which took nothing for too long, and are lost.";
+    Error lost = Fail(Failure::BadData, text);
+    // A file that cannot be written now says so, and its text names the loss.
+    if (fault_.ok() || fault_.error().kind == Failure::BadData) {
+        fault_ = Fail(Failure::BadData, std::to_string(lostBytes_) + " bytes could not be kept for " + path);
+    }
+    Tell(text);
+    return lost;
 }
 
 std::optional<std::string> DataFileAppender::TakeMessage() { return std::exchange(message_, std::nullopt); }
@@ -101,14 +163,14 @@ Status DataFileAppender::WriteAndReport(const std::string& path, std::string_vie
 }
 
 int DataFileAppender::Write(const std::string& path, std::string_view text) {
-    const int fd = OpenForAppending(path);
+    int error = 0;
+    const int fd = OpenForAppending(path, error);
     if (fd < 0) {
-        const int error = errno;
         Keep(path, text, false);
         return error;
     }
     std::size_t written = 0;
-    int error = WriteAll(fd, pending_, written);
+    error = WriteAll(fd, pending_, written);
     pending_.erase(0, written);
     if (error == 0) {
         error = WriteAll(fd, text, written);
@@ -142,7 +204,7 @@ Error DataFileAppender::Report(const std::string& path, int error) {
     if (lostBytes_ != 0) {
         fault += " (" + std::to_string(lostBytes_) + " bytes could not be kept)";
     }
-    Error failure = Fail(Failure::OsError, std::move(fault), error);
+    Error failure = FileError(std::move(fault), error);
     fault_ = failure;
     if (!told_) {
         told_ = true;
@@ -160,10 +222,9 @@ Status DataFileAppender::SettleOtherFile() {
     const std::size_t bytes = pending_.size();
     pending_.clear();
     fault_ = Success();
-    Error lost = Fail(Failure::OsError,
-                      "The last " + std::to_string(bytes) + " bytes of the data file " + path +
-                          " could not be written and are lost: " + Reason(error) + ".",
-                      error);
+    Error lost = FileError("The last " + std::to_string(bytes) + " bytes of the data file " + path +
+                               " could not be written and are lost: " + Reason(error) + ".",
+                           error);
     Tell(lost.text);
     return lost;
 }

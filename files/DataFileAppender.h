@@ -9,9 +9,20 @@
 
 namespace corvane {
 
+// Whether a recording may go to path: a regular file (a symbolic link to one
+// is followed), or a path where nothing is yet, which the first write creates
+// as a regular file (a missing folder is reported by the writes, which are
+// retried). Anything else (a FIFO, a device, a folder, a socket) is refused
+// with Failure::Refused and a text that names the file and what it is: a
+// FIFO's open or write waits for a reader that may never come, and a device
+// is no place for a data file.
+Status CheckDataFilePath(const std::string& path);
+
 // Appends the text of a recording to its data file. Every call opens the file
 // for appending (creating it when missing, never truncating it), writes,
 // and closes it again, so another program can read the file while it grows.
+// The open never waits: whatever turns out not to be a regular file is not
+// written (see CheckDataFilePath).
 //
 // A write that fails (the file cannot be opened, the disk is full, ...) loses
 // nothing: the text that did not reach the file is kept, up to a bound, and
@@ -20,7 +31,7 @@ namespace corvane {
 // the Error that says why; the user hears of it once per recording, through
 // TakeMessage(), and the status bar reads Fault().
 //
-// Not thread-safe: DataFileOutbox calls it under its file lock.
+// Not thread-safe: the writer thread of DataFileOutbox is its only user.
 class DataFileAppender {
 public:
     // Text kept for a file that cannot be written: hours of readings.
@@ -41,11 +52,18 @@ public:
     // Writes the kept text, if any, without new text.
     Status Retry();
 
+    // Lines of path that never came here (they could not wait for a file that
+    // did not answer): counted with the dropped text of this recording, so
+    // Fault() says the file lacks them, and told. Always fails.
+    Status Lose(const std::string& path, std::size_t lines, std::size_t bytes);
+
     // The recording's file, for the status bar: Success while every line has
     // reached it; an OsError while it cannot be written; BadData once it can
     // again but lines were dropped on the way.
     const Status& Fault() const { return fault_; }
     std::size_t PendingBytes() const { return pending_.size(); }
+    // The file the kept text belongs to (empty when nothing is kept).
+    const std::string& PendingPath() const { return pendingPath_; }
 
     // What the user must read about the calls since the last TakeMessage():
     // the first failure of each recording, with the file and the reason, and

@@ -1,75 +1,92 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <thread>
 
+#include "base/Notifier.h"
 #include "base/Result.h"
 #include "files/DataFileAppender.h"
 
 namespace corvane {
 
-// The data files of a recording, written outside the lock of whoever produces
-// their text. A producer queues its texts (and the start of a recording, and
-// the retry of kept text) while it holds its own lock, which is cheap and
-// never touches a file; after releasing that lock it calls Flush(), which
-// writes everything queued so far, in the order queued, with a DataFileAppender
-// under the file lock. So a file that does not answer (a network mount, a disk
-// full of retries) holds up only the threads that write to it, and lines
-// queued by different threads keep their order and never interleave.
+// How a DataFileOutbox waits and how much it holds.
+struct DataFileOutboxOptions {
+    // Text kept by the appender for a file that cannot be written.
+    std::size_t pendingLimit = DataFileAppender::kDefaultPendingLimit;
+    // Text queued for a file that has not taken it yet: days of readings.
+    std::size_t queueLimit = 4 * 1024 * 1024;
+    // How long a stop, or the end, waits for a file that does not answer, and
+    // how long one step may take before Fault() calls the file stalled.
+    std::chrono::milliseconds patience{2000};
+    // Tests: runs on the writer thread before each step; a test that blocks
+    // here makes the file stall, as a mount that does not answer would.
+    std::function<void()> beforeEachStep;
+};
+
+// The data files of a recording, written by a thread of their own. A producer
+// queues its texts (and the start of a recording, and the retry of kept text)
+// while it holds its own lock, which is cheap and never touches a file; the
+// writer thread takes them in order and writes them with a DataFileAppender.
+// So a file that does not answer (a network mount, a disk full of retries)
+// holds up nobody: not the receive pump, not the window, not a command, and
+// an end (the destructor) waits for it at most `patience`.
 //
-// Locks: queueMutex_ and faultMutex_ are leaves, held for a copy or a swap and
-// never around I/O; fileMutex_ is held across the writes and takes only those
-// two. Queue() may be called under any lock of the caller; Flush() must be
-// called with no lock held that a reader of the caller's state needs; Fault()
-// never waits for a write.
+// The queue is bounded: a text that does not fit while the file takes nothing
+// is dropped whole and counted, Fault() says so at once, and the appender
+// counts it with the file's losses when the writer reaches that point (the
+// user is told then). Lines are never lost silently.
+//
+// The writer tells the user what goes wrong through the notifier, with no
+// lock held. The destructor waits for the writer to write what is queued, at
+// most `patience`; then it gives up, tells the user which file may lack how
+// many lines, and leaves the writer behind (a thread inside a write cannot be
+// interrupted): the writer owns what it uses with the outbox, does not touch
+// the notifier again, and ends when its write returns.
+//
+// Locks: the state lock is a leaf, held for a copy, a swap or a count, never
+// around I/O or the notifier; the delivery lock is held while the writer calls
+// the notifier, so the destructor knows no call is under way when it gives up.
+// Every call may be made under any lock of the caller but the waits and the
+// destructor, which wait for the writer.
 class DataFileOutbox {
 public:
-    explicit DataFileOutbox(std::size_t pendingLimit = DataFileAppender::kDefaultPendingLimit)
-        : appender_(pendingLimit) {}
+    explicit DataFileOutbox(Notifier& notifier, DataFileOutboxOptions options = {});
+    ~DataFileOutbox();
     DataFileOutbox(const DataFileOutbox&) = delete;
     DataFileOutbox& operator=(const DataFileOutbox&) = delete;
 
-    // Queue a step for the next Flush(); none of them waits for a file.
-    void BeginRecording(const std::string& path) { Queue(Job::Begin, path, {}); }
-    void Append(const std::string& path, std::string_view text) { Queue(Job::Append, path, text); }
-    void Retry() { Queue(Job::Retry, {}, {}); }
+    // Queue a step for the writer; none of them waits for a file.
+    void BeginRecording(const std::string& path);
+    void Append(const std::string& path, std::string_view text);
+    void Retry();
 
-    // Runs every queued step, in order, waiting for a Flush() of another
-    // thread to end first; when it returns, everything queued before the call
-    // has been tried. Returns what the user must read (see
-    // DataFileAppender::TakeMessage), one text per message.
-    std::vector<std::string> Flush();
+    // Waits until every step queued before the call has been tried and what
+    // it had to tell has been told, at most `patience`. False when that ran
+    // out first: Fault() then says the file does not answer until the writer
+    // has caught up.
+    bool WaitUntilWritten();
+    // The same without a bound, for tests: a file that never answers holds it
+    // up for good.
+    void WaitUntilIdle() const;
 
-    // The recording's file as of the last step written (DataFileAppender::Fault).
+    // Never waits for a write. The recording's file as of the last step
+    // written (DataFileAppender::Fault); TimedOut while a step has taken
+    // longer than `patience` or a wait ran out, naming the file and the lines
+    // that wait; BadData for lines dropped from the queue until the writer
+    // reaches them.
     Status Fault() const;
 
 private:
-    struct Job {
-        enum Kind { Begin, Append, Retry };
-        Kind kind = Append;
-        std::string path;
-        std::string text;
-    };
+    struct Shared;
+    static void Write(const std::shared_ptr<Shared>& shared);
 
-    void Queue(Job::Kind kind, const std::string& path, std::string_view text);
-    Status Run(const Job& job);
-
-    std::mutex queueMutex_;  //!< Protects queue_ and queued_.
-    // The first queued_ entries wait to be written; the rest are spare, kept
-    // with their capacity so that queueing a line allocates nothing once the
-    // buffers have grown.
-    std::vector<Job> queue_;
-    std::size_t queued_ = 0;
-
-    std::mutex fileMutex_;  //!< Protects appender_ and batch_, and makes one writer at a time.
-    DataFileAppender appender_;
-    std::vector<Job> batch_;  // the jobs taken from the queue, swapped with it
-
-    mutable std::mutex faultMutex_;  //!< Protects fault_.
-    Status fault_;
+    std::shared_ptr<Shared> shared_;  // the writer holds it too
+    std::thread writer_;
 };
 
 }  // namespace corvane

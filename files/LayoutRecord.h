@@ -91,6 +91,32 @@ LayoutRecordBytes EncodeLayoutRecord(const LayoutRecord& record);
 // fewer arrive. A field stored twice takes its later copy.
 std::optional<LayoutRecord> DecodeLayoutRecord(std::span<const std::uint8_t> bytes);
 
+// The bounds CheckLayoutRecord holds a record to. Scale indices are those of
+// the measurement scale table (42 scales) or -1, automatic.
+inline constexpr std::int32_t kHighestLayoutScaleIndex = 41;
+inline constexpr std::int32_t kMaxLayoutFontHeight = 400;
+inline constexpr std::int32_t kLayoutCoordinateLimit = 1'000'000;
+
+// Success when every field holds a value this program could have written, so
+// that loading the record sends the meter only what it can take and gives
+// the windows only what they can show. Otherwise BadData naming the first
+// field that does not, such as "the mode is 7; it must be 0, 1 or 2, or -1
+// when not known." A record passes with:
+// - the wavelength 0 to 99999 nm (what the five-digit command carries: a
+//   head may report one outside the custom entry's range), or -1 when not
+//   known; the mode 0, 1 or 2, or -1 when not known (DeviceState's values
+//   before the meter has answered);
+// - the four reals finite and below 1e10 in magnitude (CheckCommandValue);
+// - the flags 0 or 1, the attenuator also -1 (not available);
+// - the sample rate and the period unit 0 to 5, the total mode 0 or 1 (the
+//   lists of the data sampling window);
+// - every rectangle with right >= left and bottom >= top, its coordinates
+//   within +-1,000,000; all zero is "no rectangle";
+// - font heights 0 (the window keeps its font) to 400; scale indices -1 to 41.
+// The sampling numbers, the analog output delay and the histogram's reserved
+// field may hold any value.
+[[nodiscard]] Status CheckLayoutRecord(const LayoutRecord& record);
+
 // The meter's fields between the record and DeviceState.
 void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record);
 void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state);
@@ -98,9 +124,13 @@ void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state);
 // Reads the whole record before anything is decoded, so a short file yields
 // no record at all; never creates the file. Fails with NotFound when there is
 // no such file, BadData when the file ends before 224 bytes (an empty file
-// included: see IsEmptyLayoutFile), OsError with errno when it cannot be
+// included: see IsEmptyLayoutFile) or when a field fails CheckLayoutRecord
+// ("<path>: the mode is 7; ..."), OsError with errno when it cannot be
 // opened or read. The text names the file and the reason.
 [[nodiscard]] Result<LayoutRecord> ReadLayoutRecord(const std::string& path);
+// The same without CheckLayoutRecord: the record as stored, for showing a
+// file whatever it holds. Never for loading.
+[[nodiscard]] Result<LayoutRecord> ReadLayoutRecordAsStored(const std::string& path);
 
 // True when path is a regular file of 0 bytes. Start-up skips such a default
 // layout without a message, while any other file that ends early is reported;
@@ -129,7 +159,8 @@ std::string DefaultLayoutPath();
 // What loading a record sends to bring the meter to it, in order. The caller
 // sends them with warnings suppressed, then runs QueryDeviceInfo and rebuilds
 // the menu. The trigger level, analog output delay and power unit are not
-// sent: they stay in the application only.
+// sent: they stay in the application only; nor is a wavelength that is not
+// known (0 or less).
 std::vector<MeterCommand> ReloadCommands(const LayoutRecord& record);
 
 }  // namespace corvane

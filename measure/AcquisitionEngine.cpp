@@ -1,79 +1,66 @@
 #include "measure/AcquisitionEngine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
-AcquisitionEngine::AcquisitionEngine(Notifier& notifier, const TickSource& ticks)
-    : notifier_(notifier), ticks_(ticks) {}
+AcquisitionEngine::AcquisitionEngine(Notifier& notifier, const TickSource& ticks, DataFileOutboxOptions dataFile)
+    : ticks_(ticks), dataFile_(notifier, std::move(dataFile)) {}
 
 bool AcquisitionEngine::EnergyMode() const {
     return store_.Read([](const DeviceState& s) { return s.energyMode != 0; });
 }
 
-void AcquisitionEngine::FlushDataFile() {
-    for (const std::string& text : dataFile_.Flush()) {
-        notifier_.ShowMessage(text);
-    }
-}
-
 void AcquisitionEngine::NewValue(float value) {
     const bool energyMode = EnergyMode();  // the store's lock, before ours
-    bool queued = false;
-    {
-        std::lock_guard lock(mutex_);
-        rawValue_ = value;
-        readings_.Push(value);  // under our lock: a run starts between the same two readings here and in statistics_
-        ProcessValue(energyMode, queued);
-    }
-    // Only a value that wrote something waits for the file: the others must
-    // not queue up behind a command of the UI that is writing.
-    if (queued) {
-        FlushDataFile();
-    }
+    std::lock_guard lock(mutex_);
+    rawValue_ = value;
+    readings_.Push(value);  // under our lock: a run starts between the same two readings here and in statistics_
+    ProcessValue(energyMode);
 }
 
-void AcquisitionEngine::ProcessValue(bool energyMode, bool& queued) {
+void AcquisitionEngine::ProcessValue(bool energyMode) {
     if (energyMode) {
-        ProcessEnergyValue(queued);
+        ProcessEnergyValue();
     } else {
-        ProcessPowerValue(queued);
+        ProcessPowerValue();
     }
 }
 
 // Ten values a second: the counter is the clock. It moves before the test,
 // so with a factor of 10 the 10th, 20th, ... values pass.
-void AcquisitionEngine::ProcessPowerValue(bool& queued) {
+void AcquisitionEngine::ProcessPowerValue() {
     acquisition_.CountSample();
     if (acquisition_.SamplePasses()) {
-        WriteRawValue(false, queued);
+        WriteRawValue(false);
         statistics_.AddStatistic(rawValue_);
     }
     if (acquisition_.PowerPeriodEnds()) {
-        EndPeriod(queued);
+        EndPeriod();
     }
 }
 
 // One value a pulse: every value passes, and a period is counted in values
 // added to the statistics, so pulse periods advance only during a run.
-void AcquisitionEngine::ProcessEnergyValue(bool& queued) {
-    WriteRawValue(true, queued);
+void AcquisitionEngine::ProcessEnergyValue() {
+    WriteRawValue(true);
     statistics_.AddStatistic(rawValue_);
     if (acquisition_.EnergyPeriodEnds(statistics_.count)) {
-        EndPeriod(queued);
+        EndPeriod();
     }
 }
 
-void AcquisitionEngine::EndPeriod(bool& queued) {
+void AcquisitionEngine::EndPeriod() {
     acquisition_.CountPeriod();
     if (acquisition_.periodsDone != acquisition_.PeriodsTarget()) {
         // Whatever saveStatistics holds: a run started from the Statistics
         // menu during a raw recording adds its blocks to the raw file.
-        WriteStatisticsLocked(acquisition_.filePath, queued);
+        WriteStatisticsLocked(acquisition_.filePath);
         return;
     }
     if (acquisition_.saveStatistics) {
-        WriteStatisticsLocked(acquisition_.filePath, queued);
+        WriteStatisticsLocked(acquisition_.filePath);
     }
     acquisition_.saveRaw = 0;
     acquisition_.savingActive = 0;
@@ -85,36 +72,35 @@ void AcquisitionEngine::EndPeriod(bool& queued) {
     acquisition_.filePath.clear();
 }
 
-void AcquisitionEngine::WriteRawValue(bool energyMode, bool& queued) {
+void AcquisitionEngine::WriteRawValue(bool energyMode) {
     const MonitorAcquisition& a = acquisition_;
     if (!a.savingActive || !a.saveRaw || a.filePath.empty()) {
         return;
     }
     if (!a.TimeStampOn()) {
-        AppendToFile(a.filePath, formatter_.RawLine(rawValue_), queued);
+        AppendToFile(a.filePath, formatter_.RawLine(rawValue_));
         return;
     }
     // Power mode: tenths of a second counted in values. Energy mode: the
     // wrapping millisecond tick, the difference taken as unsigned 32 bits.
     const double seconds =
         energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0 : a.sampleCounter / 10.0;
-    AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_), queued);
+    AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_));
 }
 
-void AcquisitionEngine::WriteStatisticsLocked(const std::string& path, bool& queued) {
+void AcquisitionEngine::WriteStatisticsLocked(const std::string& path) {
     if (!statistics_.running) {
         return;
     }
     if (!path.empty()) {
-        AppendToFile(path, formatter_.StatisticsBlock(statistics_), queued);
+        AppendToFile(path, formatter_.StatisticsBlock(statistics_));
     }
     statistics_.ResetStatistics();
 }
 
-void AcquisitionEngine::AppendToFile(const std::string& path, const std::string& text, bool& queued) {
+void AcquisitionEngine::AppendToFile(const std::string& path, const std::string& text) {
     dataFile_.Append(path, text);
     recording_.lines += std::count(text.begin(), text.end(), '\n');
-    queued = true;
 }
 
 void AcquisitionEngine::Restart() { acquisition_.Restart(ticks_.Now()); }
@@ -156,18 +142,15 @@ int AcquisitionEngine::LowestScaleIndex() const {
 
 Status AcquisitionEngine::RecordingFault() const { return dataFile_.Fault(); }
 
+void AcquisitionEngine::WaitForDataFile() const { dataFile_.WaitUntilIdle(); }
+
 void AcquisitionEngine::WriteStatistics(const std::string& path) {
-    bool queued = false;
-    {
-        std::lock_guard lock(mutex_);
-        WriteStatisticsLocked(path, queued);
-    }
-    if (queued) {
-        FlushDataFile();
-    }
+    std::lock_guard lock(mutex_);
+    WriteStatisticsLocked(path);
 }
 
-void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind) {
+Status AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind) {
+    if (Status target = CheckDataFilePath(path); !target.ok()) return target;  // no lock held: it asks the disk
     {
         std::lock_guard lock(mutex_);
         Restart();
@@ -182,7 +165,7 @@ void AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind)
         }
         dataFile_.BeginRecording(path);  // in order with the lines queued before and after
     }
-    FlushDataFile();
+    return Success();
 }
 
 void AcquisitionEngine::StopSaving() {
@@ -194,7 +177,7 @@ void AcquisitionEngine::StopSaving() {
         // One more try for lines still waiting: the user may have freed the disk.
         dataFile_.Retry();
     }
-    FlushDataFile();
+    (void)dataFile_.WaitUntilWritten();  // a file that does not answer shows in RecordingFault()
 }
 
 void AcquisitionEngine::StartStatistics() {

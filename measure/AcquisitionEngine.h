@@ -29,23 +29,22 @@ namespace corvane {
 //
 // Threads: the receive pump calls NewValue; the UI thread runs the commands
 // and reads Snapshot(). One mutex guards the measurement state; DeviceState
-// has the store's own lock. The data file is never opened or written under
-// the engine's lock: under it the text is formatted and queued in the
-// DataFileOutbox, and after releasing it the same thread flushes the outbox,
-// which writes under the outbox's file lock. A file that does not answer
-// therefore holds up the thread that writes (the pump, or a command of the UI)
-// but never Snapshot(), RefreshStatisticsProgress(), UnitText(),
-// LowestScaleIndex() or RecordingFault(), which take no file lock.
+// has the store's own lock. The data file is never opened or written here:
+// under the engine's lock the text is formatted and queued in the
+// DataFileOutbox, whose own thread writes it. A file that does not answer
+// therefore holds up neither the pump, nor a command, nor Snapshot(),
+// RefreshStatisticsProgress(), UnitText(), LowestScaleIndex() or
+// RecordingFault(); only StopSaving() and the destructor wait for it, each
+// at most the outbox's patience.
 //
 // Lock order: store, then engine, each released before the next; the outbox's
-// queue lock and the reading history's lock may be taken under the engine's
-// (both are leaves); the file lock only with neither the store's nor the
-// engine's held, and never the engine's while it is held. The notifier is
-// called with no lock held. A reader of Readings() takes the history's lock
-// alone.
+// state lock and the reading history's lock may be taken under the engine's
+// (both are leaves). The notifier is called with no lock held. A reader of
+// Readings() takes the history's lock alone.
 class AcquisitionEngine : public ReadingSink {
 public:
-    explicit AcquisitionEngine(Notifier& notifier, const TickSource& ticks = SystemTicks());
+    explicit AcquisitionEngine(Notifier& notifier, const TickSource& ticks = SystemTicks(),
+                               DataFileOutboxOptions dataFile = {});
     AcquisitionEngine(const AcquisitionEngine&) = delete;
     AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
 
@@ -72,9 +71,13 @@ public:
     // or -1 in energy mode.
     int LowestScaleIndex() const;
     // For the status bar: Success while every line has reached the data file,
-    // otherwise what keeps it from being written (DataFileAppender::Fault).
+    // otherwise what keeps it from being written (DataFileOutbox::Fault: the
+    // file's own fault, a file that does not answer, lines lost waiting).
     // Never waits for a write.
     Status RecordingFault() const;
+    // Tests: waits, without a bound, until every line queued so far has been
+    // tried and what went wrong has been told.
+    void WaitForDataFile() const;
 
     // Appends a statistics block to path while a statistics run is active
     // and the path is not empty; then, while the run is active, resets the
@@ -82,10 +85,14 @@ public:
     void WriteStatistics(const std::string& path);
 
     // "Start Saving Raw Data", "Start Saving Stat", "Start Saving Both": a new
-    // recording appending to path. The statistics are not reset.
-    void StartSaving(const std::string& path, RecordingKind kind);
+    // recording appending to path. The statistics are not reset. A path that
+    // is there but is no regular file (a FIFO, a device, a folder) is refused
+    // (CheckDataFilePath), and nothing changes.
+    Status StartSaving(const std::string& path, RecordingKind kind);
     // "Stop Saving": the recording flags are cleared; filePath and the
-    // statistics run stay.
+    // statistics run stay. Lines still waiting are tried once more, and the
+    // stop waits for them, at most the outbox's patience: a file that does not
+    // answer by then shows in RecordingFault().
     void StopSaving();
     // Statistics "Start": reset, restart the period count, run.
     void StartStatistics();
@@ -103,22 +110,18 @@ public:
     void SetView(const ViewChoices& view);
 
 private:
-    // These run with mutex_ held; queued is set when text went to the outbox.
-    void ProcessValue(bool energyMode, bool& queued);
-    void ProcessPowerValue(bool& queued);
-    void ProcessEnergyValue(bool& queued);
-    void EndPeriod(bool& queued);
-    void WriteRawValue(bool energyMode, bool& queued);
-    void WriteStatisticsLocked(const std::string& path, bool& queued);
-    void AppendToFile(const std::string& path, const std::string& text, bool& queued);
+    // These run with mutex_ held.
+    void ProcessValue(bool energyMode);
+    void ProcessPowerValue();
+    void ProcessEnergyValue();
+    void EndPeriod();
+    void WriteRawValue(bool energyMode);
+    void WriteStatisticsLocked(const std::string& path);
+    void AppendToFile(const std::string& path, const std::string& text);
     void Restart();
 
-    // With no lock held: writes what the outbox holds and tells the user
-    // what went wrong.
-    void FlushDataFile();
     bool EnergyMode() const;
 
-    Notifier& notifier_;
     const TickSource& ticks_;
     DeviceStateStore store_;
 
@@ -134,7 +137,7 @@ private:
 
     ReadingHistory readings_;  // has its own lock, a leaf
 
-    DataFileOutbox dataFile_;  // has its own locks, see the class note
+    DataFileOutbox dataFile_;  // has its own lock and thread, see the class note; goes first
 };
 
 }  // namespace corvane

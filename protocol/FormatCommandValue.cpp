@@ -1,5 +1,6 @@
 #include "protocol/FormatCommandValue.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -66,6 +67,11 @@ std::string FormatCommandValue(float value) {
     if (text.size() < kArgumentLength) text.insert(padAt, kArgumentLength - text.size(), '0');
     text.resize(kArgumentLength);
     return text;
+}
+
+Status CheckCommandValue(float value) {
+    if (std::isfinite(value) && std::fabs(value) < kCommandValueLimit) return Success();
+    return Fail(Failure::Refused, kCommandValueOutOfRange);
 }
 
 }  // namespace corvane

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "base/ClassicLocale.h"
-
 namespace corvane {
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -57,13 +55,6 @@ std::size_t LineSplitter::TakeToken(std::string& out, bool trim) {
     text_.erase(0, position + delimiter_.size());
     if (trim) TrimStart();
     return position;
-}
-
-bool LineSplitter::StartsWithNumber() const {
-    std::string token;
-    if (PeekToken(token) == 0) return false;
-    float value = 0.0f;
-    return CScanFloat(token, value);
 }
 
 void LineSplitter::TrimStart() { text_.erase(0, FirstNonWhite(text_)); }

@@ -30,8 +30,6 @@ public:
     // Returns the position, or 0 (changing nothing) when there is no
     // delimiter.
     std::size_t TakeToken(std::string& out, bool trim);
-    // True when the next token converts as one number (sscanf "%f").
-    bool StartsWithNumber() const;
 
     void TrimStart();
     void EraseFront(std::size_t count) { text_.erase(0, count); }

@@ -95,4 +95,6 @@ MeterCommand WavelengthCommand(int nm) {
     return {text, kWavelengthCommandTimeoutMs};
 }
 
+bool InCustomWavelengthRange(int nm) { return nm >= kMinCustomWavelengthNm && nm <= kMaxCustomWavelengthNm; }
+
 }  // namespace corvane

@@ -56,6 +56,12 @@ inline constexpr std::string_view kAboutDeviceCaption = "About Device...";
 // "*PWC" with the wavelength in nm, at least five digits with leading zeros.
 MeterCommand WavelengthCommand(int nm);
 
+// The wavelengths a typed (custom) entry may send, in whole nm: the span of
+// the presets. Settings files are held to it as well.
+inline constexpr int kMinCustomWavelengthNm = 193;
+inline constexpr int kMaxCustomWavelengthNm = 10600;
+bool InCustomWavelengthRange(int nm);
+
 // What "Zero Offset" does.
 struct ZeroOffsetPlan {
     // Energy mode: nothing is sent; one reading of 0.0 goes to the acquisition

@@ -1,11 +1,14 @@
 #include "protocol/MeterLink.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "base/ClassicLocale.h"
 #include "base/Windows1252Text.h"
+#include "protocol/ReadingText.h"
 #include "protocol/ReplyHandlers.h"
 
 namespace corvane {
@@ -78,18 +81,21 @@ void MeterLink::PumpLoop() {
 }
 
 void MeterLink::PumpOnce() {
-    if (!port_.IsOpen()) return;
-    char buffer[1000] = {};
-    const Result<std::size_t> read = port_.ReadAvailable(buffer, sizeof buffer - 1);
-    if (read.ok()) {
+    // Everything that waits, up to 64 reads a wake: a burst is taken at once
+    // rather than a thousand bytes every pump period.
+    for (int reads = 0; reads < 64 && port_.IsOpen(); ++reads) {
+        char buffer[1000] = {};
+        const Result<std::size_t> read = port_.ReadAvailable(buffer, sizeof buffer - 1);
+        if (!read.ok()) {
+            if (read.error().kind == Failure::DeviceGone) HandleDeviceGone(read.error().text);
+            return;
+        }
         if (read.value() == 0) return;
         {
             std::lock_guard lock(tapMutex_);
             if (rawTap_) rawTap_(std::string_view(buffer, read.value()));
         }
         TakeInput(buffer, read.value());
-    } else if (read.error().kind == Failure::DeviceGone) {
-        HandleDeviceGone(read.error().text);
     }
 }
 
@@ -101,13 +107,18 @@ void MeterLink::TakeInput(const char* data, std::size_t n) {
 
 void MeterLink::DispatchLine() {
     LineSplitter& lines = receiveBuffer_.Lines();
-    const bool isReading = lines.StartsWithNumber();
     replyNotFinished_ = false;
     std::string line;
     lines.TakeToken(line, true);
-    if (isReading) sink_.NewValue(static_cast<float>(CAtof(line)));
+    const std::optional<float> reading = ParseReading(line);
+    const bool isReading = reading.has_value();
+    if (isReading) sink_.NewValue(*reading);
     const PendingCommand::Entry pending = pending_.Snapshot();
     if (!pending.text.empty()) HandleReply(pending, line);
+    // Neither a reading nor a reply, nor taken by the pending command: garbled.
+    const bool completedCommand = !pending.text.empty() && !replyNotFinished_;
+    if (!isReading && !completedCommand && !IsReplyLine(line)) ++droppedLines_;
+    NoteLateReply(isReading, completedCommand);
 }
 
 void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::string& line) {
@@ -127,7 +138,27 @@ void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::str
     if (!suppressWarnings_) {
         for (const std::string& warning : warnings) notifier_.ShowWarning(ToUtf8FromWindows1252(warning));
     }
-    if (!replyNotFinished_) pending_.Complete(pending.sequence);
+    if (!replyNotFinished_) {
+        {
+            std::lock_guard lock(lastReplyMutex_);
+            lastReply_ = line;
+        }
+        pending_.Complete(pending.sequence);
+    }
+}
+
+void MeterLink::NoteLateReply(bool isReading, bool completedCommand) {
+    if (isReading && completedCommand) {
+        const auto until = std::chrono::steady_clock::now() + timings_.lateReplyGuard;
+        lateReplyOwedUntil_ = until.time_since_epoch().count();
+    } else if (!isReading) {
+        lateReplyOwedUntil_ = 0;
+    }
+}
+
+std::string MeterLink::LastReply() const {
+    std::lock_guard lock(lastReplyMutex_);
+    return lastReply_;
 }
 
 void MeterLink::HandleDeviceGone(const std::string& reason) {
@@ -147,9 +178,10 @@ Status MeterLink::WriteRaw(std::string_view text, Pacing pacing) {
     if (!port_.IsOpen()) return Fail(Failure::NotConnected, "The meter is not connected.");
     Status written = Success();
     if (pacing == Pacing::ByteByByte) {
-        written = port_.WriteString(text);
+        written = port_.WriteString(
+            text, [this] { return WhileWriting(); }, timings_.writeTimeout);
     } else {
-        const Result<std::size_t> whole = port_.WriteText(text);
+        const Result<std::size_t> whole = port_.WriteText(text, timings_.rawWriteTimeout);
         if (!whole.ok()) written = whole.error();
     }
     if (!written.ok() && written.error().kind == Failure::DeviceGone) HandleDeviceGone(written.error().text);
@@ -178,14 +210,33 @@ Status MeterLink::Send(const std::string& command, std::chrono::milliseconds tim
     if (!port_.IsOpen()) return Fail(Failure::NotConnected, "The meter is not connected.");
     if (sendInProgress_.exchange(true)) return Fail(Failure::Busy, "Another command is still waiting for its reply.");
     SendGuard guard(sendInProgress_);
+    // The reply still owed to the previous command must not be taken for
+    // this one's: it has until the guard's end to come.
+    using Clock = std::chrono::steady_clock;
+    const std::int64_t owedUntil = lateReplyOwedUntil_.load();
+    if (owedUntil != 0) {
+        const Clock::time_point deadline{Clock::duration(owedUntil)};
+        if (!WaitInSlices(deadline, [this] { return lateReplyOwedUntil_.load() == 0; })) {
+            return Fail(Failure::Cancelled, "Stopped before the command was sent.");
+        }
+        std::int64_t expected = owedUntil;
+        lateReplyOwedUntil_.compare_exchange_strong(expected, 0);
+    }
     // Recorded before the first byte goes out, so no reply can come first.
     const std::uint64_t sequence = pending_.Begin(command);
-    // A write that only timed out or was refused still lets the reply come:
-    // the wait decides. A device that went away ends the send here.
-    const Status written = port_.WriteString(command);
-    const bool gone = !written.ok() && written.error().kind == Failure::DeviceGone;
-    if (gone) HandleDeviceGone(written.error().text);
+    const Status written = port_.WriteString(
+        command, [this] { return WhileWriting(); }, timings_.writeTimeout);
+    if (!written.ok()) {
+        switch (written.error().kind) {
+            case Failure::DeviceGone: HandleDeviceGone(written.error().text); break;
+            case Failure::Cancelled: pending_.Clear(); return written;
+            // The meter takes no more bytes: waiting for a reply is pointless.
+            case Failure::TimedOut: pending_.Clear(); return TimeOut();
+            default: break;  // refused by the system: the wait decides
+        }
+    }
     if (!port_.IsOpen()) {
+        const bool gone = !written.ok() && written.error().kind == Failure::DeviceGone;
         return Fail(Failure::DeviceGone,
                     gone ? std::string(kConnectionLost) + "\r\n" + written.error().text : std::string(kConnectionLost));
     }
@@ -197,17 +248,40 @@ Status MeterLink::WaitForReply(int timeoutMs) {
     return WaitForCompletion(sequence, std::chrono::milliseconds(timeoutMs));
 }
 
+bool MeterLink::WaitInSlices(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    while (!done() && Clock::now() < deadline) {
+        if (StopRequested()) return false;
+        if (waitHook_) waitHook_();
+        std::this_thread::sleep_for(std::min<Clock::duration>(timings_.waitHookInterval, deadline - Clock::now()));
+    }
+    return true;
+}
+
 Status MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const auto sliceEnd = waitHook_ ? std::min(deadline, Clock::now() + timings_.waitHookInterval) : deadline;
+        const auto sliceEnd = std::min(deadline, Clock::now() + timings_.waitHookInterval);
         const PendingCommand::Outcome outcome = pending_.WaitUntil(sequence, sliceEnd);
         if (outcome == PendingCommand::Outcome::Completed) return Success();
         if (outcome == PendingCommand::Outcome::Aborted) return Fail(Failure::DeviceGone, kConnectionLost);
         if (Clock::now() >= deadline) break;
-        waitHook_();
+        if (StopRequested()) {
+            pending_.Clear();  // a reply that comes now belongs to nobody
+            return Fail(Failure::Cancelled, "Stopped while waiting for the meter's reply.");
+        }
+        if (waitHook_) waitHook_();
     }
+    return TimeOut();
+}
+
+bool MeterLink::WhileWriting() {
+    if (waitHook_) waitHook_();
+    return StopRequested();
+}
+
+Status MeterLink::TimeOut() {
     notifier_.ShowMessage(kCommunicationProblem);
     port_.Close();
     if (portLost_) portLost_(kCommunicationProblem);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -28,6 +29,13 @@ struct MeterLinkTimings {
     std::chrono::milliseconds replyTimeout{3000};     // SendCommand's time-out
     std::chrono::milliseconds disconnectSettle{500};  // after "*CSU", before closing
     std::chrono::milliseconds waitHookInterval{15};   // how often a waiting send runs its hook
+    // After a reading completed a command (one that accepts any line), how
+    // long the next command waits for that command's own reply to arrive.
+    std::chrono::milliseconds lateReplyGuard{500};
+    // How long a command's byte may wait for the port to take it.
+    std::chrono::milliseconds writeTimeout{2000};
+    // How long "*CSU" and other text written in one go may wait for the port.
+    std::chrono::milliseconds rawWriteTimeout{2000};
 };
 
 // The link to the meter: the port (DeviceLink), the receive pump that reads
@@ -45,9 +53,16 @@ struct MeterLinkTimings {
 //
 // A send's Status: success when the reply completed in time; otherwise
 // NotConnected (the port was closed: nothing was written), Busy (another
-// command is still waiting for its reply), TimedOut (no complete reply in
-// time: the user was told, and the port closed) or DeviceGone (the device
-// went away while the command was written or waited: the user was told).
+// command is still waiting for its reply), TimedOut (the command did not go
+// out, or no complete reply came, in time: the user was told, and the port
+// closed), DeviceGone (the device went away while the command was written or
+// waited: the user was told) or Cancelled (the stop check asked to stop).
+//
+// Late replies: a command whose handler takes any line may be completed by a
+// reading while its own reply is still on the way. The next send waits until
+// that reply has come, at most lateReplyGuard, so a reply is never credited
+// to a command it cannot belong to; lines that come while no command is
+// pending go to no handler.
 class MeterLink {
 public:
     MeterLink(DeviceStateStore& store, ReadingSink& sink, Notifier& notifier, MeterLinkTimings timings = {});
@@ -73,6 +88,9 @@ public:
     [[nodiscard]] Status WaitForReply(int timeoutMs);
     // A command is waiting for its reply.
     bool SendInProgress() const { return sendInProgress_.load(); }
+    // Lines dropped since the link was made because they were neither a
+    // reading nor a reply (garbled on the way). Read by any thread.
+    long DroppedLines() const { return droppedLines_.load(); }
 
     // Head information, serial number and memory image, as the firmware allows.
     void QueryDeviceInfo();
@@ -94,10 +112,19 @@ public:
     // Empties the pending command (a new connection starts clean).
     void ClearPendingCommand() { pending_.Clear(); }
     std::string PendingCommandText() const { return pending_.Snapshot().text; }
+    // Makes a command pending without writing it, so that input given to
+    // TakeInput reaches its reply handler with no port (fuzzing and tests).
+    void BeginPendingForTest(std::string command) { pending_.Begin(std::move(command)); }
 
     // Run while a send waits, every few milliseconds, on the sending thread:
     // the desktop program repaints there. Set before the first send.
     void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
+    // Checked while a command is written and while a send waits: when it
+    // says stop, the send ends at once as Cancelled (the port stays open).
+    // Set before the first send.
+    void SetStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    // The line that completed the last command (such as "ACK" or "E01").
+    std::string LastReply() const;
     // While set, warnings from the meter's replies are not shown.
     void SetSuppressWarnings(bool suppress) { suppressWarnings_ = suppress; }
 
@@ -115,6 +142,19 @@ private:
     void HandleReply(const PendingCommand::Entry& pending, const std::string& line);
     void HandleDeviceGone(const std::string& reason);
     Status WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
+    // Waits in slices until done() or the deadline, running the wait hook;
+    // false when the stop check asked to stop first.
+    bool WaitInSlices(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
+    bool StopRequested() const { return stopRequested_ && stopRequested_(); }
+    // Between the bytes of a command and while one waits: the wait hook runs
+    // (the window keeps painting), and true when the stop check says stop.
+    bool WhileWriting();
+    // A command that could not go out or got no reply in time: the user is
+    // told once and the port closed.
+    Status TimeOut();
+    // Called by the pump for every line: a reading that completed a command
+    // leaves its reply owed; any other line pays it.
+    void NoteLateReply(bool isReading, bool completedCommand);
 
     DeviceStateStore& store_;
     ReadingSink& sink_;
@@ -127,11 +167,18 @@ private:
     bool replyNotFinished_ = false;  //!< Used by the pump alone.
 
     std::function<void()> waitHook_;
+    std::function<bool()> stopRequested_;
+    // Until when (steady clock, in its ticks) the reply of a command that a
+    // reading completed may still come; 0 when none is owed.
+    std::atomic<std::int64_t> lateReplyOwedUntil_{0};
+    mutable std::mutex lastReplyMutex_;  //!< Protects lastReply_ (written by the pump).
+    std::string lastReply_;
     std::function<void(const std::string&)> portLost_;
     std::mutex tapMutex_;  //!< Protects rawTap_; held while the tap runs.
     std::function<void(std::string_view)> rawTap_;
     std::atomic<bool> suppressWarnings_{false};
     std::atomic<bool> sendInProgress_{false};
+    std::atomic<long> droppedLines_{0};  //!< Counted by the pump.
 
     std::thread pump_;
     std::mutex pumpMutex_;  //!< Protects stopPump_ for the pump's timed wait.

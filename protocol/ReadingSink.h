@@ -3,8 +3,8 @@
 namespace corvane {
 
 // Where every reading of the meter goes: the acquisition engine. Called on
-// the receive pump's thread for each line that starts with a number; must
-// not block.
+// the receive pump's thread for each line that is a finite decimal number
+// as a whole (ParseReading); must not block.
 class ReadingSink {
 public:
     virtual ~ReadingSink() = default;

@@ -15,10 +15,9 @@ public:
 
     explicit ReceiveBuffer(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
-    // Takes one read of n bytes: the bytes up to the first NUL and, when
-    // there is one, the bytes after it up to the next NUL (anything after a
-    // second NUL is dropped). White space at the start of the buffer is then
-    // removed, so blank lines never become tokens.
+    // Takes one read of n bytes: every byte but a NUL (a NUL is line noise,
+    // and the bytes around it belong together). White space at the start of
+    // the buffer is then removed, so blank lines never become tokens.
     void AppendRead(const char* data, std::size_t n);
     // After the complete lines were dispatched: keeps at most the limit of
     // what remains, dropping the oldest bytes of a line that never ends.

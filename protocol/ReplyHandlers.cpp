@@ -12,6 +12,10 @@ std::string ReplyContext::Argument() const {
     return pendingCommand.size() > 4 ? std::string(pendingCommand.substr(4)) : std::string();
 }
 
+bool IsErrorReply(const std::string& line) {
+    return line.size() == 3 && line[0] == 'E' && line[1] == '0' && line[2] >= '1' && line[2] <= '7';
+}
+
 bool IsReplyLine(const std::string& line) {
     if (line.empty()) return false;
     static constexpr const char* kWholeLines[] = {"ACK", "E01", "E02", "E03", "E04", "E05", "E06", "E07"};

@@ -32,6 +32,8 @@ struct ResponseRow {
 // A meter reply rather than a reading: "ACK", "E01" to "E07", or a line that
 // begins with "Version", ":1", ":0" or "S/N:".
 bool IsReplyLine(const std::string& line);
+// An error reply of the meter: "E01" to "E07".
+bool IsErrorReply(const std::string& line);
 
 // The 21 rows and the closing row whose handler is empty.
 extern const std::array<ResponseRow, 22> ResponseTable;

@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "serial/PortAccessHint.h"
+
 namespace corvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kWriteTimeout = std::chrono::milliseconds(2000);
 constexpr const char* kDeviceWentAway = "The device went away.";
 constexpr const char* kPortNotOpen = "The port is not open.";
 constexpr const char* kClosedWhileWaiting = "The port was closed while the call waited.";
@@ -137,28 +138,11 @@ Error NotOpenError(const char* context) { return SystemError(Failure::NotConnect
 
 Error CallerMistakeError(const char* context) { return SystemError(Failure::CallerMistake, context, EINVAL); }
 
-std::string GroupOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return "dialout";
-    std::vector<char> buffer(4096);
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-        return "dialout";
-    }
-    return found->gr_name;
-}
-
 std::string OpenHint(int code, const std::string& path) {
     switch (code) {
         case ENOENT: return "There is no device " + path + ". Check the port name and that the meter is plugged in.";
         case EACCES:
-        case EPERM: {
-            const std::string group = GroupOf(path);
-            return "You may not use " + path + ": it belongs to the group \"" + group +
-                   "\". Ask your administrator to add your user to that group (usermod -aG " + group +
-                   " YOUR-NAME), then log out and in again.";
-        }
+        case EPERM: return NoAccessHint(path, DeviceAccessOf(path));
         case EBUSY: return path + " is in use by another program.";
         case ENOTTY: return path + " is not a serial port.";
         case ENXIO:
@@ -316,12 +300,12 @@ bool SerialPort::CloseLocked() {
     return true;
 }
 
-Result<std::size_t> SerialPort::WriteData(const char* bytes, std::size_t count) {
+Result<std::size_t> SerialPort::WriteData(const char* bytes, std::size_t count, std::chrono::milliseconds timeout) {
     if (count == 0) return std::size_t{0};
     if (bytes == nullptr) return CallerMistakeError(kWriteFailedContext);
     const Use use(*this);
     if (!use) return NotOpenError(kWriteFailedContext);
-    const auto deadline = Clock::now() + kWriteTimeout;
+    const auto deadline = Clock::now() + timeout;
     std::size_t written = 0;
     while (written < count) {
         const ssize_t n = ::write(use.Fd(), bytes + written, count - written);
@@ -339,7 +323,7 @@ Result<std::size_t> SerialPort::WriteData(const char* bytes, std::size_t count) 
                 return SystemError(Failure::NotConnected, kWriteWaitFailedContext, EBADF, kClosedWhileWaiting);
             case Wait::TimedOut:
                 return SystemError(Failure::TimedOut, kWriteWaitFailedContext, ETIMEDOUT,
-                                   "The device took no byte for two seconds.");
+                                   "The device took no byte in time.");
             case Wait::Ready:
                 if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
                     return SystemError(Failure::DeviceGone, kWriteFailedContext, EIO, kDeviceWentAway);
@@ -350,20 +334,27 @@ Result<std::size_t> SerialPort::WriteData(const char* bytes, std::size_t count) 
     return written;
 }
 
-Result<std::size_t> SerialPort::WriteText(std::string_view text) { return WriteData(text.data(), text.size()); }
+Result<std::size_t> SerialPort::WriteText(std::string_view text, std::chrono::milliseconds timeout) {
+    return WriteData(text.data(), text.size(), timeout);
+}
 
-Status SerialPort::WriteString(std::string_view text) {
-    std::optional<Error> firstFailure;
+Status SerialPort::WriteString(std::string_view text, const std::function<bool()>& stopRequested,
+                               std::chrono::milliseconds byteTimeout) {
+    // A byte waits in short slices, so that a stop request is heard at once.
+    constexpr std::chrono::milliseconds kSlice{50};
+    const auto stopped = [&] { return stopRequested && stopRequested(); };
     for (const char c : text) {
-        Result<std::size_t> written = WriteData(&c, 1);
-        if (!written.ok()) {
-            const Failure kind = written.error().kind;
-            if (kind == Failure::NotConnected || kind == Failure::DeviceGone) return written.error();
-            if (!firstFailure) firstFailure = written.error();
+        const auto deadline = Clock::now() + byteTimeout;
+        for (;;) {
+            if (stopped()) return Fail(Failure::Cancelled, "Stopped before the command had gone out.");
+            const auto slice = std::min<Clock::duration>(kSlice, deadline - Clock::now());
+            const Result<std::size_t> written =
+                WriteData(&c, 1, std::chrono::duration_cast<std::chrono::milliseconds>(slice));
+            if (written.ok()) break;
+            if (written.error().kind != Failure::TimedOut || Clock::now() >= deadline) return written.error();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (firstFailure) return *firstFailure;
     return Success();
 }
 

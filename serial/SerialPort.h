@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ struct LineSettings {
     std::uint8_t stopBits = kOneStopBit;
     std::uint8_t dataBits = 8;
 };
+
+// How long a write waits for the device to take a byte.
+inline constexpr std::chrono::milliseconds kWriteTimeout{2000};
 
 // One serial port on a POSIX terminal device: raw 8N1 (or as asked), no flow
 // control, exclusive, opened without becoming our controlling terminal.
@@ -64,17 +68,21 @@ public:
     // "Connected": the port is open.
     bool IsOpen() const;
 
-    // Writes all of count bytes, waiting up to two seconds each time the
-    // device takes nothing; the count written. 0 bytes succeed even when the
-    // port is closed.
-    [[nodiscard]] Result<std::size_t> WriteData(const char* bytes, std::size_t count);
+    // Writes all of count bytes, waiting up to timeout (two seconds unless
+    // given) each time the device takes nothing; the count written. 0 bytes
+    // succeed even when the port is closed.
+    [[nodiscard]] Result<std::size_t> WriteData(const char* bytes, std::size_t count,
+                                                std::chrono::milliseconds timeout = kWriteTimeout);
     // All of the text in one write.
-    [[nodiscard]] Result<std::size_t> WriteText(std::string_view text);
+    [[nodiscard]] Result<std::size_t> WriteText(std::string_view text,
+                                                std::chrono::milliseconds timeout = kWriteTimeout);
     // One byte at a time with a 1 ms pause after each: the meter takes its
-    // commands at that pace. Stops when the port is closed or the device goes
-    // away; after another failure it goes on with the next byte, and the
-    // first failure is returned at the end.
-    [[nodiscard]] Status WriteString(std::string_view text);
+    // commands at that pace. Ends at the first byte that does not go out: the
+    // device took nothing for byteTimeout (TimedOut), went away, or the port
+    // was closed; and as soon as stopRequested (checked between bytes and
+    // while a byte waits) says so (Cancelled).
+    [[nodiscard]] Status WriteString(std::string_view text, const std::function<bool()>& stopRequested = {},
+                                     std::chrono::milliseconds byteTimeout = kWriteTimeout);
 
     // Reads what is already waiting, at most capacity bytes, without
     // waiting; 0 bytes when nothing waits (not an error).

@@ -4,6 +4,7 @@
 
 #include "protocol/PortProbe.h"
 #include "protocol/PostConnect.h"
+#include "protocol/ReplyHandlers.h"
 
 namespace corvane {
 
@@ -73,6 +74,8 @@ MeterSession::~MeterSession() {
 void MeterSession::SetPause(Pause pause) { pause_ = pause ? std::move(pause) : Pause(Sleep); }
 
 void MeterSession::SetWaitHook(std::function<void()> hook) { link_->SetWaitHook(std::move(hook)); }
+
+void MeterSession::SetStopCheck(std::function<bool()> stopRequested) { link_->SetStopCheck(std::move(stopRequested)); }
 
 void MeterSession::WaitFor(std::chrono::milliseconds time) {
     if (time.count() > 0) pause_(time);
@@ -149,13 +152,21 @@ Status MeterSession::Probe(const std::string& nameOrPath) { return ProbePort(nam
 // ---- the meter's settings ---------------------------------------------------------
 
 Status MeterSession::SendInOrder(std::span<const MeterCommand> commands, bool& anyCompleted) {
+    Status refused = Success();
     for (const MeterCommand& command : commands) {
         Status sent = link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs));
         if (sent.ok()) anyCompleted = true;
         if (DisconnectIfRequested()) return sent.ok() ? Status(Disconnected()) : sent;
         if (!sent.ok()) return sent;
+        if (refused.ok()) refused = RefusalOf(command.text);
     }
-    return Success();
+    return refused;
+}
+
+Status MeterSession::RefusalOf(const std::string& command) const {
+    const std::string reply = link_->LastReply();
+    if (!IsErrorReply(reply)) return Success();
+    return Fail(Failure::Refused, "The meter answered \"" + command + "\" with " + reply + ".");
 }
 
 Status MeterSession::Send(std::span<const MeterCommand> commands) {
@@ -169,7 +180,8 @@ Status MeterSession::Toggle(MeterToggle toggle) {
     const std::vector<MeterCommand> commands = ToggleCommands(toggle, State());
     bool anyCompleted = false;
     Status sent = SendInOrder(commands, anyCompleted);
-    if (sent.ok() && toggle == MeterToggle::Attenuator) {
+    const bool answered = sent.ok() || sent.error().kind == Failure::Refused;
+    if (answered && toggle == MeterToggle::Attenuator) {
         link_->QueryDeviceInfo();
         if (DisconnectIfRequested()) sent = Disconnected();
     }
@@ -196,7 +208,8 @@ Result<int> MeterSession::ApplyLayout(const LayoutRecord& record) {
         SilencedWarnings silenced(*link_);
         for (const MeterCommand& command : ReloadCommands(record)) {
             if (!link_->IsConnected() || disconnectRequested_) break;
-            if (link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs)).ok()) ++taken;
+            const Status sent = link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs));
+            if (sent.ok() && RefusalOf(command.text).ok()) ++taken;
         }
         if (link_->IsConnected() && !disconnectRequested_) link_->QueryDeviceInfo();
     }

@@ -54,6 +54,10 @@ public:
     MeterSession& operator=(const MeterSession&) = delete;
 
     void SetPause(Pause pause);
+    // Asked while a command is written or waits for its reply, and during
+    // the pauses' callers: when it says stop, the operation ends as
+    // Cancelled. The command line's Ctrl-C.
+    void SetStopCheck(std::function<bool()> stopRequested);
     // Run every few milliseconds while a send waits for its reply.
     void SetWaitHook(std::function<void()> hook);
 
@@ -84,7 +88,10 @@ public:
 
     // ---- the meter's settings -------------------------------------------------
     // Sends the commands in order, each with its own time-out, and stops at the
-    // first that fails. SettingsChanged(false) follows when any completed.
+    // first that fails. A command the meter answers with an error ("E01")
+    // does not stop the others, but the result is Refused, naming the
+    // command and the answer. SettingsChanged(false) follows when any
+    // completed.
     Status Send(std::span<const MeterCommand> commands);
     Status Send(const MeterCommand& command) { return Send(std::span(&command, 1)); }
     // Turns a setting to the other state. Energy mode may change the head's
@@ -124,6 +131,8 @@ public:
     bool SendInProgress() const { return link_->SendInProgress(); }
     // Readings received since the session began.
     long Readings() const { return readings_.load(); }
+    // Lines the link dropped as garbled (neither a reading nor a reply).
+    long DroppedLines() const { return link_->DroppedLines(); }
 
     // For benchmarks and tests of the receive path: the bytes as if the pump
     // had read them.
@@ -133,6 +142,8 @@ private:
     class Relay;  // the notifier and reading sink the link and engine talk to
     void WaitFor(std::chrono::milliseconds time);
     Status SendInOrder(std::span<const MeterCommand> commands, bool& anyCompleted);
+    // Refused when the meter answered the command just completed with an error.
+    Status RefusalOf(const std::string& command) const;
     // Runs a disconnect asked for during a wait; true when it did.
     bool DisconnectIfRequested();
 

@@ -74,6 +74,7 @@ struct VirtualMeter::Impl {
     std::string received;
     std::vector<std::string> commands;
     std::deque<QueuedCommand> queue;
+    std::deque<QueuedCommand> lateReplies;  // reply text due later (the reply-after-reading fault)
     std::string outbox;
     std::string devicePath;
     std::string errorText;
@@ -217,10 +218,17 @@ struct VirtualMeter::Impl {
 
         for (int i = 0; i < faults.readingsBeforeReply; ++i) outbox += ReadingLineLocked();
         if (faults.garbageBeforeReply) outbox += "#?garbage\r\n";
+        std::string reply;
         for (std::string& line : lines) {
             if (faults.nulBytesInReplies) line.insert(std::min<std::size_t>(1, line.size()), 1, '\0');
-            outbox += line;
-            outbox += "\r\n";
+            reply += line;
+            reply += "\r\n";
+        }
+        if (faults.replyAfterReading.count() > 0) {
+            outbox += ReadingLineLocked();
+            lateReplies.push_back({now + faults.replyAfterReading, std::move(reply)});
+        } else {
+            outbox += reply;
         }
     }
 
@@ -235,6 +243,10 @@ struct VirtualMeter::Impl {
     // Answers the commands whose time has come, in the order they came, and
     // sends the reading that is due.
     void RunDueLocked(Clock::time_point now) {
+        while (!lateReplies.empty() && lateReplies.front().due <= now) {
+            outbox += lateReplies.front().text;
+            lateReplies.pop_front();
+        }
         while (!queue.empty() && queue.front().due <= now) {
             const std::string command = std::move(queue.front().text);
             queue.pop_front();
@@ -269,6 +281,7 @@ struct VirtualMeter::Impl {
     int WaitMillisecondsLocked(Clock::time_point now) const {
         Clock::time_point until = now + kLongestWait;
         if (!queue.empty()) until = std::min(until, queue.front().due);
+        if (!lateReplies.empty()) until = std::min(until, lateReplies.front().due);
         if (streaming) until = std::min(until, nextReading);
         if (until <= now) return 0;
         return static_cast<int>(std::chrono::ceil<milliseconds>(until - now).count());
@@ -295,6 +308,7 @@ struct VirtualMeter::Impl {
         while (!stopRequested.load()) {
             int waitMs;
             bool haveOutput;
+            bool reading;
             {
                 std::lock_guard lock(mutex);
                 const Clock::time_point now = Clock::now();
@@ -302,11 +316,12 @@ struct VirtualMeter::Impl {
                 FlushLocked(master);
                 haveOutput = !outbox.empty();
                 waitMs = WaitMillisecondsLocked(now);
+                reading = !faults.stopReading;
             }
 
             std::array<pollfd, 2> fds{};
             fds[0].fd = masterUsable ? master : -1;
-            fds[0].events = static_cast<short>(POLLIN | (haveOutput ? POLLOUT : 0));
+            fds[0].events = static_cast<short>((reading ? POLLIN : 0) | (haveOutput ? POLLOUT : 0));
             fds[1].fd = wakeFd;
             fds[1].events = POLLIN;
             const int ready = ::poll(fds.data(), fds.size(), waitMs);
@@ -392,6 +407,8 @@ std::string VirtualMeter::ErrorText() const {
 void VirtualMeter::SetFaults(MeterFaults faults) {
     std::lock_guard lock(impl_->mutex);
     impl_->faults = std::move(faults);
+    if (impl_->faults.streaming) impl_->StartStreamingLocked(Clock::now());
+    impl_->Wake();  // a changed wait (stop reading, stream) takes effect at once
 }
 
 void VirtualMeter::SetLevel(double level) {

@@ -23,6 +23,11 @@ struct MeterFaults {
     int readingsBeforeReply = 0;                                  // readings sent ahead of each reply
     bool garbageBeforeReply = false;                              // a line of garbage ahead of each reply
     bool nulBytesInReplies = false;                               // a NUL byte inside each reply line
+    // Each reply comes this long after a reading sent ahead of it: a reply
+    // that a reading overtakes (0: none).
+    std::chrono::milliseconds replyAfterReading{0};
+    bool stopReading = false;  // takes no more bytes: the client's writes fill the line and stall
+    bool streaming = false;    // sends readings from the moment the faults are set, asked or not
 };
 
 // A meter of our own on the master side of a pseudo-terminal: it speaks the

@@ -30,7 +30,10 @@ void FormatDbm(const MainViewInput& in, MainViewText& text) {
 
 MainViewText FormatMainView(const MainViewInput& in) {
     MainViewText text;
-    if (ShowsDbm(in)) {
+    if (!std::isfinite(in.rawValue)) {
+        // As the data files write it; no scale can show it.
+        text.value = "Out";
+    } else if (ShowsDbm(in)) {
         FormatDbm(in, text);
     } else if (ScalesAutomatically(in)) {
         MeasurementScales().FormatValueSplit(text.value, text.unit, 0, in.rawValue, false);

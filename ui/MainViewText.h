@@ -19,7 +19,8 @@ struct MainViewInput {
 };
 
 // The large number and its unit, such as "12.3 " and "mW", "30.00" and
-// "dBm", or "Out" with no unit. Texts are 8-bit (the micro prefix is 0xB5).
+// "dBm", or "Out" with no unit (beyond the scale, or a reading that is not
+// finite). Texts are 8-bit (the micro prefix is 0xB5).
 struct MainViewText {
     std::string value;
     std::string unit;

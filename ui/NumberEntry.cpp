@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/ClassicLocale.h"
+#include "protocol/FormatCommandValue.h"
 
 namespace corvane {
 
@@ -17,6 +18,14 @@ std::optional<float> ParseNumberEntry(const std::string& text) {
     const float number = static_cast<float>(value);
     if (!std::isfinite(number)) return std::nullopt;
     return number;
+}
+
+Result<float> TakeNumberEntry(const std::string& text) {
+    const std::optional<float> number = ParseNumberEntry(text);
+    if (!number) return Fail(Failure::Refused, kPleaseEnterANumber);
+    const Status carried = CheckCommandValue(*number);
+    if (!carried.ok()) return carried.error();
+    return *number;
 }
 
 std::string FormatNumberEntry(float number) {

@@ -82,9 +82,7 @@ float CustomWavelengthStartValue(int commandId, const DeviceState& state) {
 
 CustomWavelengthOutcome CustomWavelengthWithRangeCheck(float typed) {
     const int nm = TruncateToInt(typed);
-    if (nm < kMinCustomWavelengthNm || nm > kMaxCustomWavelengthNm) {
-        return {std::nullopt, std::string(kWavelengthNotAvailableMessage)};
-    }
+    if (!InCustomWavelengthRange(nm)) return {std::nullopt, std::string(kWavelengthNotAvailableMessage)};
     return {WavelengthCommand(nm), {}};
 }
 

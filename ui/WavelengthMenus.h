@@ -28,9 +28,8 @@ struct WavelengthItem {
 inline constexpr std::string_view kCustomWavelengthLabel = "Custom";
 inline constexpr std::string_view kCustomWavelengthCaption = "Custom Wavelength...";
 inline constexpr std::string_view kWavelengthNotAvailableMessage = "This wavelength is not available!";
-// The range the first popup's custom entry accepts, in whole nm.
-inline constexpr int kMinCustomWavelengthNm = 193;
-inline constexpr int kMaxCustomWavelengthNm = 10600;
+// The range the first popup's custom entry accepts is InCustomWavelengthRange
+// (protocol/MeterCommands.h): 193 to 10600 nm.
 
 // Which of the three popups the menu keeps for a head: 1 for 3002, 2 for
 // 3003, 0 for any other (also before a meter has answered).

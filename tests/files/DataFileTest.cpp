@@ -1,8 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,6 +28,15 @@ using test::EngineRig;
 using test::ReadText;
 
 constexpr std::uint32_t kStartTick = 0xFFFFFF00u;  // 256 ms before the counter wraps
+
+// How long a call that must not wait is given before the test calls it stuck.
+constexpr std::chrono::seconds kPatience{10};
+
+// The data file once the engine's writer has tried every line queued so far.
+std::string Written(const EngineRig& rig, const std::string& path) {
+    rig.engine.WaitForDataFile();
+    return ReadText(path);
+}
 
 TEST(DataFileTest, RawLinesByteForByte) {
     struct Case {
@@ -45,7 +60,7 @@ TEST(DataFileTest, RawLinesByteForByte) {
         rig.SetEnergyMode(c.energyMode);
         rig.Sample(c.sampleRate, 10, 1, 0, c.timeStamp);
         rig.ticks.Set(kStartTick);
-        rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+        ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
         const float values[] = {0.1f, 0.25f, -3.5f};
         const std::uint32_t after[] = {100, 1500, 3600123};  // ms since the start
         for (int i = 0; i < 3; ++i) {
@@ -53,7 +68,7 @@ TEST(DataFileTest, RawLinesByteForByte) {
             const int repeat = c.sampleRate == 1 ? 10 : 1;
             for (int r = 0; r < repeat; ++r) rig.engine.NewValue(values[i]);
         }
-        EXPECT_EQ(ReadText(rig.DataPath()), c.expected);
+        EXPECT_EQ(Written(rig, rig.DataPath()), c.expected);
     }
 }
 
@@ -84,7 +99,7 @@ TEST(DataFileTest, StatisticsBlockByteForByte) {
         rig.engine.StartStatistics();
         for (const float v : c.values) rig.engine.NewValue(v);
         rig.engine.WriteStatistics(rig.DataPath());
-        EXPECT_EQ(ReadText(rig.DataPath()), c.expected);
+        EXPECT_EQ(Written(rig, rig.DataPath()), c.expected);
         EXPECT_EQ(rig.engine.Snapshot().statistics.count, 0);  // the next period starts afresh
     }
 }
@@ -115,11 +130,96 @@ TEST(DataFileTest, ExtremesFromThreeHundredMillionOnAreOut) {
 TEST(DataFileTest, RecordingAppendsToWhatTheFileHeld) {
     EngineRig rig;
     test::WriteText(rig.DataPath(), "earlier\r\n");
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
     rig.engine.NewValue(1.0f);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);  // the same file chosen again
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());  // the same file chosen again
     rig.engine.NewValue(2.0f);
-    EXPECT_EQ(ReadText(rig.DataPath()), "earlier\r\n1.000000000000\r\n2.000000000000\r\n");
+    EXPECT_EQ(Written(rig, rig.DataPath()), "earlier\r\n1.000000000000\r\n2.000000000000\r\n");
+}
+
+// A FIFO's open and write wait for a reader, for good if none comes; a device
+// or a folder is no place for a data file. A link to a regular file is one.
+TEST(DataFileTest, ARecordingStartsOnlyOnARegularFile) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& folder, const std::string& path);
+        const char* refusedAs;  // what the refusal calls it; nullptr: the recording starts
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string&, const std::string& path) { ::mkfifo(path.c_str(), 0600); }, "a FIFO"},
+        {"link to a FIFO",
+         [](const std::string& folder, const std::string& path) {
+             ::mkfifo((folder + "/pipe").c_str(), 0600);
+             std::filesystem::create_symlink(folder + "/pipe", path);
+         },
+         "a FIFO"},
+        {"device",
+         [](const std::string&, const std::string& path) { std::filesystem::create_symlink("/dev/null", path); },
+         "a character device"},
+        {"folder", [](const std::string&, const std::string& path) { std::filesystem::create_directory(path); },
+         "a folder"},
+        {"nothing yet", [](const std::string&, const std::string&) {}, nullptr},
+        {"link to a regular file",
+         [](const std::string& folder, const std::string& path) {
+             test::WriteText(folder + "/real.dat", "earlier\r\n");
+             std::filesystem::create_symlink(folder + "/real.dat", path);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        const std::string path = rig.DataPath();
+        c.make(rig.folder.Path(), path);
+        const std::string before = std::filesystem::is_regular_file(path) ? ReadText(path) : "";
+        const Status started = rig.engine.StartSaving(path, RecordingKind::Raw);
+        rig.Feed(1, 2);
+        if (c.refusedAs == nullptr) {
+            ASSERT_TRUE(started.ok()) << started.error().text;
+            EXPECT_EQ(Written(rig, path), before + "1.000000000000\r\n2.000000000000\r\n");
+            EXPECT_TRUE(std::filesystem::is_regular_file(path));
+            continue;
+        }
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error().kind, Failure::Refused);
+        EXPECT_EQ(started.error().text,
+                  "Cannot record to " + path + ": it is " + c.refusedAs + ", not a regular file.");
+        EXPECT_FALSE(rig.engine.Snapshot().Recording());
+        EXPECT_EQ(rig.engine.Snapshot().acquisition.filePath, "");
+        rig.engine.WaitForDataFile();
+        EXPECT_TRUE(rig.engine.RecordingFault().ok());
+        EXPECT_TRUE(rig.notifier.Messages().empty());
+    }
+}
+
+// A file that turns into a FIFO while a recording runs: its open must not wait
+// for a reader, nor may anything reach a reader's pipe; the line is kept.
+TEST(DataFileTest, AFifoInPlaceOfTheFileIsNeverWaitedFor) {
+    for (const bool withReader : {false, true}) {
+        SCOPED_TRACE(withReader ? "with a reader" : "without a reader");
+        const test::TempFolder folder;
+        const std::string path = folder.File("data.dat");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const int reader = withReader ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        DataFileAppender appender;
+        std::future<Status> appended = std::async(std::launch::async, [&] { return appender.Append(path, "1.5\r\n"); });
+        if (appended.wait_for(kPatience) != std::future_status::ready) {
+            const int rescue = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets the open return
+            appended.wait();
+            ::close(rescue);
+            FAIL() << "the append waits for a reader of the FIFO";
+        }
+        const Status status = appended.get();
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error().kind, Failure::Refused);
+        EXPECT_EQ(status.error().text, "Cannot write " + path + ": not a regular file");
+        EXPECT_EQ(appender.PendingBytes(), 5u);  // kept for when the file is one again
+        if (withReader) {
+            char byte = 0;
+            EXPECT_EQ(::read(reader, &byte, 1), 0);  // empty, and no longer open for writing
+            ::close(reader);
+        }
+    }
 }
 
 TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
@@ -146,8 +246,9 @@ TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
         const std::string folder = rig.folder.File("sub");
         const std::string path = folder + "/data.dat";
         c.breakIt(folder);
-        rig.engine.StartSaving(path, RecordingKind::Raw);
+        ASSERT_TRUE(rig.engine.StartSaving(path, RecordingKind::Raw).ok());
         rig.Feed(1, 5);
+        rig.engine.WaitForDataFile();
 
         ASSERT_EQ(rig.notifier.Messages().size(), 1u);
         EXPECT_NE(rig.notifier.Messages()[0].find(path), std::string::npos);
@@ -162,15 +263,16 @@ TEST(DataFileTest, FailedWritesAreKeptToldOnceAndWrittenInOrderLater) {
 
         c.mend(folder);
         rig.Feed(6, 7);
-        EXPECT_EQ(test::Lines(ReadText(path)),
+        EXPECT_EQ(test::Lines(Written(rig, path)),
                   (std::vector<std::string>{"1.000000000000", "2.000000000000", "3.000000000000", "4.000000000000",
                                             "5.000000000000", "6.000000000000", "7.000000000000"}));
         EXPECT_TRUE(rig.engine.RecordingFault().ok());
         EXPECT_EQ(rig.notifier.Messages().size(), 1u);
 
         // A new recording is told of its own first failure.
-        rig.engine.StartSaving(rig.folder.File("gone/data.dat"), RecordingKind::Raw);
+        ASSERT_TRUE(rig.engine.StartSaving(rig.folder.File("gone/data.dat"), RecordingKind::Raw).ok());
         rig.Feed(8, 9);
+        rig.engine.WaitForDataFile();
         EXPECT_EQ(rig.notifier.Messages().size(), 2u);
     }
 }
@@ -218,10 +320,10 @@ TEST(DataFileTest, NumbersUseADecimalPointUnderACommaLocale) {
     if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma is installed";
     EngineRig rig;
     rig.Sample(0, 10, 1, 0, 1);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both).ok());
     rig.engine.NewValue(0.5f);
     rig.engine.WriteStatistics(rig.DataPath());
-    const std::vector<std::string> lines = test::Lines(ReadText(rig.DataPath()));
+    const std::vector<std::string> lines = test::Lines(Written(rig, rig.DataPath()));
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "0.100\t0.500000000000");
     EXPECT_EQ(lines[3], "Average: 0.500000000000");

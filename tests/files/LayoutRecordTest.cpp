@@ -9,13 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "measure/EngineLayout.h"
+#include "measure/ScaleTable.h"
+#include "tests/measure/EngineTestSupport.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TempFolder.h"
 
@@ -57,6 +62,42 @@ LayoutRecord SampleRecord() {
     r.status = {53, {54, 55, 56, 57}};
     r.statusFontHeight = 58;
     r.dataSampling = {59, {60, 61, 62, 63}};
+    return r;
+}
+
+// A record as this program may write it, its fields away from their defaults.
+LayoutRecord WrittenRecord() {
+    LayoutRecord r;
+    r.frame = {-10, 20, 810, 620};
+    r.wavelength = 1064;
+    r.mode = 2;
+    r.triggerLevel = 0.125f;
+    r.maxAnalogOutput = 2.0475f;
+    r.userOffset = -9.99e9f;
+    r.userMultiplier = 1.5f;
+    r.anticipation = 1;
+    r.attenuator = -1;
+    r.analogOutDelay = 23;
+    r.powerInDbm = 1;
+    r.sampleRateValue = 25;
+    r.periodValue = 26;
+    r.totalValue = 27;
+    r.sampleRate = 5;
+    r.periodUnit = 5;
+    r.totalMode = 1;
+    r.timeStamp = 1;
+    r.viewScaleIndex = 41;
+    r.needle = {1, {34, 35, 336, 337}};
+    r.needleScaleIndex = 0;
+    r.needleSymmetric = 1;
+    r.histogram = {0, {-1000000, 42, 1000000, 44}};
+    r.histogramScaleIndex = -1;
+    r.histogramReserved = 46;
+    r.statistics = {1, {48, 49, 48, 49}};
+    r.statisticsFontHeight = 400;
+    r.status = {0, {54, 55, 56, 57}};
+    r.statusFontHeight = 1;
+    r.dataSampling = {1, {60, 61, 62, 63}};
     return r;
 }
 
@@ -184,6 +225,87 @@ TEST(LayoutRecordTest, ReloadSendsTheSettingsInOrder) {
     LayoutRecord unknownMode = energy;
     unknownMode.mode = 7;
     EXPECT_EQ(ReloadCommands(unknownMode).back(), (MeterCommand{"*PWC01064", 6000}));
+
+    // A wavelength not known is not sent: "*PWC-0001" is no wavelength.
+    for (const int unknown : {0, -1}) {
+        LayoutRecord noWavelength = energy;
+        noWavelength.wavelength = unknown;
+        for (const MeterCommand& command : ReloadCommands(noWavelength)) EXPECT_NE(command.text.substr(0, 4), "*PWC");
+        EXPECT_EQ(ReloadCommands(noWavelength).size(), ReloadCommands(energy).size() - 1);
+    }
+}
+
+static_assert(kHighestLayoutScaleIndex == ScaleTable::kScaleCount - 1);
+
+// Whatever this program writes loads again: a fresh program's record, the
+// one "corvane-cli save" writes, a record of zeros and one with every field
+// at an end of its range.
+TEST(LayoutRecordCheckTest, RecordsThisProgramWritesPass) {
+    test::EngineRig fresh;
+    LayoutRecord freshRecord;
+    SetDefaultWindowFields(freshRecord);
+    StoreEngineBlock(fresh.engine, freshRecord);
+    ASSERT_EQ(freshRecord.mode, -1);  // the meter has not answered
+
+    for (const LayoutRecord& record : {freshRecord, LayoutRecord{}, WrittenRecord()}) {
+        const Status checked = CheckLayoutRecord(record);
+        EXPECT_TRUE(checked.ok()) << checked.error().text;
+    }
+}
+
+TEST(LayoutRecordCheckTest, NamesTheFirstImplausibleField) {
+    struct Case {
+        void (*change)(LayoutRecord&);
+        std::string start;  // the text's start: the field and its value
+    } cases[] = {
+        {[](LayoutRecord& r) {
+             r.frame = {100, 0, 99, 10};
+         },
+         "the main window's rectangle is 100, 0, 99, 10;"},
+        {[](LayoutRecord& r) { r.wavelength = -2; }, "the wavelength is -2 nm;"},
+        {[](LayoutRecord& r) { r.wavelength = 100000; }, "the wavelength is 100000 nm;"},
+        {[](LayoutRecord& r) { r.mode = 3; }, "the mode is 3;"},
+        {[](LayoutRecord& r) { r.mode = -2; }, "the mode is -2;"},
+        {[](LayoutRecord& r) { r.triggerLevel = std::numeric_limits<float>::quiet_NaN(); },
+         "the trigger level is not a number;"},
+        {[](LayoutRecord& r) { r.maxAnalogOutput = std::numeric_limits<float>::infinity(); },
+         "the max analog out range is inf;"},
+        {[](LayoutRecord& r) { r.userOffset = -1e10f; }, "the offset is -1e+10;"},
+        {[](LayoutRecord& r) { r.userMultiplier = 4.93668e14f; }, "the multiplier is 4.93668e+14;"},
+        {[](LayoutRecord& r) { r.anticipation = 2; }, "the anticipation flag is 2;"},
+        {[](LayoutRecord& r) { r.attenuator = -2; }, "the attenuator flag is -2;"},
+        {[](LayoutRecord& r) { r.powerInDbm = -1; }, "the power-in-dBm flag is -1;"},
+        {[](LayoutRecord& r) { r.sampleRate = 6; }, "the sample rate is 6;"},
+        {[](LayoutRecord& r) { r.periodUnit = -1; }, "the sample period's unit is -1;"},
+        {[](LayoutRecord& r) { r.totalMode = 2; }, "the total mode is 2;"},
+        {[](LayoutRecord& r) { r.timeStamp = 2; }, "the time stamp flag is 2;"},
+        {[](LayoutRecord& r) { r.viewScaleIndex = 42; }, "the main view's scale is 42;"},
+        {[](LayoutRecord& r) { r.needle.shown = 2; }, "the Needle window's shown flag is 2;"},
+        {[](LayoutRecord& r) { r.needleScaleIndex = -2; }, "the needle's scale is -2;"},
+        {[](LayoutRecord& r) { r.needleSymmetric = 2; }, "the needle's symmetry flag is 2;"},
+        {[](LayoutRecord& r) { r.histogram.rect.left = -1000001; }, "the Histogram window's rectangle is -1000001,"},
+        {[](LayoutRecord& r) { r.histogramScaleIndex = 42; }, "the histogram's scale is 42;"},
+        {[](LayoutRecord& r) { r.statistics.rect.bottom = 48; },
+         "the Statistics window's rectangle is 48, 49, 48, 48;"},
+        {[](LayoutRecord& r) { r.statisticsFontHeight = 401; }, "the Statistics window's font height is 401;"},
+        {[](LayoutRecord& r) { r.statusFontHeight = -1; }, "the Status window's font height is -1;"},
+        {[](LayoutRecord& r) { r.dataSampling.rect.right = 1000001; }, "the Data Sampling window's rectangle is"},
+    };
+    for (const Case& c : cases) {
+        LayoutRecord record = WrittenRecord();
+        c.change(record);
+        const Status checked = CheckLayoutRecord(record);
+        ASSERT_FALSE(checked.ok()) << c.start;
+        EXPECT_EQ(checked.error().kind, Failure::BadData);
+        EXPECT_EQ(checked.error().text.substr(0, c.start.size()), c.start);
+    }
+
+    LayoutRecord twoFaults = WrittenRecord();
+    twoFaults.mode = 7;
+    twoFaults.userMultiplier = std::numeric_limits<float>::quiet_NaN();
+    const Status checked = CheckLayoutRecord(twoFaults);
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().text, "the mode is 7; it must be 0, 1 or 2, or -1 when not known.");
 }
 
 // Settings files in a temporary folder of their own, removed afterwards.
@@ -221,11 +343,11 @@ std::optional<LayoutRecord> RecordIn(const std::string& path) {
 
 TEST_F(LayoutFileTest, SavedRecordLoadsAgain) {
     const std::string path = PathOf("settings.dat");
-    ASSERT_TRUE(WriteLayoutRecord(path, SampleRecord(), WriteMode::KeepTail).ok());
+    ASSERT_TRUE(WriteLayoutRecord(path, WrittenRecord(), WriteMode::KeepTail).ok());
     EXPECT_EQ(fs::file_size(path), 224u);
     const Result<LayoutRecord> read = ReadLayoutRecord(path);
     ASSERT_TRUE(read.ok()) << read.error().text;
-    EXPECT_EQ(read.value(), SampleRecord());
+    EXPECT_EQ(read.value(), WrittenRecord());
 }
 
 TEST_F(LayoutFileTest, ShortFileGivesNoRecordAndNamesTheFile) {
@@ -275,16 +397,39 @@ TEST_F(LayoutFileTest, UnreadablePathIsReportedWithItsReason) {
     EXPECT_NE(write.error().text.find(std::strerror(ENOENT)), std::string::npos) << write.error().text;
 }
 
+// A file this program could not have written is refused, naming the file
+// and the field; read as stored, it shows what it holds.
+TEST_F(LayoutFileTest, ImplausibleFilesAreRefused) {
+    const std::string path = PathOf("noise.dat");
+    WriteBytes(path, std::vector<std::uint8_t>(kLayoutRecordSize, 0xFF));
+    const Result<LayoutRecord> read = ReadLayoutRecord(path);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), Fail(Failure::BadData, path + ": the trigger level is not a number; it must be a number "
+                                                          "between -1e10 and 1e10."))
+        << read.error().text;
+    const Result<LayoutRecord> stored = ReadLayoutRecordAsStored(path);
+    ASSERT_TRUE(stored.ok()) << stored.error().text;
+    EXPECT_EQ(stored.value().mode, -1);
+
+    std::mt19937 random(7);
+    for (int file = 0; file < 50; ++file) {
+        std::vector<std::uint8_t> bytes(kLayoutRecordSize);
+        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
+        WriteBytes(path, bytes);
+        EXPECT_EQ(test::FailureOf(ReadLayoutRecord(path)), Failure::BadData) << "file " << file;
+    }
+}
+
 TEST_F(LayoutFileTest, LongerFileIsReadForItsFirstRecordOnly) {
     const std::string path = PathOf("long.dat");
-    WriteBytes(path, RecordWithTail(SampleRecord()));
-    EXPECT_EQ(RecordIn(path), SampleRecord());
+    WriteBytes(path, RecordWithTail(WrittenRecord()));
+    EXPECT_EQ(RecordIn(path), WrittenRecord());
 }
 
 TEST_F(LayoutFileTest, SettingsKeepTheTailWhileTheDefaultLayoutIsTruncated) {
-    LayoutRecord changed = SampleRecord();
+    LayoutRecord changed = WrittenRecord();
     changed.wavelength = 532;
-    const std::vector<std::uint8_t> original = RecordWithTail(SampleRecord());
+    const std::vector<std::uint8_t> original = RecordWithTail(WrittenRecord());
 
     const std::string settings = PathOf("settings.dat");
     WriteBytes(settings, original);
@@ -345,10 +490,10 @@ TEST_F(LayoutFileTest, SavingTheDefaultLayoutCreatesItsFolder) {
     EXPECT_EQ(test::FailureOf(ReadLayoutRecord(DefaultLayoutPath())), Failure::NotFound);
     EXPECT_FALSE(fs::exists(PathOf("config")));
 
-    const Status saved = WriteDefaultLayout(SampleRecord());
+    const Status saved = WriteDefaultLayout(WrittenRecord());
     ASSERT_TRUE(saved.ok()) << saved.error().text;
     EXPECT_EQ(fs::file_size(path), 224u);
-    EXPECT_EQ(RecordIn(path), SampleRecord());
+    EXPECT_EQ(RecordIn(path), WrittenRecord());
 }
 
 }  // namespace

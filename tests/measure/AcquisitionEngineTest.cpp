@@ -1,13 +1,13 @@
 #include "measure/AcquisitionEngine.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -32,48 +32,68 @@ constexpr int kPulses = 5;
 // How long a thread that must not wait is given before the test calls it stuck.
 constexpr std::chrono::seconds kPatience{10};
 
-// A data file that takes nothing until Release(): a FIFO, whose open() for
-// writing waits for a reader as the open() of a file on a mount that does not
-// answer waits for the server.
-class StalledFile {
+// A data file that takes nothing until Release(): the engine's writer waits in
+// each step as it would in the open() or write() of a mount that does not
+// answer. The latch is shared with the hook, so a writer that is left behind
+// may outlive the test's objects.
+class StallingWrites {
 public:
-    explicit StalledFile(std::string path) : path_(std::move(path)) { made_ = ::mkfifo(path_.c_str(), 0600) == 0; }
-    ~StalledFile() {
-        if (reader_ >= 0) ::close(reader_);
-    }
-    StalledFile(const StalledFile&) = delete;
-    StalledFile& operator=(const StalledFile&) = delete;
+    ~StallingWrites() { Release(); }
 
-    bool Ok() const { return made_; }
-    const std::string& Path() const { return path_; }
-    // The waiting open() returns, and what is written stays in the pipe.
-    void Release() {
-        if (reader_ < 0) reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::function<void()> Hook() const {
+        return [latch = latch_] {
+            std::unique_lock lock(latch->mutex);
+            latch->stalled = true;
+            latch->changed.notify_all();
+            latch->changed.wait(lock, [&] { return latch->released; });
+        };
     }
-    // What has been written so far (less than the pipe holds).
-    std::string Take() const {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(reader_, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-        return text;
+    // The writer has begun a step and waits in it.
+    bool WaitUntilStalled() const {
+        std::unique_lock lock(latch_->mutex);
+        return latch_->changed.wait_for(lock, kPatience, [&] { return latch_->stalled; });
+    }
+    void Release() {
+        {
+            std::lock_guard lock(latch_->mutex);
+            latch_->released = true;
+        }
+        latch_->changed.notify_all();
     }
 
 private:
-    std::string path_;
-    bool made_ = false;
-    int reader_ = -1;
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool stalled = false;
+        bool released = false;
+    };
+    std::shared_ptr<Latch> latch_ = std::make_shared<Latch>();
 };
 
-// Releases the file on every way out of a test, before its threads are waited for.
-struct ReleaseOnExit {
-    StalledFile& file;
-    ~ReleaseOnExit() { file.Release(); }
+// An engine whose data file stalls from the recording's first step on.
+struct StalledRig {
+    explicit StalledRig(std::chrono::milliseconds patience,
+                        std::size_t queueLimit = DataFileOutboxOptions{}.queueLimit) {
+        DataFileOutboxOptions options;
+        options.patience = patience;
+        options.queueLimit = queueLimit;
+        options.beforeEachStep = stall.Hook();
+        engine = std::make_unique<AcquisitionEngine>(notifier, ticks, options);
+    }
+    ~StalledRig() { stall.Release(); }
+
+    StallingWrites stall;
+    test::RecordingNotifier notifier;
+    test::FakeTicks ticks;
+    test::TempFolder folder;
+    std::unique_ptr<AcquisitionEngine> engine;
 };
 
 TEST(AcquisitionEngineTest, SampleRateOnePassesEveryTenthValue) {
     EngineRig rig;
     rig.Sample(1, 10, kMinutes);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both).ok());
     rig.Feed(1, 25);
 
     EXPECT_EQ(rig.DataLines(), (std::vector<std::string>{"10.000000000000", "20.000000000000"}));
@@ -90,12 +110,13 @@ TEST(AcquisitionEngineTest, StoredSampleRateOutsideTheTableCountsButPassesNothin
         SCOPED_TRACE(rate);
         EngineRig rig;
         rig.engine.LoadSampling({10, 10, 1, rate, kMinutes, 0, 0});
-        rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
+        ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both).ok());
         rig.Feed(1, 100);
 
         const EngineSnapshot s = rig.engine.Snapshot();
         EXPECT_EQ(s.acquisition.sampleCounter, 100);
         EXPECT_EQ(s.statistics.count, 0);
+        rig.engine.WaitForDataFile();
         EXPECT_FALSE(std::filesystem::exists(rig.DataPath()));
     }
 }
@@ -120,7 +141,7 @@ TEST(AcquisitionEngineTest, TenSecondPeriodsEndEveryHundredValuesWithFreshStatis
 TEST(AcquisitionEngineTest, LastPeriodOfABothRecordingEndsIt) {
     EngineRig rig;
     rig.Sample(0, 1, kSeconds, 2);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both).ok());
     rig.Feed(1, 25);
 
     const std::vector<std::string> lines = rig.DataLines();
@@ -142,7 +163,7 @@ TEST(AcquisitionEngineTest, LastPeriodOfABothRecordingEndsIt) {
     EXPECT_EQ(s.recording.lines, 32);  // what the status bar counts is what the file got
 
     rig.ticks.Set(9000);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);  // a new recording counts afresh
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());  // a new recording counts afresh
     rig.Feed(1, 10);
     EXPECT_EQ(rig.engine.Snapshot().recording.lines, 10);
     EXPECT_EQ(rig.engine.Snapshot().recording.startTick, 9000u);
@@ -164,7 +185,7 @@ TEST(AcquisitionEngineTest, EnergyPeriodsCountPulsesOnlyDuringARun) {
         EngineRig rig;
         rig.SetEnergyMode(kEnergy);
         rig.Sample(0, 5, kPulses, 2);
-        rig.engine.StartSaving(rig.DataPath(), c.kind);
+        ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), c.kind).ok());
         rig.Feed(1, 20);
 
         const EngineSnapshot s = rig.engine.Snapshot();
@@ -178,7 +199,7 @@ TEST(AcquisitionEngineTest, EnergyPeriodsCountPulsesOnlyDuringARun) {
 TEST(AcquisitionEngineTest, StatisticsRunDuringARawRecordingAppendsEveryBlockButTheLast) {
     EngineRig rig;
     rig.Sample(0, 1, kSeconds, 3);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
     rig.engine.StartStatistics();
     rig.Feed(1, 35);
 
@@ -195,7 +216,7 @@ TEST(AcquisitionEngineTest, StatisticsRunDuringARawRecordingAppendsEveryBlockBut
 TEST(AcquisitionEngineTest, StopSavingKeepsThePathForALaterRun) {
     EngineRig rig;
     rig.Sample(0, 1, kSeconds);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
     rig.Feed(1, 5);
     rig.engine.StopSaving();
     EXPECT_FALSE(rig.engine.Snapshot().Recording());
@@ -227,7 +248,7 @@ TEST(AcquisitionEngineTest, ZeroPeriodNeverEnds) {
         EngineRig rig;
         rig.SetEnergyMode(c.energyMode);
         rig.Sample(0, c.periodValue, c.periodUnit, 1);
-        rig.engine.StartSaving(rig.DataPath(), c.kind);
+        ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), c.kind).ok());
         rig.Feed(1, 1000);
 
         const EngineSnapshot s = rig.engine.Snapshot();
@@ -241,7 +262,7 @@ TEST(AcquisitionEngineTest, ZeroPulsesWithoutARunEndAPeriodOnEveryPulse) {
     EngineRig rig;
     rig.SetEnergyMode(kEnergy);
     rig.Sample(0, 0, kPulses, 3);
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
     rig.Feed(1, 2);
     EXPECT_EQ(rig.engine.Snapshot().acquisition.periodsDone, 2);
     EXPECT_TRUE(rig.engine.Snapshot().Recording());
@@ -258,13 +279,14 @@ TEST(AcquisitionEngineTest, SavingStatContinuesAStoppedRunWhileStartResetsIt) {
     rig.Feed(4, 6);
     EXPECT_EQ(rig.engine.Snapshot().statistics.count, 3);
 
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Statistics);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Statistics).ok());
     rig.Feed(7, 7);
     EXPECT_EQ(rig.engine.Snapshot().statistics.count, 4);
 
     rig.engine.StartStatistics();
     rig.Feed(8, 8);
     EXPECT_EQ(rig.engine.Snapshot().statistics.count, 1);
+    rig.engine.WaitForDataFile();
     EXPECT_FALSE(std::filesystem::exists(rig.DataPath()));  // no period ended, no raw lines
 }
 
@@ -291,7 +313,7 @@ TEST(AcquisitionEngineTest, UnitAndLowestScaleFollowTheEnergyMode) {
 TEST(AcquisitionEngineTest, LoadingTheSamplingSettingsEndsARecording) {
     EngineRig rig;
     const SamplingRecord record = {20, 3, 4, 2, kMinutes, 1, 1};
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Both).ok());
     rig.engine.LoadSampling(record);
     const EngineSnapshot loaded = rig.engine.Snapshot();
     EXPECT_EQ(ToSamplingRecord(loaded.acquisition.Sampling()), record);
@@ -314,12 +336,13 @@ TEST(AcquisitionEngineTest, ReadingsAndCommandsFromTwoThreads) {
     for (int round = 0; !done; ++round) {
         const EngineSnapshot s = rig.engine.Snapshot();
         EXPECT_EQ(s.statistics.count, s.statistics.squareCount);
-        rig.engine.StartSaving(files[round % 2], kinds[round % 3]);
+        EXPECT_TRUE(rig.engine.StartSaving(files[round % 2], kinds[round % 3]).ok());
         if (round % 5 == 0) rig.engine.StartStatistics();
         (void)rig.engine.RecordingFault();
         rig.engine.StopSaving();
     }
     pump.join();
+    rig.engine.WaitForDataFile();
 
     EXPECT_EQ(rig.engine.Snapshot().rawValue, 20000.0f);
     const std::regex wholeLine(
@@ -335,65 +358,100 @@ TEST(AcquisitionEngineTest, ReadingsAndCommandsFromTwoThreads) {
     EXPECT_TRUE(rig.notifier.Messages().empty());
 }
 
-// The window reads the engine every few hundred milliseconds; a data file that
-// does not answer must hold up only the threads that write to it, and the
-// lines must reach it whole and in order once it answers.
-TEST(AcquisitionEngineTest, AStalledDataFileHoldsUpOnlyTheThreadsThatWrite) {
-    EngineRig rig;
-    StalledFile file(rig.folder.File("stalled.dat"));
-    ASSERT_TRUE(file.Ok());
-    rig.Sample(0, 10, kMinutes);
-    rig.engine.StartSaving(file.Path(), RecordingKind::Both);
+// A data file that does not answer holds up no one: not the pump, not the
+// window, not a command that writes; the lines reach it whole and in order
+// once it answers.
+TEST(AcquisitionEngineTest, AStalledDataFileHoldsUpNoOne) {
+    StalledRig rig(kPatience);
+    AcquisitionEngine& engine = *rig.engine;
+    const std::string path = rig.folder.File("stalled.dat");
+    ASSERT_TRUE(engine.StartSaving(path, RecordingKind::Both).ok());
+    ASSERT_TRUE(rig.stall.WaitUntilStalled());
 
-    std::atomic<bool> firstLineWritten{false};
-    std::future<void> pump;
-    std::future<EngineSnapshot> window;
-    std::future<void> command;
-    std::future<void> blockQueued;
-    const ReleaseOnExit release{file};
-
-    pump = std::async(std::launch::async, [&] {
-        rig.engine.NewValue(1.0f);  // its line waits for the reader
-        firstLineWritten = true;
-        rig.engine.NewValue(2.0f);
-        rig.engine.NewValue(3.0f);
+    std::future<void> pump = std::async(std::launch::async, [&] {
+        for (const float value : {1.0f, 2.0f, 3.0f}) engine.NewValue(value);
     });
-    window = std::async(std::launch::async, [&] {
-        EngineSnapshot snapshot;
-        while ((snapshot = rig.engine.Snapshot()).rawValue != 1.0f) std::this_thread::yield();
-        (void)rig.engine.RefreshStatisticsProgress();
-        (void)rig.engine.UnitText();
-        (void)rig.engine.LowestScaleIndex();
-        (void)rig.engine.RecordingFault();
-        return snapshot;
+    ASSERT_EQ(pump.wait_for(kPatience), std::future_status::ready) << "the pump waits for the data file";
+    std::future<EngineSnapshot> window = std::async(std::launch::async, [&] {
+        (void)engine.RefreshStatisticsProgress();
+        (void)engine.UnitText();
+        (void)engine.LowestScaleIndex();
+        (void)engine.RecordingFault();
+        return engine.Snapshot();
     });
     ASSERT_EQ(window.wait_for(kPatience), std::future_status::ready) << "the window waits for the data file";
-    EXPECT_FALSE(firstLineWritten);  // the line was still waiting while the window read
-    EXPECT_EQ(window.get().statistics.count, 1);
+    EXPECT_EQ(window.get().statistics.count, 3);
+    std::future<void> command = std::async(std::launch::async, [&] { engine.WriteStatistics(path); });
+    ASSERT_EQ(command.wait_for(kPatience), std::future_status::ready) << "a command waits for the data file";
+    EXPECT_EQ(engine.Snapshot().statistics.count, 0);  // the block was taken
+    EXPECT_FALSE(std::filesystem::exists(path));
 
-    // A command that writes waits its turn behind the pump's line; its block
-    // is taken (and the statistics reset) without waiting.
-    command = std::async(std::launch::async, [&] { rig.engine.WriteStatistics(file.Path()); });
-    blockQueued = std::async(std::launch::async, [&] {
-        while (rig.engine.Snapshot().statistics.count != 0) std::this_thread::yield();
-    });
-    ASSERT_EQ(blockQueued.wait_for(kPatience), std::future_status::ready);
-    EXPECT_FALSE(firstLineWritten);
-
-    file.Release();
-    ASSERT_EQ(pump.wait_for(kPatience), std::future_status::ready);
-    ASSERT_EQ(command.wait_for(kPatience), std::future_status::ready);
-    Statistics firstValue;
-    firstValue.running = 1;
-    firstValue.AddStatistic(1.0);
-    DataFileFormatter formatter;
-    std::string expected = formatter.RawLine(1.0f);
-    expected += formatter.StatisticsBlock(firstValue);
-    expected += formatter.RawLine(2.0f);
-    expected += formatter.RawLine(3.0f);
-    EXPECT_EQ(file.Take(), expected);
-    EXPECT_TRUE(rig.engine.RecordingFault().ok());
+    rig.stall.Release();
+    engine.WaitForDataFile();
+    Statistics three;
+    three.running = 1;
+    for (const double value : {1.0, 2.0, 3.0}) three.AddStatistic(value);
+    DataFileFormatter formatter;  // its texts live until its next call
+    std::string expected;
+    for (const float value : {1.0f, 2.0f, 3.0f}) expected += formatter.RawLine(value);
+    expected += formatter.StatisticsBlock(three);
+    EXPECT_EQ(test::ReadText(path), expected);
+    EXPECT_TRUE(engine.RecordingFault().ok());
     EXPECT_TRUE(rig.notifier.Messages().empty());
+}
+
+// "Stop Saving" and the end of the engine wait for a file that does not answer
+// only for a while; then the status bar, and at the end a message, say which
+// file may lack how many lines.
+TEST(AcquisitionEngineTest, AStalledDataFileHoldsUpAStopAndTheEndOnlyForAWhile) {
+    StalledRig rig(std::chrono::milliseconds(50));
+    const std::string path = rig.folder.File("stalled.dat");
+    ASSERT_TRUE(rig.engine->StartSaving(path, RecordingKind::Raw).ok());
+    ASSERT_TRUE(rig.stall.WaitUntilStalled());
+    for (int v = 1; v <= 5; ++v) rig.engine->NewValue(static_cast<float>(v));
+
+    std::future<void> stop = std::async(std::launch::async, [&] { rig.engine->StopSaving(); });
+    ASSERT_EQ(stop.wait_for(kPatience), std::future_status::ready) << "the stop waits for the data file";
+    const Status fault = rig.engine->RecordingFault();
+    ASSERT_FALSE(fault.ok());
+    EXPECT_EQ(fault.error().kind, Failure::TimedOut);
+    EXPECT_EQ(fault.error().text, "The data file " + path + " does not answer; 5 lines wait for it.");
+
+    std::future<void> end = std::async(std::launch::async, [&] { rig.engine.reset(); });
+    ASSERT_EQ(end.wait_for(kPatience), std::future_status::ready) << "the end waits for the data file";
+    EXPECT_EQ(rig.notifier.Messages(), std::vector<std::string>{"The data file " + path +
+                                                                " did not answer within 50 ms: its last 5 lines "
+                                                                "may be missing."});
+}
+
+// While the file takes nothing the lines wait in a bounded queue; those that do
+// not fit are lost whole, counted, and told, and the rest keep their order.
+TEST(AcquisitionEngineTest, LinesThatCannotWaitForAStalledFileAreCountedAndTold) {
+    DataFileFormatter formatter;
+    const std::size_t line = formatter.RawLine(1.0f).size();
+    StalledRig rig(kPatience, 3 * line);
+    AcquisitionEngine& engine = *rig.engine;
+    const std::string path = rig.folder.File("stalled.dat");
+    ASSERT_TRUE(engine.StartSaving(path, RecordingKind::Raw).ok());
+    ASSERT_TRUE(rig.stall.WaitUntilStalled());
+    for (int v = 1; v <= 5; ++v) engine.NewValue(static_cast<float>(v));
+    Status fault = engine.RecordingFault();
+    ASSERT_FALSE(fault.ok());
+    EXPECT_EQ(fault.error().kind, Failure::BadData);
+    EXPECT_EQ(fault.error().text, "2 lines could not wait for the data file " + path + " and are lost.");
+
+    rig.stall.Release();
+    engine.WaitForDataFile();
+    engine.NewValue(6.0f);  // there is room again
+    engine.WaitForDataFile();
+    EXPECT_EQ(test::Lines(test::ReadText(path)),
+              (std::vector<std::string>{"1.000000000000", "2.000000000000", "3.000000000000", "6.000000000000"}));
+    fault = engine.RecordingFault();
+    ASSERT_FALSE(fault.ok());  // the file lacks two lines for good
+    EXPECT_EQ(fault.error().kind, Failure::BadData);
+    EXPECT_EQ(fault.error().text, std::to_string(2 * line) + " bytes could not be kept for " + path);
+    EXPECT_EQ(rig.notifier.Messages(), std::vector<std::string>{"2 lines could not wait for the data file " + path +
+                                                                ", which took nothing for too long, and are lost."});
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(EngineLayoutTest, TheStoredScaleIsTheViewsScale) {
 // Saving the set-up must not stop a recording; loading one ends it outright.
 TEST(EngineLayoutTest, StoringKeepsARecordingLoadingEndsIt) {
     EngineRig rig;
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
     LayoutRecord record;
     StoreEngineBlock(rig.engine, record);
     rig.engine.NewValue(1.5f);

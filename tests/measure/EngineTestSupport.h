@@ -71,7 +71,11 @@ struct EngineRig {
         for (int v = first; v <= last; ++v) engine.NewValue(static_cast<float>(v));
     }
     std::string DataPath() const { return folder.File("data.dat"); }
-    std::vector<std::string> DataLines() const { return Lines(ReadText(DataPath())); }
+    // What the data file holds once the engine's writer has tried every line queued so far.
+    std::vector<std::string> DataLines() const {
+        engine.WaitForDataFile();
+        return Lines(ReadText(DataPath()));
+    }
 
     RecordingNotifier notifier;
     FakeTicks ticks;

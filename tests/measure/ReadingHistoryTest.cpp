@@ -108,7 +108,7 @@ TEST(AcquisitionEngineReadingsTest, KeepsEveryReadingAndWhereTheRunStarts) {
 
     // Stopping keeps the run's start; a raw recording starts no run.
     rig.engine.StopStatistics();
-    rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw);
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
     rig.Feed(9, 9);
     EXPECT_EQ(rig.engine.Snapshot().statisticsRunStart, 5u);
     rig.engine.StopSaving();
@@ -120,7 +120,7 @@ class AcquisitionEngineRunStartTest : public testing::TestWithParam<RecordingKin
 TEST_P(AcquisitionEngineRunStartTest, RecordingWithStatisticsStartsARun) {
     EngineRig rig;
     rig.Feed(1, 7);
-    rig.engine.StartSaving(rig.DataPath(), GetParam());
+    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), GetParam()).ok());
     EXPECT_EQ(rig.engine.Snapshot().statisticsRunStart, 7u);
     rig.engine.StopSaving();
 }

@@ -1,7 +1,10 @@
 #include "protocol/FormatCommandValue.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,31 @@ TEST(FormatCommandValueTest, MakesEightCharacterArguments) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatCommandValue(c.value), c.text) << c.value;
+    }
+}
+
+// A value is sent only when its eight characters read back as the value, to
+// three significant digits; from 1e10 on the exponent no longer fits.
+TEST(FormatCommandValueTest, RefusesValuesWhoseTextWouldNotMeanThem) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        bool sent;
+    } cases[] = {
+        {0.0f, true},      {9.99e9f, true},    {-9.99e9f, true},       {1.5e9f, true},
+        {1e-30f, true},    {1e10f, false},     {-1e10f, false},        {4.93668e14f, false},
+        {infinity, false}, {-infinity, false}, {std::nanf(""), false},
+    };
+    for (const auto& c : cases) {
+        const Status checked = CheckCommandValue(c.value);
+        EXPECT_EQ(checked.ok(), c.sent) << c.value;
+        if (!checked.ok()) {
+            EXPECT_EQ(checked.error().kind, Failure::Refused);
+            EXPECT_EQ(checked.error().text, "Please enter a number between -1e10 and 1e10.");
+        } else if (std::fabs(c.value) >= 1.0f) {
+            const double readBack = std::strtod(FormatCommandValue(c.value).c_str(), nullptr);
+            EXPECT_NEAR(readBack, c.value, std::fabs(c.value) * 0.005) << FormatCommandValue(c.value);
+        }
     }
 }
 

@@ -9,6 +9,8 @@
 namespace corvane {
 namespace {
 
+using namespace std::string_literals;
+
 TEST(LineSplitter, TakeTokenTrimsAsAsked) {
     struct Case {
         std::string text;
@@ -42,22 +44,25 @@ TEST(LineSplitter, NoDelimiterChangesNothing) {
     EXPECT_EQ(splitter.Text(), "13");
 }
 
-TEST(LineSplitter, TellsReadingsFromReplies) {
+TEST(ReceiveBuffer, DropsEachNulAndKeepsEverythingElse) {
     struct Case {
-        std::string line;
-        bool number;
-    } cases[] = {{"0.0123\r\n", true}, {" -4e-3 \r\n", true},       {"ACK\r\n", false},
-                 {"E04\r\n", false},   {"Version 1.10\r\n", false}, {":0000400BB9\r\n", false}};
+        std::string read;
+        std::string text;
+    } cases[] = {
+        {"A\0B\0C"s, "ABC"},
+        {"0.0\0"
+         "11\r\n0.0\0"
+         "12\r\n"s,
+         "0.011\r\n0.012\r\n"},
+        {"\0\0 \0"
+         "7"s,
+         "7"},
+    };
     for (const Case& c : cases) {
-        EXPECT_EQ(LineSplitter(c.line).StartsWithNumber(), c.number) << c.line;
+        ReceiveBuffer buffer;
+        buffer.AppendRead(c.read.data(), c.read.size());
+        EXPECT_EQ(buffer.Lines().Text(), c.text);
     }
-}
-
-TEST(ReceiveBuffer, KeepsTheTwoPiecesAroundTheFirstNul) {
-    ReceiveBuffer buffer;
-    const char read[] = {'A', '\0', 'B', '\0', 'C'};
-    buffer.AppendRead(read, sizeof read);
-    EXPECT_EQ(buffer.Lines().Text(), "AB");
 }
 
 TEST(ReceiveBuffer, DropsTheOldestBytesOfALineThatNeverEnds) {

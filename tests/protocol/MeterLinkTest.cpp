@@ -314,7 +314,7 @@ TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
                       "3",
                       5),
           "\r\n"},
-         {12.0f}},                                          // what follows a second NUL is lost
+         {123.0f}},                                         // each NUL is dropped, nothing else
         {{"ACK\r\nVersion 9\r\n-0.5e-3\r\n"}, {-0.0005f}},  // no command pending: replies dropped
     };
     for (const Case& c : cases) {
@@ -399,6 +399,69 @@ TEST_F(MeterLinkTest, PostConnectStopsWhenTheVersionGetsNoReply) {
     EXPECT_EQ(CommandNames(), std::vector<std::string>{"*VER"});
     EXPECT_FLOAT_EQ(link_.State().firmwareVersion, -1.0f);
     EXPECT_FALSE(link_.IsConnected());
+}
+
+// A meter that stops taking bytes: the first byte that cannot go out ends
+// the command as a time-out ends it (told once, the port closed), rather than
+// each byte of the command waiting in turn and then the reply's time-out.
+TEST(MeterLinkStall, ACommandThatCannotGoOutEndsAtTheFirstStalledByte) {
+    MeterLinkTimings timings = FastTimings();
+    timings.writeTimeout = milliseconds(100);
+    timings.rawWriteTimeout = milliseconds(100);
+    timings.replyTimeout = milliseconds(30000);
+    DeviceStateStore store;
+    test::RecordingSink sink;
+    test::RecordingNotifier notifier;
+    MeterLink link{store, sink, notifier, timings};
+    sim::VirtualMeter meter;
+    ASSERT_TRUE(meter.Start()) << meter.ErrorText();
+    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
+    link.StartPump();
+    sim::MeterFaults stalled;
+    stalled.stopReading = true;
+    meter.SetFaults(stalled);
+    const std::string block(4096, ' ');  // fill the line until it takes nothing more
+    for (int i = 0; i < 1000 && link.WriteRaw(block, MeterLink::Pacing::OneWrite).ok(); ++i) {
+    }
+    ASSERT_TRUE(link.IsConnected());
+
+    const auto start = std::chrono::steady_clock::now();
+    const Status sent = link.SendCommand("*OFF00000001");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(FailureOf(sent), Failure::TimedOut);
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(notifier.Messages(), std::vector<std::string>{kCommunicationProblem});
+    EXPECT_LT(took, milliseconds(5000));  // far below the reply's time-out
+}
+
+// A stop while the command is still being written ends it at once.
+TEST(MeterLinkStall, AStopEndsAStalledWrite) {
+    MeterLinkTimings timings = FastTimings();
+    timings.rawWriteTimeout = milliseconds(100);
+    DeviceStateStore store;
+    test::RecordingSink sink;
+    test::RecordingNotifier notifier;
+    MeterLink link{store, sink, notifier, timings};
+    sim::VirtualMeter meter;
+    ASSERT_TRUE(meter.Start()) << meter.ErrorText();
+    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
+    sim::MeterFaults stalled;
+    stalled.stopReading = true;
+    meter.SetFaults(stalled);
+    const std::string block(4096, ' ');
+    for (int i = 0; i < 1000 && link.WriteRaw(block, MeterLink::Pacing::OneWrite).ok(); ++i) {
+    }
+    std::atomic<bool> stop{false};
+    link.SetStopCheck([&] { return stop.load(); });
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        stop = true;
+    });
+    const Status sent = link.SendCommand("*OFF00000001");
+    stopper.join();
+    EXPECT_EQ(FailureOf(sent), Failure::Cancelled);
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_TRUE(notifier.Messages().empty());
 }
 
 }  // namespace

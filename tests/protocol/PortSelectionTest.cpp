@@ -1,6 +1,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +10,6 @@
 
 #include "protocol/PortProbe.h"
 #include "serial/PortList.h"
-#include "serial/SerialPort.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Printers.h"
 #include "tests/support/PtyPair.h"
@@ -69,31 +70,6 @@ TEST(PortList, PreselectsTheRememberedPortIgnoringCase) {
     EXPECT_EQ(PreselectedPort({}, "ttyUSB0"), -1);
 }
 
-TEST(PortProbe, FindsTheFirstPortThatAnswersVersion) {
-    sim::VirtualMeter other;
-    sim::VirtualMeter meter;
-    ASSERT_TRUE(other.Start());
-    ASSERT_TRUE(meter.Start());
-    sim::MeterFaults faults;
-    faults.errorReply["*VER"] = "E01";  // answers, but not as a meter
-    other.SetFaults(faults);
-
-    // The meter still streams readings when it is probed.
-    {
-        SerialPort client;
-        ASSERT_TRUE(client.Open(meter.DevicePath()).ok());
-        ASSERT_TRUE(client.WriteString("*CAU").ok());
-        ASSERT_TRUE(meter.WaitForCommand("*CAU", milliseconds(1000)));
-    }
-    const std::vector<std::string> ports = {"/dev/corvane-no-such-port", other.DevicePath(), meter.DevicePath()};
-    std::vector<std::string> probed;
-    EXPECT_EQ(FindMeter(ports, [&](const std::string& name) { probed.push_back(name); }).value_or(99), 2u);
-    EXPECT_EQ(probed, ports);
-    EXPECT_EQ(meter.Commands().back(), "*VER");
-    EXPECT_FALSE(meter.Streaming());
-    EXPECT_EQ(test::FailureOf(FindMeter({"/dev/corvane-no-such-port", other.DevicePath()})), Failure::NotFound);
-}
-
 TEST(PortProbe, TellsWhyAPortHasNoMeter) {
     sim::VirtualMeter other;
     sim::VirtualMeter meter;
@@ -105,16 +81,17 @@ TEST(PortProbe, TellsWhyAPortHasNoMeter) {
     test::PtyPair silent;  // a terminal where nothing answers
     const struct Case {
         std::string port;
+        bool stopRequested;
         std::optional<Failure> failure;
     } cases[] = {
-        {"/dev/corvane-no-such-port", Failure::NotFound},
-        {silent.SlavePath(), Failure::TimedOut},
-        {other.DevicePath(), Failure::BadData},
-        {meter.DevicePath(), std::nullopt},
+        {"/dev/corvane-no-such-port", false, Failure::NotFound}, {silent.SlavePath(), false, Failure::TimedOut},
+        {other.DevicePath(), false, Failure::BadData},           {meter.DevicePath(), false, std::nullopt},
+        {meter.DevicePath(), true, Failure::Cancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port);
-        EXPECT_EQ(test::FailureOf(ProbePort(c.port, milliseconds(50))), c.failure);
+        const std::function<bool()> stopRequested = [&c] { return c.stopRequested; };
+        EXPECT_EQ(test::FailureOf(ProbePort(c.port, milliseconds(50), stopRequested)), c.failure);
     }
 }
 

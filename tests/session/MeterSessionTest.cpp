@@ -1,6 +1,7 @@
 #include "session/MeterSession.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -185,6 +186,77 @@ TEST_F(MeterSessionTest, ADeviceThatGoesAwayIsReported) {
     meter_->GoAway();
     EXPECT_TRUE(observer_.WaitFor("lost", milliseconds(2000)));
     EXPECT_FALSE(session_.IsConnected());
+}
+
+// ---- faults of the link: late replies, a stop, a line that stalls ---------------
+
+// A session on a virtual meter with faults set before it connects.
+struct FaultyMeterRig {
+    explicit FaultyMeterRig(const sim::MeterFaults& faults, SessionTimings timings = FastTimings()) {
+        EXPECT_TRUE(meter.Start()) << meter.ErrorText();
+        meter.SetFaults(faults);
+        session = std::make_unique<MeterSession>(observer, timings);
+    }
+    int Messages() const {
+        const std::vector<std::string> events = observer.Events();
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                              [](const std::string& e) { return e.rfind("message", 0) == 0; }));
+    }
+    sim::VirtualMeter meter;
+    test::RecordingObserver observer;
+    std::unique_ptr<MeterSession> session;
+};
+
+// "*CAU" takes any line as its reply, so a reading can complete it while its
+// "ACK" is still on the way. That "ACK" must not be taken for the reply of
+// the next command, here one the meter never answers.
+TEST(MeterSessionFaults, ALateReplyIsNeverCreditedToTheNextCommand) {
+    struct Case {
+        const char* name;
+        sim::MeterFaults faults;
+    };
+    std::vector<Case> cases(2);
+    cases[0].name = "ACK 80 ms after a reading";
+    cases[0].faults.replyAfterReading = milliseconds(80);
+    cases[1].name = "streaming before the session starts";
+    cases[1].faults.streaming = true;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.faults.noReply = {"*OFF"};
+        FaultyMeterRig rig(c.faults);
+        const Status connected = rig.session->Connect(rig.meter.DevicePath());
+        ASSERT_TRUE(connected.ok()) << connected.error().text;
+        const Status sent = rig.session->Send(OffsetCommand(1.0f));
+        ASSERT_FALSE(sent.ok());
+        EXPECT_EQ(sent.error().kind, Failure::TimedOut);
+        EXPECT_EQ(rig.session->State().userOffset, 0.0f);
+    }
+}
+
+// Ctrl-C while a command waits for a reply that does not come: the send ends
+// at once as Cancelled, and the port stays open for "*CSU".
+TEST(MeterSessionFaults, AStopEndsAWaitAtOnce) {
+    sim::MeterFaults faults;
+    faults.noReply = {"*SOU"};
+    SessionTimings timings = FastTimings();
+    timings.link.replyTimeout = milliseconds(60000);  // never reached
+    FaultyMeterRig rig(faults, timings);
+    ASSERT_TRUE(rig.session->Connect(rig.meter.DevicePath()).ok());
+    std::atomic<bool> stop{false};
+    rig.session->SetStopCheck([&] { return stop.load(); });
+    std::thread stopper([&] {
+        rig.meter.WaitForCommand("*SOU", milliseconds(5000));
+        stop = true;
+    });
+    const Status zeroed = rig.session->ZeroOffset();
+    stopper.join();
+    ASSERT_FALSE(zeroed.ok());
+    EXPECT_EQ(zeroed.error().kind, Failure::Cancelled);
+    EXPECT_TRUE(rig.session->IsConnected());
+    EXPECT_EQ(rig.Messages(), 0);
+    stop = false;
+    rig.session->Disconnect();
+    EXPECT_TRUE(rig.meter.WaitForCommand("*CSU", milliseconds(2000)));
 }
 
 }  // namespace

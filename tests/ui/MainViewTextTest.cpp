@@ -1,5 +1,7 @@
 #include "ui/MainViewText.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,9 @@ TEST(MainViewText, WritesTheReadingAsTheViewShowsIt) {
         {"an offset ignores the fixed scale", {1.5f, 0, 0, 0, 24, 1.0f, 0.1f}, "1.50 ", "W"},
         {"an invalid fixed index", {1.5f, 0, 0, 0, 99, 1.0f, 0.0f}, "1.50 ", "W"},
         {"beyond every scale", {4e8f, 0, 0, 1, -1, 1.0f, 0.0f}, "Out", ""},
+        {"not a number", {std::nanf(""), 0, 0, 1, -1, 1.0f, 0.0f}, "Out", ""},
+        {"not a number on a fixed scale", {std::nanf(""), 0, 0, 0, 24, 1.0f, 0.0f}, "Out", ""},
+        {"infinite energy", {-std::numeric_limits<float>::infinity(), 1, 0, 1, -1, 1.0f, 0.0f}, "Out", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,6 +31,35 @@ TEST(NumberEntry, ReadsTheLeadingNumber) {
     }
 }
 
+// OK takes only a number the meter's commands can carry.
+TEST(NumberEntry, TakesANumberTheMeterCanBeSent) {
+    const std::string notANumber = "Please enter a number.";
+    const std::string tooLarge = "Please enter a number between -1e10 and 1e10.";
+    struct Case {
+        std::string text;
+        std::optional<float> number;  // nothing: refused with the message
+        std::string message;
+    } cases[] = {
+        {"2.5", 2.5f, ""},
+        {"-9.99e9", -9.99e9f, ""},
+        {"4.93668e14", std::nullopt, tooLarge},
+        {"1e10", std::nullopt, tooLarge},
+        {"-1e10 W", std::nullopt, tooLarge},
+        {"abc", std::nullopt, notANumber},
+        {"1e300", std::nullopt, notANumber},
+    };
+    for (const Case& c : cases) {
+        const Result<float> taken = TakeNumberEntry(c.text);
+        if (c.number) {
+            ASSERT_TRUE(taken.ok()) << c.text << ": " << taken.error().text;
+            EXPECT_EQ(taken.value(), *c.number) << c.text;
+        } else {
+            ASSERT_FALSE(taken.ok()) << c.text;
+            EXPECT_EQ(taken.error().text, c.message) << c.text;
+        }
+    }
+}
+
 TEST(NumberEntry, ShowsSixSignificantDigitsAndReadsThemBack) {
     EXPECT_EQ(FormatNumberEntry(0.0f), "0");
     EXPECT_EQ(FormatNumberEntry(1064.0f), "1064");
