@@ -12,12 +12,13 @@
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "base/ClassicLocale.h"
+#include "files/DataFileAppender.h"
 #include "files/LayoutRecord.h"
 #include "measure/EngineLayout.h"
 #include "measure/Reports.h"
 #include "protocol/MeterCommands.h"
-#include "protocol/PortProbe.h"
 #include "serial/PortList.h"
+#include "session/PortSearch.h"
 #include "ui/MainViewText.h"
 #include "ui/NumberEntry.h"
 #include "ui/WavelengthMenus.h"
@@ -51,6 +52,14 @@ std::optional<int> PeriodUnitIndex(const std::string& unit) {
     const auto found = kUnits.find(unit);
     if (found == kUnits.end()) return std::nullopt;
     return found->second;
+}
+
+// A data file that is not a regular file (a FIFO, a device, a folder) is
+// refused, and says so on standard error.
+bool RefusedDataFile(const Status& target) {
+    if (target.ok()) return false;
+    std::cerr << MessageForTerminal(target.error().text) << std::endl;
+    return true;
 }
 
 RecordingKind KindOf(const RecordOptions& options) {
@@ -100,7 +109,9 @@ std::optional<bool> ParseOnOff(const std::string& value) {
     return std::nullopt;
 }
 
-// The "*PWC" command for a typed wavelength, by the menu the head has.
+// The "*PWC" command for a typed wavelength, by the menu the head has. Every
+// custom entry is held to the range of the first popup's, also on the 3003
+// head, whose own custom entry sends any number.
 std::optional<MeterCommand> WavelengthFor(float typed, const DeviceState& state) {
     switch (WavelengthMenuPosition(state.headVersion)) {
         case 1: {
@@ -113,7 +124,6 @@ std::optional<MeterCommand> WavelengthFor(float typed, const DeviceState& state)
             std::cerr << kWavelengthNotAvailableMessage << std::endl;
             return std::nullopt;
         }
-        case 2: return CustomWavelengthWithoutRangeCheck(typed);
         default: {
             const CustomWavelengthOutcome outcome = CustomWavelengthWithRangeCheck(typed);
             if (!outcome.command) std::cerr << outcome.message << std::endl;
@@ -147,7 +157,7 @@ Status SendSetting(MeterSession& session, const SettingEntry& entry, std::option
             return wanted ? session.SetToggle(entry.toggle, *wanted) : session.Toggle(entry.toggle);
         case SettingKind::Wavelength: {
             const std::optional<MeterCommand> command = WavelengthFor(*number, state);
-            if (!command) return Fail(Failure::Refused, std::string(kWavelengthNotAvailableMessage));
+            if (!command) return Fail(Failure::Refused, "");  // WavelengthFor has said why
             return session.Send(*command);
         }
     }
@@ -163,7 +173,15 @@ int ApplySetting(CliSession& cli, const std::string& setting, const SettingEntry
                   << ForTerminal(state.detectorName) << ")." << std::endl;
         return 1;
     }
-    if (!SendSetting(session, entry, number, wanted).ok()) return 1;
+    const Status sent = SendSetting(session, entry, number, wanted);
+    if (!sent.ok()) {
+        // A time-out or a lost meter has been told by the session already.
+        const Failure kind = sent.error().kind;
+        if ((kind == Failure::Refused || kind == Failure::Cancelled) && !sent.error().text.empty()) {
+            std::cerr << MessageForTerminal(sent.error().text) << std::endl;
+        }
+        return FailureExitStatus();
+    }
     std::cout << SettingSummary(setting, session.State()) << std::endl;
     return cli.Notices().Warnings() > 0 ? 1 : 0;
 }
@@ -188,31 +206,36 @@ int RunPorts() {
 
 int RunDetect(const std::vector<std::string>& ports) {
     const std::vector<std::string> candidates = ports.empty() ? ListSerialPorts() : ports;
-    const Result<std::size_t> found =
-        FindMeter(candidates, [](const std::string& name) { std::cerr << "Probing " << name << std::endl; });
-    if (!found.ok()) {
-        std::cout << "No device found" << std::endl;
-        return 1;
+    PortSearchOptions options;
+    options.probing = [&](std::size_t index) { std::cerr << "Probing " << candidates[index] << std::endl; };
+    options.stopRequested = StopRequested;
+    const std::optional<std::size_t> found = FindMeter(candidates, MeterProbe(), options);
+    if (found) {
+        std::cout << "Device found: " << candidates[*found] << std::endl;
+        return 0;
     }
-    std::cout << "Device found: " << candidates[found.value()] << std::endl;
-    return 0;
+    if (StopRequested()) return StopExitStatus();  // cut short: nothing was concluded
+    std::cout << "No device found" << std::endl;
+    return 1;
 }
 
 int RunStatus(const ConnectOptions& connect, bool json) {
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     const DeviceState state = cli.Meter().State();
+    const long dropped = cli.Meter().DroppedLines();
     if (json) {
-        std::cout << DeviceStateJson(state) << std::endl;
+        std::cout << DeviceStateJson(state, dropped) << std::endl;
     } else {
-        std::cout << ForTerminal(StatusReport(state, cli.Meter().Snapshot().view)) << std::flush;
+        std::cout << ForTerminal(StatusReport(state, cli.Meter().Snapshot().view))
+                  << "Garbled lines dropped: " << dropped << std::endl;
     }
     return 0;
 }
 
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
     ViewChoices view;
     view.viewScaleIndex = options.scale;
@@ -229,7 +252,12 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     }
     if (session.Readings() > 0) line.Show(LatestReading(session), true);
     line.Finish();
-    return session.IsConnected() ? 0 : 1;
+    if (!session.IsConnected()) return 1;  // the session has said why
+    if (session.Readings() == 0) {
+        std::cerr << "No reading came from the meter." << std::endl;
+        return 1;
+    }
+    return 0;
 }
 
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
@@ -238,8 +266,10 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
         std::cerr << "--unit takes s, min, h, d or w." << std::endl;
         return 2;
     }
+    // Checked before the meter is touched, and again when the recording starts.
+    if (RefusedDataFile(CheckDataFilePath(options.file))) return 1;
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
     const bool energy = session.State().energyMode != 0;
     SamplingSettings sampling;
@@ -250,7 +280,7 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     sampling.totalValue = options.periods > 0 ? options.periods : 1;
     sampling.timeStamp = options.timestamps ? 1 : 0;
     session.Engine().ApplySampling(sampling);
-    session.Engine().StartSaving(options.file, KindOf(options));
+    if (RefusedDataFile(session.Engine().StartSaving(options.file, KindOf(options)))) return 1;
 
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
@@ -264,8 +294,13 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     }
     line.Show(RecordProgress(session, options), true);
     line.Finish();
-    if (session.Snapshot().Recording()) session.Engine().StopSaving();
+    // Also after a recording that ended by itself: the stop waits (a while at
+    // most) for the last lines to reach the file, so the fault below is theirs.
+    session.Engine().StopSaving();
     std::cout << ForTerminal(StatisticsReport(session.Engine().RefreshStatisticsProgress())) << std::flush;
+    if (const long dropped = session.DroppedLines(); dropped > 0) {
+        std::cout << "Garbled lines dropped: " << dropped << std::endl;
+    }
     const Status fault = session.Engine().RecordingFault();
     if (!fault.ok()) std::cerr << MessageForTerminal(fault.error().text) << std::endl;
     return fault.ok() && session.IsConnected() ? 0 : 1;
@@ -282,11 +317,13 @@ int RunSet(const ConnectOptions& connect, const std::string& setting, const std:
     std::optional<float> number;
     std::optional<bool> wanted;
     if (takesNumber) {
-        number = ParseNumberEntry(value);
-        if (!number) {
-            std::cerr << kPleaseEnterANumber << std::endl;
+        // As the number dialog takes it: a number the meter's commands can carry.
+        const Result<float> typed = TakeNumberEntry(value);
+        if (!typed.ok()) {
+            std::cerr << typed.error().text << std::endl;
             return 2;
         }
+        number = typed.value();
     } else if (!value.empty()) {
         wanted = ParseOnOff(value);
         if (!wanted || setting == "zero") {
@@ -296,26 +333,32 @@ int RunSet(const ConnectOptions& connect, const std::string& setting, const std:
         }
     }
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     return ApplySetting(cli, setting, entry, number, wanted);
 }
 
 int RunSend(const ConnectOptions& connect, const std::string& text) {
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     // Whatever the meter sends within a second, readings included.
     const Result<std::string> answer = cli.Meter().SendRawAndCollect(text, milliseconds(1000));
     if (!answer.ok()) {
         std::cerr << MessageForTerminal(answer.error().text) << std::endl;
-        return 1;
+        return FailureExitStatus();
     }
     std::cout << ForTerminal(answer.value()) << std::flush;
+    if (StopRequested()) return StopExitStatus();
+    if (!cli.Meter().IsConnected()) return 1;  // the session has said the meter went away
+    if (answer.value().empty()) {
+        std::cerr << "The meter sent nothing within a second." << std::endl;
+        return 1;
+    }
     return 0;
 }
 
 int RunSave(const ConnectOptions& connect, const std::string& file) {
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     // The identification's head information has brought every meter setting
     // the record keeps but the analog output delay, which no reply reports:
     // it is 0 unless this session set it. The sampling settings and the main
@@ -339,7 +382,7 @@ int RunApply(const ConnectOptions& connect, const std::string& file) {
         return 1;
     }
     CliSession cli;
-    if (!cli.Connect(connect)) return 1;
+    if (!cli.Connect(connect)) return FailureExitStatus();
     const Result<int> taken = cli.Meter().ApplyLayout(read.value());
     if (!taken.ok()) return 1;
     std::cout << "Sent " << taken.value() << " settings to the meter." << std::endl;
@@ -347,7 +390,8 @@ int RunApply(const ConnectOptions& connect, const std::string& file) {
 }
 
 int RunInspect(const std::string& file) {
-    const Result<LayoutRecord> read = ReadLayoutRecord(file);
+    // Shown as stored: a file that apply would refuse is shown, then its fault.
+    const Result<LayoutRecord> read = ReadLayoutRecordAsStored(file);
     if (!read.ok()) {
         std::cerr << read.error().text << std::endl;
         return 1;
@@ -378,6 +422,13 @@ int RunInspect(const std::string& file) {
     PrintPlacement("Status", r.status);
     std::cout << "Status font height: " << r.statusFontHeight << "\n";
     PrintPlacement("Data Sampling", r.dataSampling);
+    std::cout << std::flush;
+    const Status plausible = CheckLayoutRecord(r);
+    if (!plausible.ok()) {
+        std::cerr << file << ": " << plausible.error().text << " Apply and \"Load Settings...\" refuse this file."
+                  << std::endl;
+        return 1;
+    }
     return 0;
 }
 

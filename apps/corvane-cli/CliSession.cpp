@@ -1,10 +1,12 @@
 #include "apps/corvane-cli/CliSession.h"
 
+#include <algorithm>
 #include <iostream>
 #include <thread>
 
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
+#include "protocol/ReplyHandlers.h"
 
 namespace corvane::cli {
 
@@ -33,6 +35,10 @@ CliSession::CliSession() = default;
 CliSession::~CliSession() { Close(); }
 
 bool CliSession::Connect(const ConnectOptions& options) {
+    if (options.port.empty()) {
+        std::cerr << "No port given: name the meter's serial port (see \"corvane-cli ports\") or \"sim\"." << std::endl;
+        return false;
+    }
     std::string path = options.port;
     if (options.port == "sim") {
         sim::MeterConfig config;
@@ -47,25 +53,45 @@ bool CliSession::Connect(const ConnectOptions& options) {
     }
     SessionTimings timings;
     timings.connectSettle = options.settle;
+    // "*CSU" on the way out must not hold up a stop for long.
+    timings.link.rawWriteTimeout = std::chrono::milliseconds(300);
     session_ = std::make_unique<MeterSession>(observer_, timings);
     session_->SetPause(PauseUnlessStopped);
+    session_->SetStopCheck(StopRequested);
     const Status opened = session_->Open(path);
     if (!opened.ok()) {
         std::cerr << "Cannot open " << options.port << ":\n" << MessageForTerminal(opened.error().text) << std::flush;
         return false;
     }
     session_->Settle();
-    if (!session_->Identify().ok()) {
+    if (StopRequested()) return false;
+    const Status identified = session_->Identify();
+    if (StopRequested()) return false;
+    if (!identified.ok()) {
         std::cerr << "The meter on " << options.port << " did not answer its identification." << std::endl;
+        return false;
+    }
+    // A meter that refuses to say its version is not one we can talk to.
+    const std::string version = session_->State().versionText;
+    if (IsErrorReply(version)) {
+        std::cerr << "The meter on " << options.port << " answered \"*VER\" with " << version << "." << std::endl;
         return false;
     }
     return true;
 }
 
 void CliSession::Close() {
-    // "*CSU" gets its whole settle time, also after Ctrl-C: closing sooner
-    // could flush it unsent.
-    if (session_) session_->SetPause({});
+    // "*CSU" gets its whole settle time, or 50 ms when a signal asked to
+    // stop: time enough for it to go out, not enough to keep the user waiting.
+    if (session_) {
+        if (StopRequested()) {
+            session_->SetPause([](std::chrono::milliseconds time) {
+                std::this_thread::sleep_for(std::min(time, std::chrono::milliseconds(50)));
+            });
+        } else {
+            session_->SetPause({});
+        }
+    }
     session_.reset();  // "*CSU", the settle time, the port closed, the pump stopped
     if (meter_) meter_->Stop();
 }

@@ -20,7 +20,7 @@ double Shortest(float value) {
 
 }  // namespace
 
-std::string DeviceStateJson(const DeviceState& s) {
+std::string DeviceStateJson(const DeviceState& s, long droppedLines) {
     nlohmann::ordered_json json;
     json["userMultiplier"] = Shortest(s.userMultiplier);
     json["userOffset"] = Shortest(s.userOffset);
@@ -40,6 +40,7 @@ std::string DeviceStateJson(const DeviceState& s) {
     json["detectorName"] = ToUtf8FromWindows1252(s.detectorName);
     json["serialNumber"] = ToUtf8FromWindows1252(s.serialNumber);
     json["versionText"] = ToUtf8FromWindows1252(s.versionText);
+    json["droppedLines"] = droppedLines;
     return json.dump(2);
 }
 

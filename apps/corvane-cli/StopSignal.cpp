@@ -9,7 +9,14 @@ namespace {
 std::atomic<bool> stopRequested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
-extern "C" void OnStopSignal(int) { stopRequested.store(true); }
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void OnStopSignal(int signal) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, signal);  // the first signal names the stop
+    stopRequested.store(true);
+}
 
 }  // namespace
 
@@ -23,5 +30,10 @@ void InstallStopSignals() {
 }
 
 bool StopRequested() { return stopRequested.load(); }
+
+int StopExitStatus() {
+    const int signal = stopSignal.load();
+    return signal != 0 ? 128 + signal : 1;
+}
 
 }  // namespace corvane::cli

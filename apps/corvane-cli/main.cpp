@@ -1,6 +1,7 @@
 // corvane-cli: the meter from the command line, on the same core as the
 // desktop program.
 
+#include <cmath>
 #include <iostream>
 #include <map>
 
@@ -16,6 +17,21 @@ using corvane::cli::ConnectOptions;
 void AddPort(CLI::App& command, ConnectOptions& connect) {
     command.add_option("PORT", connect.port, "port name (ttyUSB0), device path, or \"sim\" for the virtual meter")
         ->required();
+}
+
+// A number of seconds: finite, not negative, at most a year ("inf", "nan"
+// and "1e300" are refused rather than ending the command at once).
+CLI::Validator SecondsValidator() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            double seconds = 0;
+            if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) || seconds < 0 ||
+                seconds > 366.0 * 24 * 3600) {
+                return "takes a number of seconds from 0 to 31622400, not " + text;
+            }
+            return {};
+        },
+        "SECONDS");
 }
 
 }  // namespace
@@ -51,7 +67,8 @@ int main(int argc, char** argv) {
     WatchOptions watchOptions;
     auto* watch = app.add_subcommand("watch", "show the live reading, refreshed every 300 ms");
     AddPort(*watch, connect);
-    watch->add_option("--seconds", watchOptions.seconds, "stop after this many seconds (default: Ctrl-C)");
+    watch->add_option("--seconds", watchOptions.seconds, "stop after this many seconds (default: Ctrl-C)")
+        ->check(SecondsValidator());
     watch->add_flag("--dbm", watchOptions.dbm, "show power in dBm");
     watch->add_option("--scale", watchOptions.scale, "a fixed scale index, 0 to 41 (default: automatic)")
         ->check(CLI::Range(-1, 41));
@@ -78,7 +95,7 @@ int main(int argc, char** argv) {
     recordCommand->add_option("--periods", record.periods, "stop after this many periods (default: continuous)")
         ->check(CLI::NonNegativeNumber);
     recordCommand->add_flag("--timestamps", record.timestamps, "put a time stamp before every raw reading");
-    recordCommand->add_option("--seconds", record.seconds, "stop after this many seconds");
+    recordCommand->add_option("--seconds", record.seconds, "stop after this many seconds")->check(SecondsValidator());
     raw->excludes(both);
     stats->excludes(both);
 

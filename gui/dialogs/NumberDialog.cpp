@@ -28,13 +28,13 @@ void NumberDialog::showEvent(QShowEvent* event) {
 }
 
 void NumberDialog::accept() {
-    const std::optional<float> typed = ParseNumberEntry(edit_->text().toStdString());
-    if (!typed) {
-        messages_.Message(this, QString::fromLatin1(kPleaseEnterANumber));
+    const Result<float> typed = TakeNumberEntry(edit_->text().toStdString());
+    if (!typed.ok()) {
+        messages_.Message(this, QString::fromStdString(typed.error().text));
         edit_->setFocus();
         return;
     }
-    number_ = *typed;
+    number_ = typed.value();
     QDialog::accept();
 }
 

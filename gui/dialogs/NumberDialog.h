@@ -12,8 +12,9 @@ class UserMessages;
 
 // The one-number entry box behind every command that asks for a value. It
 // opens with the number in six significant digits; OK takes the number typed
-// (text after it ignored), or says "Please enter a number." and stays open;
-// Cancel leaves the number as it was.
+// (text after it ignored), or says "Please enter a number." (or, for a
+// magnitude the meter's commands cannot carry, "Please enter a number between
+// -1e10 and 1e10.") and stays open; Cancel leaves the number as it was.
 class NumberDialog : public QDialog {
     Q_OBJECT
 public:

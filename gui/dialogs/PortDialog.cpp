@@ -1,10 +1,6 @@
 #include "gui/dialogs/PortDialog.h"
 
-#include <future>
-
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,29 +8,18 @@
 
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
-#include "protocol/PortProbe.h"
 #include "serial/PortList.h"
 #include "session/MeterSession.h"
+#include "session/PortSearch.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::chrono::milliseconds kScanDelay{1000};
-// How often the window is serviced while a probe runs on its worker.
-constexpr std::chrono::milliseconds kProbePollInterval{10};
+// How often the UI thread looks what the search on its workers has come to.
+constexpr std::chrono::milliseconds kSearchPollInterval{10};
 
 std::vector<std::string> MachinePorts() { return ListSerialPorts(); }
-
-// Runs one probe on a worker thread while this thread keeps repainting and
-// running its timers; user input waits until the probe is over.
-bool ProbeKeepingWindowAlive(const std::string& name, std::chrono::milliseconds answerTime) {
-    std::future<bool> answer =
-        std::async(std::launch::async, [name, answerTime] { return ProbePort(name, answerTime).ok(); });
-    do {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    } while (answer.wait_for(kProbePollInterval) != std::future_status::ready);
-    return answer.get();
-}
 
 }  // namespace
 
@@ -72,9 +57,11 @@ PortDialog::PortDialog(MeterSession& session, UserMessages& messages, QWidget* p
     scanTimer_.setSingleShot(true);
     scanTimer_.setInterval(kScanDelay);
     connect(&scanTimer_, &QTimer::timeout, this, &PortDialog::AutoDetect);
+    searchPoll_.setInterval(kSearchPollInterval);
+    connect(&searchPoll_, &QTimer::timeout, this, &PortDialog::PollSearch);
 }
 
-PortDialog::~PortDialog() = default;
+PortDialog::~PortDialog() { EndSearch(); }
 
 void PortDialog::SetPortLister(std::function<std::vector<std::string>()> lister) {
     portLister_ = lister ? std::move(lister) : MachinePorts;
@@ -142,11 +129,13 @@ void PortDialog::accept() {
 }
 
 void PortDialog::reject() {
-    if (!probingPorts_) QDialog::reject();
+    EndSearch();
+    QDialog::reject();
 }
 
 void PortDialog::done(int result) {
     scanTimer_.stop();
+    EndSearch();
     QDialog::done(result);
 }
 
@@ -162,26 +151,40 @@ bool PortDialog::OpenNamedPort(QWidget* messageParent) {
 QString PortDialog::PortLabel() const { return session_.IsConnected() ? portName_ : QString::fromLatin1(kNoComm); }
 
 void PortDialog::AutoDetect() {
-    int found = -1;
-    {
-        WaitCursor wait;
-        probingPorts_ = true;
-        for (int i = 0; i < ports_->count() && found < 0; ++i) {
-            const QString name = ports_->itemText(i);
-            searching_->setText(QStringLiteral("Searching %1...").arg(name));
-            emit probing(name);
-            if (ProbeKeepingWindowAlive(name.toStdString(), probeAnswerTime_)) found = i;
-        }
-        probingPorts_ = false;
+    std::vector<std::string> names;
+    for (int i = 0; i < ports_->count(); ++i) names.push_back(ports_->itemText(i).toStdString());
+    waitCursor_ = std::make_unique<WaitCursor>();
+    search_ = std::make_unique<PortSearch>(std::move(names), MeterProbe(probeAnswerTime_));
+    searchPoll_.start();
+}
+
+void PortDialog::PollSearch() {
+    // Asked first: a finished search has come to every port it will.
+    const bool finished = search_->Finished();
+    for (const std::size_t index : search_->TakeReached()) {
+        const QString name = ports_->itemText(static_cast<int>(index));
+        searching_->setText(QStringLiteral("Searching %1...").arg(name));
+        emit probing(name);
+        if (!search_) return;  // the dialog was closed meanwhile
     }
-    if (found < 0) {
+    if (!finished) return;
+    const std::optional<std::size_t> found = search_->Found();
+    EndSearch();
+    if (!found) {
         messages_.Message(this, QString::fromLatin1(kNoDeviceFound));
         QDialog::reject();
         return;
     }
-    messages_.Message(this, QString::fromLatin1(kDeviceFound) + ports_->itemText(found));
-    ports_->setCurrentIndex(found);
+    const int index = static_cast<int>(*found);
+    messages_.Message(this, QString::fromLatin1(kDeviceFound) + ports_->itemText(index));
+    ports_->setCurrentIndex(index);
     accept();
+}
+
+void PortDialog::EndSearch() {
+    searchPoll_.stop();
+    search_.reset();  // stops the probes and waits for them
+    waitCursor_.reset();
 }
 
 QString PortDialog::LoadPortProfile() const {

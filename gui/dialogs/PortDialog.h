@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ class QPushButton;
 namespace corvane {
 
 class MeterSession;
+class PortSearch;
 class UserMessages;
+class WaitCursor;
 
 // Told when OK finds no list item selected (an empty list, or typed text
 // that names no listed port and is no device path).
@@ -33,8 +36,12 @@ inline constexpr const char* kNoComm = "No Comm";
 // Asking: "Select Serial Com port" with the list of ports and OK / Cancel.
 // Scanning (SetScanning(true) before exec): "Searching" with only a line
 // that names the port being probed; a second after opening it probes the
-// listed ports in order, opens the first meter as OK does, or says
-// "No device found" and ends with Rejected. The flag lasts for one showing.
+// listed ports, all at once on worker threads, opens the first meter in list
+// order as OK does, or says "No device found" and ends with Rejected. The
+// line names the ports in list order, each as the search comes to it, as if
+// they were probed one after the other. Escape or closing the window ends
+// the search at once, with Rejected and no message. The flag lasts for one
+// showing.
 class PortDialog : public QDialog {
     Q_OBJECT
 public:
@@ -57,7 +64,7 @@ public:
     // OK: opens the selected port, or the device path typed (anything that
     // starts with "/"); see kNoPortSelected when there is neither.
     void accept() override;
-    // Ignored while a port is being probed; the scan ends the dialog itself.
+    // Also ends a search that is running.
     void reject() override;
     void done(int result) override;
 
@@ -67,14 +74,16 @@ public:
     // The port name while the link is connected, else "No Comm".
     QString PortLabel() const;
 
-    // Probes the listed ports in order and opens the first meter.
-    void AutoDetect();
-
 signals:
-    // A port's probe begins; the searching line already names it.
+    // The search comes to a port (every port before it has no meter); the
+    // searching line already names it.
     void probing(const QString& name);
 
 private:
+    // Starts probing the listed ports; PollSearch follows it on the UI thread.
+    void AutoDetect();
+    void PollSearch();
+    void EndSearch();
     void Arrange();
     void ListPorts();
     int SelectedIndex() const;
@@ -86,7 +95,6 @@ private:
     UserMessages& messages_;
     QString portName_;
     bool scanning_ = false;
-    bool probingPorts_ = false;
     std::function<std::vector<std::string>()> portLister_;
     std::chrono::milliseconds probeAnswerTime_;
 
@@ -96,6 +104,9 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QTimer scanTimer_;
+    QTimer searchPoll_;
+    std::unique_ptr<PortSearch> search_;
+    std::unique_ptr<WaitCursor> waitCursor_;
 };
 
 }  // namespace corvane

@@ -222,8 +222,14 @@ void MainWindow::UpdatePanes() {
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
     const EngineSnapshot snapshot = parts_.session.Snapshot();
     panes_[3]->setText(snapshot.Recording() ? QStringLiteral("REC") : QString());
-    panes_[4]->setText(QString::fromStdString(
-        RecordingPaneText(snapshot, parts_.session.Ticks().Now(), parts_.session.Engine().RecordingFault())));
+    QString progress = QString::fromStdString(
+        RecordingPaneText(snapshot, parts_.session.Ticks().Now(), parts_.session.Engine().RecordingFault()));
+    if (const long dropped = parts_.session.DroppedLines(); dropped > 0) {
+        const QString garbled = dropped == 1 ? QStringLiteral("1 garbled line dropped")
+                                             : QStringLiteral("%1 garbled lines dropped").arg(dropped);
+        progress = progress.isEmpty() ? garbled : progress + QStringLiteral(" \u00B7 ") + garbled;
+    }
+    panes_[4]->setText(progress);
 }
 
 void MainWindow::OnFrameTimer() {

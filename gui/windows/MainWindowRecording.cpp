@@ -1,7 +1,8 @@
 // The frame's recording commands of "Ctrl" > "Acquire Data": Start Saving Raw
 // Data, Stat or Both into a data file the user picks, and Stop Saving.
 // Recordings always append: the file dialog never asks about replacing a
-// file, since nothing in it is lost.
+// file, since nothing in it is lost. A file that is not a regular one is
+// refused with a message that names it.
 
 #include <QFileDialog>
 #include <QMenu>
@@ -60,7 +61,9 @@ void MainWindow::RunRecordingCommand(int commandId) {
     } else if (const std::optional<RecordingStart> start = RecordingStartFor(commandId)) {
         const QString path = dataFileChooser_ ? dataFileChooser_() : AskDataFile(nullptr);
         if (path.isEmpty()) return;  // cancelled: nothing changes
-        engine.StartSaving(path.toStdString(), KindOf(*start));
+        const Status started = engine.StartSaving(path.toStdString(), KindOf(*start));
+        // Not a regular file (a FIFO, a device): refused, and nothing starts.
+        if (!started.ok()) parts_.messages.Warning(this, FromMessageText(started.error().text));
     }
     UpdateCommandStates();
 }

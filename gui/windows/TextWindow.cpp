@@ -40,6 +40,8 @@ void TextWindow::SetFontHeight(int height) {
 }
 
 void TextWindow::FontUp() {
+    // Not beyond what a settings file may hold, so a saved layout loads again.
+    if (fontHeight_ + 2 > kMaxLayoutFontHeight) return;
     fontHeight_ += 2;
     Refresh();
 }

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -64,12 +66,39 @@ TEST(Cli, StatusAsJsonCarriesEveryField) {
     test::Subprocess cli(Cli({"status", m.meter.DevicePath(), "--json"}));
     ASSERT_EQ(cli.Wait(), 0) << cli.Err();
     const nlohmann::json state = nlohmann::json::parse(cli.Out());
-    EXPECT_EQ(state.size(), 18u);
+    EXPECT_EQ(state.size(), 19u);
     EXPECT_EQ(state["wavelength"], 1064);
     EXPECT_EQ(state["firmwareVersion"], 1.25);
     EXPECT_EQ(state["triggerLevel"], 0.1);
     EXPECT_EQ(state["detectorName"], "CV-30");
     EXPECT_EQ(state["mode"], 0);
+    EXPECT_EQ(state["droppedLines"], 0);
+}
+
+// A NUL byte inside each reply line is noise on the line: every reply still
+// completes its command. A line of garbage ahead of each reply is dropped
+// and counted.
+TEST(Cli, StatusCopesWithLineNoiseAndCountsGarbledLines) {
+    struct Case {
+        bool nulBytes;
+        bool garbage;
+        std::string dropped;
+    } cases[] = {
+        {true, false, "Garbled lines dropped: 0\n"},
+        {false, true, "Garbled lines dropped: 4\n"},  // "*CAU" takes its garbage line as its reply
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropped);
+        RunningMeter m;
+        sim::MeterFaults faults;
+        faults.nulBytesInReplies = c.nulBytes;
+        faults.garbageBeforeReply = c.garbage;
+        m.meter.SetFaults(faults);
+        test::Subprocess cli(Cli({"status", m.meter.DevicePath()}));
+        ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+        EXPECT_NE(cli.Out().find("Detector Name : CV-30\n"), std::string::npos) << cli.Out();
+        EXPECT_NE(cli.Out().find(c.dropped), std::string::npos) << cli.Out();
+    }
 }
 
 TEST(Cli, SetSendsOneCommandOrSaysWhyNot) {
@@ -195,6 +224,22 @@ TEST(Cli, RecordStopsCleanlyOnSigterm) {
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line, "0.012299999595\r");
     EXPECT_EQ(m.meter.Commands().back(), "*CSU");
+}
+
+// A FIFO as the data file would wait in its open for a reader, for good: it
+// is refused, named, before the meter is asked anything, and the command ends
+// at once.
+TEST(Cli, RecordRefusesADataFileThatIsNotARegularFile) {
+    RunningMeter m;
+    test::TempFolder dir;
+    const std::string fifo = dir.File("pipe.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    test::Subprocess cli(Cli({"record", m.meter.DevicePath(), fifo, "--raw", "--seconds", "2"}));
+    cli.WaitForOutput("\x04", std::chrono::seconds(10));  // nothing prints it: reads until the end, or gives up
+    cli.Signal(SIGKILL);                                  // a command still running by then counts as stuck
+    EXPECT_EQ(cli.Wait(), 1) << cli.Err();
+    EXPECT_EQ(cli.Err(), "Cannot record to " + fifo + ": it is a FIFO, not a regular file.\n");
+    EXPECT_TRUE(m.meter.Commands().empty());
 }
 
 TEST(Cli, SendPrintsWhatTheMeterAnswers) {
@@ -365,6 +410,10 @@ TEST(Cli, UsageMistakesAreRefused) {
         {{"--help"}, 0},
         {{"record", "sim", "/tmp/x.dat"}, 2},  // neither --raw, --stats nor --both
         {{"record", "sim", "/tmp/x.dat", "--raw", "--rate", "6"}, 105},
+        {{"watch", "sim", "--seconds", "inf"}, 105},
+        {{"watch", "sim", "--seconds", "nan"}, 105},
+        {{"watch", "sim", "--seconds", "1e300"}, 105},
+        {{"record", "sim", "/tmp/x.dat", "--raw", "--seconds", "-1"}, 105},
         {{"set", "sim", "colour", "red"}, 2},
         {{"status", "/dev/corvane-no-such-port"}, 1},
         {{}, 106},
@@ -372,6 +421,158 @@ TEST(Cli, UsageMistakesAreRefused) {
     for (const Case& c : cases) {
         test::Subprocess cli(Cli(c.arguments));
         EXPECT_EQ(cli.Wait(), c.exitStatus) << (c.arguments.empty() ? "" : c.arguments[0]) << cli.Err();
+    }
+}
+
+// A number whose eight-character command text would not mean it, or a
+// wavelength outside the custom entry's range, is refused and no setting
+// reaches the meter. The 3003 head's own custom entry has no range check,
+// so the command line holds every head to the custom entry's range.
+TEST(Cli, SetRefusesValuesTheMeterCannotBeSent) {
+    const std::string tooLarge = "Please enter a number between -1e10 and 1e10.";
+    const std::string notAvailable = "This wavelength is not available!";
+    struct Case {
+        std::string setting;
+        std::string value;
+        std::string message;
+    } cases[] = {
+        {"multiplier", "4.93668e14", tooLarge}, {"offset", "-1e10", tooLarge},
+        {"wavelength", "1e30", tooLarge},       {"wavelength", "5e9", notAvailable},
+        {"wavelength", "100", notAvailable},    {"wavelength", "10601", notAvailable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting + " " + c.value);
+        sim::MeterConfig config;
+        config.head = sim::HeadKind::Photodiode;
+        config.headVersion = 3003;
+        RunningMeter m(config);
+        test::Subprocess cli(Cli({"set", m.meter.DevicePath(), c.setting, c.value}));
+        EXPECT_NE(cli.Wait(), 0);
+        EXPECT_NE(cli.Err().find(c.message), std::string::npos) << cli.Err();
+        for (const std::string& name : Names(m.meter)) {
+            EXPECT_TRUE(name != "*MUL" && name != "*OFF" && name != "*PWC") << name;
+        }
+    }
+}
+
+// 224 bytes of 0xFF: every real is "nan". Apply names the field and sends
+// nothing; inspect shows the fields, then the problem.
+TEST(Cli, ApplyRefusesAnImplausibleSettingsFile) {
+    test::TempFolder dir;
+    const std::string file = dir.File("noise.dat");
+    std::ofstream(file, std::ios::binary) << std::string(224, '\xFF');
+    const std::string problem = file + ": the trigger level is not a number";
+
+    RunningMeter m;
+    test::Subprocess apply(Cli({"apply", m.meter.DevicePath(), file}));
+    EXPECT_NE(apply.Wait(), 0);
+    EXPECT_NE(apply.Err().find(problem), std::string::npos) << apply.Err();
+    EXPECT_EQ(apply.Out(), "");
+    EXPECT_TRUE(m.meter.Commands().empty());
+
+    test::Subprocess inspect(Cli({"inspect", file}));
+    EXPECT_NE(inspect.Wait(), 0);
+    EXPECT_NE(inspect.Out().find("Wavelength: -1 nm\nMode: -1\n"), std::string::npos) << inspect.Out();
+    EXPECT_NE(inspect.Err().find(problem), std::string::npos) << inspect.Err();
+}
+
+TEST(Cli, AnEmptyPortIsRefused) {
+    test::Subprocess cli(Cli({"status", ""}));
+    EXPECT_NE(cli.Wait(), 0);
+    EXPECT_NE(cli.Err().find("No port given"), std::string::npos) << cli.Err();
+    EXPECT_EQ(cli.Err().find("Cannot open"), std::string::npos) << cli.Err();
+}
+
+// A setting the meter refuses is a failure: what it answered is said, and
+// nothing claims the setting was taken. A meter that refuses to say its
+// version is not taken for a meter.
+TEST(Cli, ARefusalFromTheMeterFails) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string command;  // the four characters the fault applies to
+        std::string reply;
+        std::string said;
+    } cases[] = {
+        {{"set", "", "offset", "1"}, "*OFF", "E01", "answered \"*OFF-0000001\" with E01."},
+        {{"set", "", "anticipation", "off"}, "*ANF", "E01", "answered \"*ANF\" with E01."},
+        {{"set", "", "multiplier", "2"}, "*MUL", "E02", "answered \"*MUL00000002\" with E02."},
+        {{"status", ""}, "*VER", "E01", "answered \"*VER\" with E01."},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        RunningMeter m;
+        sim::MeterFaults faults;
+        faults.errorReply[c.command] = c.reply;
+        m.meter.SetFaults(faults);
+        c.arguments[1] = m.meter.DevicePath();
+        test::Subprocess cli(Cli(c.arguments));
+        EXPECT_EQ(cli.Wait(), 1);
+        EXPECT_NE(cli.Err().find(c.said), std::string::npos) << cli.Err();
+        EXPECT_EQ(cli.Out(), "");
+        EXPECT_EQ(m.meter.Commands().back(), "*CSU");
+    }
+}
+
+// Ctrl-C or SIGTERM at any point ends the command at once with the signal's
+// exit status, and the meter is still told "*CSU" when the port is open:
+// during the pause after opening, and while a command waits for a reply
+// that never comes (a photodiode head's zero offset waits 22 s).
+TEST(Cli, ASignalEndsACommandAtAnyPoint) {
+    struct Case {
+        std::string settle;  // milliseconds after opening
+        std::vector<std::string> arguments;
+        std::string waitFor;  // the command the meter must have before the signal; "" none
+        int signal;
+        int exitStatus;
+    } cases[] = {
+        {"10000", {"status", ""}, "", SIGINT, 130},
+        {"0", {"set", "", "zero"}, "*SOU", SIGTERM, 143},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.exitStatus);
+        sim::MeterConfig config;
+        config.head = sim::HeadKind::Photodiode;
+        RunningMeter m(config);
+        sim::MeterFaults faults;
+        faults.noReply = {"*SOU"};
+        m.meter.SetFaults(faults);
+        std::vector<std::string> argv = {CORVANE_CLI_PATH, "--settle", c.settle};
+        for (const std::string& argument : c.arguments)
+            argv.push_back(argument.empty() ? m.meter.DevicePath() : argument);
+        test::Subprocess cli(argv);
+        if (c.waitFor.empty()) {
+            std::this_thread::sleep_for(milliseconds(500));  // the port is open, the pause runs
+        } else {
+            ASSERT_TRUE(m.meter.WaitForCommand(c.waitFor, milliseconds(10000)));
+        }
+        cli.Signal(c.signal);
+        EXPECT_EQ(cli.Wait(), c.exitStatus) << cli.Err();
+        EXPECT_EQ(cli.Out(), "");
+        ASSERT_TRUE(m.meter.WaitForCommand("*CSU", milliseconds(1000)));
+    }
+}
+
+// What ends without a result says so: a meter that goes away during "send",
+// a watch that never saw a reading.
+TEST(Cli, NothingToShowIsAFailure) {
+    {
+        RunningMeter m;
+        test::Subprocess cli(Cli({"send", m.meter.DevicePath(), "*VER"}));
+        ASSERT_TRUE(m.meter.WaitForCommand("*CAU", milliseconds(10000)));  // the identification's last
+        m.meter.ClearReceived();
+        ASSERT_TRUE(m.meter.WaitForCommand("*VER", milliseconds(10000)));  // the one sent as typed
+        m.meter.GoAway();
+        EXPECT_EQ(cli.Wait(), 1);
+        EXPECT_NE(cli.Err().find("lost"), std::string::npos) << cli.Err();
+    }
+    {
+        sim::MeterConfig config;
+        config.head = sim::HeadKind::Energy;
+        config.pulsePeriod = std::chrono::hours(1);
+        RunningMeter m(config);
+        test::Subprocess cli(Cli({"watch", m.meter.DevicePath(), "--seconds", "0.5"}));
+        EXPECT_EQ(cli.Wait(), 1);
+        EXPECT_NE(cli.Err().find("No reading came from the meter."), std::string::npos) << cli.Err();
     }
 }
 

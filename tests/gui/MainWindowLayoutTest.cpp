@@ -220,11 +220,13 @@ void MainWindowLayoutTest::aFileThatEndsEarlyChangesNothing_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("exists");
     QTest::newRow("16 bytes") << QByteArray(16, '\x05') << true;
+    QTest::newRow("224 bytes of 0xFF: no plausible record") << QByteArray(224, '\xFF') << true;
     QTest::newRow("empty") << QByteArray() << true;
     QTest::newRow("no such file") << QByteArray() << false;
 }
 
-// The whole record is read before anything changes: a short file moves no
+// The whole record is read and checked before anything changes: a short
+// file, or one whose fields this program could not have written, moves no
 // window, sends nothing, names the file; a missing one is not created.
 void MainWindowLayoutTest::aFileThatEndsEarlyChangesNothing() {
     QFETCH(QByteArray, contents);
@@ -335,6 +337,7 @@ void MainWindowLayoutTest::defaultLayoutProblemsDoNotStopTheStart_data() {
     QTest::newRow("none") << QByteArray() << false << QString();
     QTest::newRow("empty: skipped") << QByteArray() << true << QString();
     QTest::newRow("ends early") << QByteArray(100, '\x01') << true << QStringLiteral("Unable to load Default Layout");
+    QTest::newRow("implausible") << QByteArray(224, '\xFF') << true << QStringLiteral("Unable to load Default Layout");
 }
 
 void MainWindowLayoutTest::defaultLayoutProblemsDoNotStopTheStart() {

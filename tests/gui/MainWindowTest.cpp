@@ -1,5 +1,7 @@
 #include "gui/windows/MainWindow.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,7 +98,10 @@ private slots:
         QCOMPARE(rig.frame.PaneText(1), QString());
         QCOMPARE(rig.frame.PaneText(2), QStringLiteral("1064 nm"));
         QCOMPARE(rig.frame.PaneText(3), QString());
-        rig.session.Engine().StartSaving("/dev/null", RecordingKind::Raw);
+        QTemporaryDir folder;
+        QVERIFY(rig.session.Engine()
+                    .StartSaving(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
+                    .ok());
         rig.frame.Disconnect();
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
         QCOMPARE(rig.frame.PaneText(2), QString());
@@ -234,7 +239,8 @@ private slots:
     }
 
     // Recording from the window appends to the chosen file, shows "REC" while
-    // it runs and ends with "Stop Saving"; a cancelled choice changes nothing.
+    // it runs and ends with "Stop Saving"; a cancelled choice changes nothing,
+    // nor does a file that is not a regular one, which is refused by name.
     void recordingAppendsToTheChosenFile() {
         sim::MeterConfig config = sim::MeterConfig::Steady();
         config.readingPeriod = milliseconds(20);
@@ -254,6 +260,13 @@ private slots:
         rig.frame.SetDataFileChooser([] { return QString(); });
         rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
         QVERIFY(!rig.session.Snapshot().Recording());
+        const QString fifo = folder.filePath(QStringLiteral("pipe.dat"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        rig.frame.SetDataFileChooser([&] { return fifo; });
+        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        QVERIFY(!rig.session.Snapshot().Recording());
+        QCOMPARE(rig.messages.warnings,
+                 QStringList{QStringLiteral("Cannot record to %1: it is a FIFO, not a regular file.").arg(fifo)});
 
         rig.frame.SetDataFileChooser([&] { return path; });
         rig.frame.Action(settings_command::kStartSavingRaw)->trigger();

@@ -123,7 +123,10 @@ private slots:
         rig.frame.Connect();
         QVERIFY(rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
         QVERIFY(rig.frame.Statistics().StartAction()->isEnabled());
-        rig.session.Engine().StartSaving("/dev/null", RecordingKind::Raw);
+        QTemporaryDir folder;
+        QVERIFY(rig.session.Engine()
+                    .StartSaving(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
+                    .ok());
 
         rig.frame.Action(settings_command::kStartStatistics)->trigger();
         QCOMPARE(rig.session.Snapshot().statistics.running, 1);
@@ -214,8 +217,9 @@ private slots:
         engine.ApplySampling(rig.session.Snapshot().acquisition.Sampling());
         QCOMPARE(engine.Snapshot().acquisition.Sampling(), sampling);  // the window stored what was typed
         const QString expected = folder.filePath(QStringLiteral("engine.dat"));
-        engine.StartSaving(expected.toStdString(), RecordingKind::Both);
+        QVERIFY(engine.StartSaving(expected.toStdString(), RecordingKind::Both).ok());
         for (float reading : readings) engine.NewValue(reading);
+        engine.WaitForDataFile();
         QCOMPARE(recorded, FileBytes(expected));
         QCOMPARE(recorded.count("Maximum: "), 3);
     }

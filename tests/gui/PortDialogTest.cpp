@@ -19,6 +19,7 @@
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/RecordingObserver.h"
 
 namespace corvane {
@@ -78,6 +79,8 @@ private slots:
     void okOpensATypedDevicePath();
     void scanOpensTheFirstMeter();
     void scanWithoutAMeterOpensNothing();
+    void closingEndsTheSearch_data();
+    void closingEndsTheSearch();
     void openPortDoesNotRemember_data();
     void openPortDoesNotRemember();
     void aPortErrorKeepsItsUtf8Text();
@@ -281,6 +284,42 @@ void PortDialogTest::scanWithoutAMeterOpensNothing() {
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(!rig.session.IsConnected());
     QVERIFY(Remembered().isEmpty());
+}
+
+void PortDialogTest::closingEndsTheSearch_data() {
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("window closed") << false;
+}
+
+// Nothing answers on the ports and the probes would wait an hour: only the
+// stop ends them, and the dialog with them.
+void PortDialogTest::closingEndsTheSearch() {
+    QFETCH(bool, byEscape);
+    test::PtyPair silent;
+    test::PtyPair otherSilent;
+    const QString first = QString::fromStdString(silent.SlavePath());
+    Rig rig({first, QString::fromStdString(otherSilent.SlavePath())});
+    rig.dialog.SetProbeAnswerTime(std::chrono::hours(1));
+    rig.dialog.SetScanning(true);
+    QStringList searchingLines;
+    connect(&rig.dialog, &PortDialog::probing, &rig.dialog, [&] {
+        searchingLines.append(rig.dialog.findChild<QLabel*>(QStringLiteral("searching"))->text());
+        QTimer::singleShot(0, &rig.dialog, [&] {
+            if (byEscape) {
+                QTest::keyClick(&rig.dialog, Qt::Key_Escape);
+            } else {
+                rig.dialog.close();
+            }
+        });
+    });
+    const int result = rig.Run();
+
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(searchingLines, QStringList{QStringLiteral("Searching %1...").arg(first)});
+    QVERIFY(rig.messages.messages.isEmpty());
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+    QVERIFY(!rig.session.IsConnected());
 }
 
 void PortDialogTest::openPortDoesNotRemember_data() {

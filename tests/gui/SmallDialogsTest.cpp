@@ -44,22 +44,27 @@ private slots:
 
 void SmallDialogsTest::numberEntry_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("isNumber");
     QTest::addColumn<float>("expected");
+    QTest::addColumn<QString>("refusal");  // empty: taken
 
-    QTest::newRow("leading blanks") << QStringLiteral("  -3.5") << true << -3.5f;
-    QTest::newRow("unit after it") << QStringLiteral("7 volts") << true << 7.0f;
-    QTest::newRow("exponent") << QStringLiteral("1e-05") << true << 1e-5f;
-    QTest::newRow("letters") << QStringLiteral("abc") << false << 0.0f;
-    QTest::newRow("nothing") << QString() << false << 0.0f;
-    QTest::newRow("nan") << QStringLiteral("nan") << false << 0.0f;
-    QTest::newRow("inf") << QStringLiteral("inf") << false << 0.0f;
+    const QString notANumber = QString::fromLatin1(kPleaseEnterANumber);
+    const QString tooLarge = QStringLiteral("Please enter a number between -1e10 and 1e10.");
+    QTest::newRow("leading blanks") << QStringLiteral("  -3.5") << -3.5f << QString();
+    QTest::newRow("unit after it") << QStringLiteral("7 volts") << 7.0f << QString();
+    QTest::newRow("exponent") << QStringLiteral("1e-05") << 1e-5f << QString();
+    QTest::newRow("just below 1e10") << QStringLiteral("-9.99e9") << -9.99e9f << QString();
+    QTest::newRow("letters") << QStringLiteral("abc") << 0.0f << notANumber;
+    QTest::newRow("nothing") << QString() << 0.0f << notANumber;
+    QTest::newRow("nan") << QStringLiteral("nan") << 0.0f << notANumber;
+    QTest::newRow("inf") << QStringLiteral("inf") << 0.0f << notANumber;
+    QTest::newRow("too large for the meter") << QStringLiteral("4.93668e14") << 0.0f << tooLarge;
+    QTest::newRow("-1e10") << QStringLiteral("-1e10") << 0.0f << tooLarge;
 }
 
 void SmallDialogsTest::numberEntry() {
     QFETCH(QString, typed);
-    QFETCH(bool, isNumber);
     QFETCH(float, expected);
+    QFETCH(QString, refusal);
 
     test::RecordingMessages messages;
     NumberDialog dialog(messages, nullptr);
@@ -74,13 +79,13 @@ void SmallDialogsTest::numberEntry() {
         if (openAfterOk) Button(dialog, "cancel")->click();
     });
 
-    if (isNumber) {
+    if (refusal.isEmpty()) {
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialog.Number(), expected);
         QVERIFY(messages.messages.isEmpty());
     } else {
         QVERIFY(openAfterOk);
-        QCOMPARE(messagesAfterOk, QStringList{QString::fromLatin1(kPleaseEnterANumber)});
+        QCOMPARE(messagesAfterOk, QStringList{refusal});
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(dialog.Number(), 42.0f);
         QCOMPARE(messages.messages.size(), 1);
