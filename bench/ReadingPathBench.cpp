@@ -93,8 +93,9 @@ void BM_FramingAndDispatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FramingAndDispatch)->MinTime(0.5);
 
-// Every reading passes (10 a second), goes to the statistics and, opened,
-// appended and closed, to the raw file; a block follows every 100 readings.
+// Every reading passes (10 a second), goes to the statistics and, through the
+// data file's writer thread (opened, appended and closed), to the raw file; a
+// block follows every 100 readings.
 void BM_ReadingToDataFile(benchmark::State& state) {
     const MeterStream stream = MakeStream(1000);
     const test::TempFolder folder;
@@ -110,9 +111,13 @@ void BM_ReadingToDataFile(benchmark::State& state) {
     sampling.periodValue = 10;
     sampling.periodUnit = 0;
     engine.ApplySampling(sampling);
-    engine.StartSaving(folder.File("bench.dat"), RecordingKind::Both);
+    if (!engine.StartSaving(folder.File("bench.dat"), RecordingKind::Both).ok()) {
+        state.SkipWithError("cannot record to the temporary folder");
+        return;
+    }
     for (auto _ : state) {
         Feed(stream.bytes, [&](const char* data, std::size_t n) { session.TakeInput(data, n); });
+        engine.WaitForDataFile();  // the writer thread has written them
     }
     engine.StopSaving();
     const Status fault = engine.RecordingFault();
