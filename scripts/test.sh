@@ -31,10 +31,8 @@ cmake --preset tsan "${strict[@]}" >/dev/null
 cmake --build --preset tsan --target "${core_tests[@]}"
 ctest --preset tsan
 
-# Fuzzing, when clang is here: each fuzz target for 20 seconds from its seeds
-# and regression inputs (fuzz/README.md).
-if command -v clang++ >/dev/null; then
-  cmake --preset fuzz "${strict[@]}" >/dev/null
-  cmake --build --preset fuzz
-  fuzz/run.sh 20
-fi
+# Fuzzing with libFuzzer (clang): each fuzz target for 20 seconds from its
+# seeds and regression inputs (fuzz/README.md).
+cmake --preset fuzz "${strict[@]}" >/dev/null
+cmake --build --preset fuzz
+fuzz/run.sh 20
