@@ -8,6 +8,11 @@ namespace corvane {
 AcquisitionEngine::AcquisitionEngine(Notifier& notifier, const TickSource& ticks, DataFileOutboxOptions dataFile)
     : ticks_(ticks), dataFile_(notifier, std::move(dataFile)) {}
 
+AcquisitionEngine::~AcquisitionEngine() {
+    std::lock_guard lock(mutex_);
+    EndRecordingLocked();
+}
+
 bool AcquisitionEngine::EnergyMode() const {
     return store_.Read([](const DeviceState& s) { return s.energyMode != 0; });
 }
@@ -62,6 +67,7 @@ void AcquisitionEngine::EndPeriod() {
     if (acquisition_.saveStatistics) {
         WriteStatisticsLocked(acquisition_.filePath);
     }
+    EndRecordingLocked();
     acquisition_.saveRaw = 0;
     acquisition_.savingActive = 0;
     if (statistics_.running) {
@@ -153,6 +159,7 @@ Status AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kin
     if (Status target = CheckDataFilePath(path); !target.ok()) return target;  // no lock held: it asks the disk
     {
         std::lock_guard lock(mutex_);
+        EndRecordingLocked();
         Restart();
         recording_ = {acquisition_.startTick, 0};
         acquisition_.filePath = path;
@@ -171,6 +178,7 @@ Status AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kin
 void AcquisitionEngine::StopSaving() {
     {
         std::lock_guard lock(mutex_);
+        EndRecordingLocked();
         acquisition_.savingActive = 0;
         acquisition_.saveRaw = 0;
         acquisition_.saveStatistics = 0;
@@ -209,6 +217,49 @@ void AcquisitionEngine::LoadSampling(const SamplingRecord& record) {
 void AcquisitionEngine::SetView(const ViewChoices& view) {
     std::lock_guard lock(mutex_);
     view_ = view;
+}
+
+// ---- the meter going away and coming back ----------------------------------------
+
+void AcquisitionEngine::MeterLost(std::chrono::system_clock::time_point at) {
+    std::lock_guard lock(mutex_);
+    if (gap_) return;
+    gap_ = Gap{std::chrono::system_clock::to_time_t(at), ticks_.Now(), acquisition_.savingActive != 0};
+    // The period in progress ends at the gap, as a period ends: its block
+    // goes where a period's block goes.
+    if (statistics_.count > 0) {
+        WriteStatisticsLocked(acquisition_.filePath);
+    } else {
+        statistics_.ResetStatistics();
+    }
+}
+
+void AcquisitionEngine::MeterBack(std::chrono::system_clock::time_point at) {
+    std::lock_guard lock(mutex_);
+    if (!gap_) return;
+    const std::uint32_t milliseconds = ticks_.Now() - gap_->lostTick;  // unsigned: the tick wraps
+    if (gap_->inRecording && acquisition_.savingActive && !acquisition_.filePath.empty()) {
+        AppendToFile(acquisition_.filePath,
+                     formatter_.GapLine(gap_->lostAt, std::chrono::system_clock::to_time_t(at), milliseconds / 1000.0));
+    }
+    // Power mode counts time in readings: the gap's tenths of a second are
+    // added, and the next period starts with the next reading.
+    acquisition_.SkipGap(static_cast<std::int32_t>((milliseconds + 50) / 100));
+    statistics_.ResetStatistics();
+    gap_.reset();
+}
+
+bool AcquisitionEngine::MeterAway() const {
+    std::lock_guard lock(mutex_);
+    return gap_.has_value();
+}
+
+void AcquisitionEngine::EndRecordingLocked() {
+    if (!gap_ || !gap_->inRecording) return;
+    if (acquisition_.savingActive && !acquisition_.filePath.empty()) {
+        AppendToFile(acquisition_.filePath, formatter_.LostLine(gap_->lostAt));
+    }
+    gap_->inRecording = false;
 }
 
 }  // namespace corvane

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/Notifier.h"
@@ -45,6 +48,8 @@ class AcquisitionEngine : public ReadingSink {
 public:
     explicit AcquisitionEngine(Notifier& notifier, const TickSource& ticks = SystemTicks(),
                                DataFileOutboxOptions dataFile = {});
+    // A recording that ends with the meter away says so in its file.
+    ~AcquisitionEngine();
     AcquisitionEngine(const AcquisitionEngine&) = delete;
     AcquisitionEngine& operator=(const AcquisitionEngine&) = delete;
 
@@ -109,7 +114,30 @@ public:
 
     void SetView(const ViewChoices& view);
 
+    // ---- the meter going away and coming back -------------------------------
+    // The meter went away (at the wall-clock time given): the statistics
+    // period in progress ends here, its block written as at a period's end,
+    // and a recording in progress stays on, waiting for the meter. Nothing
+    // happens while a gap is open already.
+    void MeterLost(std::chrono::system_clock::time_point at);
+    // The meter is back: the recording that was on when it went away gets a
+    // line "# meter lost at ..., back at ... (7.2 s)", its time stamps move on
+    // by the gap, and a new statistics period starts with the next reading.
+    // A recording that ended during the gap got "# meter lost at ..." when it
+    // ended. Nothing happens without an open gap.
+    void MeterBack(std::chrono::system_clock::time_point at);
+    // A gap is open: the meter went away and has not come back.
+    bool MeterAway() const;
+
 private:
+    struct Gap {
+        std::time_t lostAt = 0;      // wall clock, for the file
+        std::uint32_t lostTick = 0;  // for its length
+        bool inRecording = false;    // the recording that was on has not ended since
+    };
+    // The recording ends: one that ends during a gap says so. With mutex_ held.
+    void EndRecordingLocked();
+
     // These run with mutex_ held.
     void ProcessValue(bool energyMode);
     void ProcessPowerValue();
@@ -126,7 +154,7 @@ private:
     DeviceStateStore store_;
 
     mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, formatter_, recording_,
-                                //!< statisticsRunStart_.
+                                //!< statisticsRunStart_, gap_.
     Statistics statistics_;
     MonitorAcquisition acquisition_;
     float rawValue_ = 0.0f;
@@ -134,6 +162,7 @@ private:
     DataFileFormatter formatter_;
     RecordingProgress recording_;
     std::uint64_t statisticsRunStart_ = 0;
+    std::optional<Gap> gap_;  //!< Protected by mutex_.
 
     ReadingHistory readings_;  // has its own lock, a leaf
 

@@ -1,6 +1,7 @@
 #include "measure/DataFileFormatter.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/ClassicLocaleFormat.h"
 
@@ -36,6 +37,36 @@ const std::string& DataFileFormatter::StatisticsBlock(const Statistics& s) {
     AppendNumber("RMS stability: %.12f %%\r\n", s.rmsStability);
     AppendNumber("PTP stability: %.12f %%\r\n", s.ptpStability);
     return text_;
+}
+
+const std::string& DataFileFormatter::GapLine(std::time_t lostAt, std::time_t backAt, double seconds) {
+    text_ = "# meter lost at ";
+    AppendLocalTime(lostAt, true);
+    std::tm lost{};
+    std::tm back{};
+    localtime_r(&lostAt, &lost);
+    localtime_r(&backAt, &back);
+    const bool sameDay = lost.tm_year == back.tm_year && lost.tm_yday == back.tm_yday;
+    text_ += ", back at ";
+    AppendLocalTime(backAt, !sameDay);
+    AppendNumber(" (%.1f s)", seconds);
+    text_ += kLineEnd;
+    return text_;
+}
+
+const std::string& DataFileFormatter::LostLine(std::time_t lostAt) {
+    text_ = "# meter lost at ";
+    AppendLocalTime(lostAt, true);
+    text_ += kLineEnd;
+    return text_;
+}
+
+void DataFileFormatter::AppendLocalTime(std::time_t at, bool withDate) {
+    std::tm local{};
+    localtime_r(&at, &local);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, withDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &local);
+    text_ += buffer;
 }
 
 void DataFileFormatter::AppendNumber(const char* format, double number) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 #include "measure/Statistics.h"
@@ -22,10 +23,18 @@ public:
     const std::string& StampedRawLine(double seconds, float value);
     // Maximum, Minimum, Average, STD deviation, RMS stability, PTP stability.
     const std::string& StatisticsBlock(const Statistics& statistics);
+    // A gap in the readings, in local time: "# meter lost at 2026-12-15
+    // 10:31:02, back at 10:31:09 (7.2 s)"; the date is repeated when the
+    // meter came back on another day. Tools that read the files (numpy's
+    // loadtxt, gnuplot, pandas with comment='#') skip such lines.
+    const std::string& GapLine(std::time_t lostAt, std::time_t backAt, double seconds);
+    // A gap the recording ended in: "# meter lost at 2026-12-15 10:31:02".
+    const std::string& LostLine(std::time_t lostAt);
 
 private:
     void AppendNumber(const char* format, double number);
     void AppendExtreme(const char* label, double value);
+    void AppendLocalTime(std::time_t at, bool withDate);
 
     std::string text_;
     std::string number_;

@@ -33,6 +33,7 @@ std::int64_t MonitorAcquisition::PeriodSamples() const { return PeriodSeconds64(
 
 void MonitorAcquisition::Restart(std::uint32_t tick) {
     sampleCounter = 0;
+    periodOrigin = 0;
     periodsDone = 0;
     startTick = tick;
 }
@@ -53,7 +54,8 @@ bool MonitorAcquisition::SamplePasses() const {
 
 bool MonitorAcquisition::PowerPeriodEnds() const {
     const std::int64_t samples = PeriodSamples();
-    return samples != 0 && sampleCounter != 0 && sampleCounter % samples == 0;
+    const std::int32_t counted = CountedSincePeriodOrigin();
+    return samples != 0 && counted != 0 && counted % samples == 0;
 }
 
 bool MonitorAcquisition::EnergyPeriodEnds(std::int32_t statisticsCount) const {
@@ -63,6 +65,18 @@ bool MonitorAcquisition::EnergyPeriodEnds(std::int32_t statisticsCount) const {
 }
 
 void MonitorAcquisition::CountPeriod() { periodsDone = WrappingIncrement(periodsDone); }
+
+void MonitorAcquisition::SkipGap(std::int32_t tenths) {
+    sampleCounter = static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCounter) +
+                                              static_cast<std::uint32_t>(std::max<std::int32_t>(tenths, 0)));
+    periodOrigin = sampleCounter;
+}
+
+std::int32_t MonitorAcquisition::CountedSincePeriodOrigin() const {
+    // Unsigned, so that a counter that wrapped still counts on from its origin.
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sampleCounter) -
+                                     static_cast<std::uint32_t>(periodOrigin));
+}
 
 SamplingSettings MonitorAcquisition::Sampling() const {
     SamplingSettings s;

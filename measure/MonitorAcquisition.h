@@ -24,7 +24,8 @@ struct MonitorAcquisition {
     std::int32_t saveStatistics = 0;  // flag: the last period's block is written
     std::string filePath;
     std::uint32_t startTick = 0;     // ms tick at Restart; base of energy time stamps
-    std::int32_t sampleCounter = 0;  // power-mode values since Restart
+    std::int32_t sampleCounter = 0;  // power-mode values since Restart (a gap in the stream adds its length)
+    std::int32_t periodOrigin = 0;   // sampleCounter where the current run of periods began
     std::int32_t periodsDone = 0;    // periods completed since Restart
     std::int32_t sampleRateValue = 10;
     std::int32_t sampleRate = 0;
@@ -41,7 +42,8 @@ struct MonitorAcquisition {
     // Power-mode values in one period, PeriodSeconds x 10 without clamping
     // or overflow; 0 means the period never ends.
     std::int64_t PeriodSamples() const;
-    std::int32_t ElapsedSeconds() const { return sampleCounter / 10; }
+    // Seconds counted since the current run of periods began.
+    std::int32_t ElapsedSeconds() const { return CountedSincePeriodOrigin() / 10; }
     std::int32_t PulsesPerPeriod() const { return periodValue; }
     std::int32_t PeriodsTarget() const { return totalMode == 0 ? kContinuousPeriods : totalValue; }
     std::int32_t TimeStampOn() const { return timeStamp; }
@@ -63,11 +65,18 @@ struct MonitorAcquisition {
     bool EnergyPeriodEnds(std::int32_t statisticsCount) const;
     // Counts one completed period (wrapping, like CountSample).
     void CountPeriod();
+    // The meter was away for a while: the counter, the clock of the time
+    // stamps, moves on by the gap's tenths of a second, and the next period
+    // starts at the next value.
+    void SkipGap(std::int32_t tenths);
 
     SamplingSettings Sampling() const;
     void SetSampling(const SamplingSettings& settings);
 
     bool operator==(const MonitorAcquisition&) const = default;
+
+private:
+    std::int32_t CountedSincePeriodOrigin() const;
 };
 
 }  // namespace corvane

@@ -166,7 +166,7 @@ void MeterLink::HandleDeviceGone(const std::string& reason) {
     const std::string message = std::string(kConnectionLost) + "\r\n" + reason;
     notifier_.ShowMessage(message);
     pending_.Abort();
-    if (portLost_) portLost_(message);
+    if (portLost_) portLost_(message, PortLoss::DeviceGone);
 }
 
 void MeterLink::SetRawTap(std::function<void(std::string_view)> tap) {
@@ -284,7 +284,7 @@ bool MeterLink::WhileWriting() {
 Status MeterLink::TimeOut() {
     notifier_.ShowMessage(kCommunicationProblem);
     port_.Close();
-    if (portLost_) portLost_(kCommunicationProblem);
+    if (portLost_) portLost_(kCommunicationProblem, PortLoss::NoReply);
     return Fail(Failure::TimedOut, kCommunicationProblem);
 }
 

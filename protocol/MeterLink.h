@@ -102,10 +102,16 @@ public:
     [[nodiscard]] Status WriteRaw(std::string_view text, Pacing pacing);
     // Closes the port; harmless when it is closed.
     void Close();
+    // Why the link closed the port itself.
+    enum class PortLoss {
+        DeviceGone,  // the device hung up or vanished (unplugged, a hub reset)
+        NoReply,     // a reply or a byte did not go through in time
+    };
     // Told, on the pump's thread or the sender's, when the link closes the
-    // port itself: the device went away, or a reply did not come in time.
-    // The reason is the text the user was shown. Set before StartPump.
-    void SetPortLostHandler(std::function<void(const std::string&)> handler) { portLost_ = std::move(handler); }
+    // port itself. The reason is the text the user was shown. Set before
+    // StartPump.
+    using PortLostHandler = std::function<void(const std::string& reason, PortLoss loss)>;
+    void SetPortLostHandler(PortLostHandler handler) { portLost_ = std::move(handler); }
     // Given every chunk the pump reads, before it is framed; empty to stop.
     // Once it returns, the previous tap is no longer running.
     void SetRawTap(std::function<void(std::string_view)> tap);
@@ -173,7 +179,7 @@ private:
     std::atomic<std::int64_t> lateReplyOwedUntil_{0};
     mutable std::mutex lastReplyMutex_;  //!< Protects lastReply_ (written by the pump).
     std::string lastReply_;
-    std::function<void(const std::string&)> portLost_;
+    PortLostHandler portLost_;
     std::mutex tapMutex_;  //!< Protects rawTap_; held while the tap runs.
     std::function<void(std::string_view)> rawTap_;
     std::atomic<bool> suppressWarnings_{false};

@@ -241,6 +241,12 @@ std::string SerialPort::PortPath(const std::string& name) {
     return "/dev/" + name;
 }
 
+std::optional<std::uint64_t> SerialPort::DeviceNumber(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_rdev);
+}
+
 bool SerialPort::IsOpen() const {
     std::lock_guard lock(mutex_);
     return channel_ != nullptr;

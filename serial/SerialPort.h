@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,10 @@ public:
 
     // "ttyUSB0" names /dev/ttyUSB0; a name that starts with "/" is a path.
     static std::string PortPath(const std::string& name);
+    // The device number of the character device at path (a link is
+    // followed), or nothing when there is none: which device a name stands
+    // for now, so that a caller can tell when it was replaced.
+    static std::optional<std::uint64_t> DeviceNumber(const std::string& path);
 
 private:
     struct Channel;  // the open device and its wake-up descriptor

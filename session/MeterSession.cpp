@@ -5,6 +5,7 @@
 #include "protocol/PortProbe.h"
 #include "protocol/PostConnect.h"
 #include "protocol/ReplyHandlers.h"
+#include "serial/SerialPort.h"
 
 namespace corvane {
 
@@ -16,11 +17,20 @@ public:
     Relay(SessionObserver& observer, std::atomic<long>& readings) : observer_(observer), readings_(readings) {}
 
     void SetEngine(AcquisitionEngine* engine) { engine_ = engine; }
+    // Readings are dropped while the session waits for a meter to come back.
+    void SetTaking(bool taking) { taking_ = taking; }
+    // Messages and warnings are dropped during a reconnection try.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
 
-    void ShowMessage(const std::string& text) override { observer_.Message(text); }
-    void ShowWarning(const std::string& text) override { observer_.Warning(text); }
+    void ShowMessage(const std::string& text) override {
+        if (!quiet_) observer_.Message(text);
+    }
+    void ShowWarning(const std::string& text) override {
+        if (!quiet_) observer_.Warning(text);
+    }
 
     void NewValue(float value) override {
+        if (!taking_) return;
         engine_->NewValue(value);
         ++readings_;
     }
@@ -29,6 +39,28 @@ private:
     SessionObserver& observer_;
     std::atomic<long>& readings_;
     AcquisitionEngine* engine_ = nullptr;
+    std::atomic<bool> taking_{true};
+    std::atomic<bool> quiet_{false};
+};
+
+// A reconnection try: what fails in it is not told, and a port it loses is
+// not a new loss.
+class MeterSession::QuietTry {
+public:
+    explicit QuietTry(MeterSession& session) : session_(session) {
+        session_.tryingToReturn_ = true;
+        session_.relay_->SetQuiet(true);
+    }
+    ~QuietTry() { End(); }
+    void End() {
+        session_.relay_->SetQuiet(false);
+        session_.tryingToReturn_ = false;
+    }
+    QuietTry(const QuietTry&) = delete;
+    QuietTry& operator=(const QuietTry&) = delete;
+
+private:
+    MeterSession& session_;
 };
 
 namespace {
@@ -51,6 +83,14 @@ void Sleep(std::chrono::milliseconds time) {
 
 Error Disconnected() { return Fail(Failure::Cancelled, "The meter was disconnected."); }
 
+MeterIdentity IdentityOf(const DeviceState& state) { return {state.serialNumber, state.detectorName}; }
+
+std::string Describe(const MeterIdentity& meter) {
+    const std::string serial = meter.serialNumber.empty() ? "no serial number" : "serial number " + meter.serialNumber;
+    const std::string head = meter.detectorName.empty() ? "no head name" : "head " + meter.detectorName;
+    return serial + ", " + head;
+}
+
 }  // namespace
 
 MeterSession::MeterSession(SessionObserver& observer, SessionTimings timings, const TickSource& ticks)
@@ -62,7 +102,7 @@ MeterSession::MeterSession(SessionObserver& observer, SessionTimings timings, co
       pause_(Sleep) {
     relay_->SetEngine(&engine_);
     link_ = std::make_unique<MeterLink>(engine_.Store(), *relay_, *relay_, timings_.link);
-    link_->SetPortLostHandler([this](const std::string& reason) { observer_.DeviceLost(reason); });
+    link_->SetPortLostHandler([this](const std::string& reason, MeterLink::PortLoss loss) { PortLost(reason, loss); });
     link_->StartPump();
 }
 
@@ -75,7 +115,10 @@ void MeterSession::SetPause(Pause pause) { pause_ = pause ? std::move(pause) : P
 
 void MeterSession::SetWaitHook(std::function<void()> hook) { link_->SetWaitHook(std::move(hook)); }
 
-void MeterSession::SetStopCheck(std::function<bool()> stopRequested) { link_->SetStopCheck(std::move(stopRequested)); }
+void MeterSession::SetStopCheck(std::function<bool()> stopRequested) {
+    stopRequested_ = stopRequested;
+    link_->SetStopCheck(std::move(stopRequested));
+}
 
 void MeterSession::WaitFor(std::chrono::milliseconds time) {
     if (time.count() > 0) pause_(time);
@@ -106,9 +149,17 @@ Status MeterSession::Identify() {
         observer_.SettingsChanged(true);
         return Fail(Failure::DeviceGone, "The meter stopped answering its identification.");
     }
+    Identified();
+    return Success();
+}
+
+void MeterSession::Identified() {
+    awaiting_ = false;
+    identified_ = true;
+    engine_.MeterBack(std::chrono::system_clock::now());
+    relay_->SetTaking(true);
     observer_.Connected(PortName());
     observer_.SettingsChanged(true);
-    return Success();
 }
 
 Status MeterSession::Connect(const std::string& nameOrPath) {
@@ -126,6 +177,8 @@ void MeterSession::Disconnect() {
         return;
     }
     disconnectRequested_ = false;
+    const bool wasAwaiting = awaiting_.exchange(false);
+    identified_ = false;
     const bool wasConnected = link_->IsConnected();
     if (wasConnected) {
         // Nothing to do when this fails: the port closes all the same.
@@ -133,7 +186,7 @@ void MeterSession::Disconnect() {
         WaitFor(timings_.link.disconnectSettle);
     }
     link_->Close();
-    if (wasConnected) observer_.Disconnected();
+    if (wasConnected || wasAwaiting) observer_.Disconnected();
 }
 
 bool MeterSession::DisconnectIfRequested() {
@@ -148,6 +201,71 @@ std::string MeterSession::PortName() const {
 }
 
 Status MeterSession::Probe(const std::string& nameOrPath) { return ProbePort(nameOrPath); }
+
+// ---- the meter going away and coming back -------------------------------------------
+
+void MeterSession::PortLost(const std::string& reason, MeterLink::PortLoss loss) {
+    if (tryingToReturn_) return;  // a try that failed: the next one follows
+    const bool wasIdentified = identified_.exchange(false);
+    if (loss == MeterLink::PortLoss::DeviceGone && wasIdentified) {
+        relay_->SetTaking(false);
+        {
+            std::lock_guard lock(awaitedMutex_);
+            awaited_ = IdentityOf(State());
+        }
+        engine_.MeterLost(std::chrono::system_clock::now());
+        awaiting_ = true;
+    }
+    observer_.DeviceLost(reason);
+}
+
+MeterIdentity MeterSession::AwaitedMeter() const {
+    std::lock_guard lock(awaitedMutex_);
+    return awaited_;
+}
+
+Result<MeterReturn> MeterSession::TryReconnect() {
+    if (!awaiting_) return Fail(Failure::CallerMistake, "No meter is awaited.");
+    if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
+    const std::string port = PortName();
+    const std::optional<std::uint64_t> device = SerialPort::DeviceNumber(SerialPort::PortPath(port));
+    if (!device || device != otherMeterDevice_) otherMeterDevice_.reset();
+    if (!device || otherMeterDevice_) return MeterReturn::Away;
+
+    QuietTry quiet(*this);
+    link_->ClearPendingCommand();
+    if (!link_->OpenPort(port).ok()) return MeterReturn::Away;
+    Settle();
+    const Status exchange = (stopRequested_ && stopRequested_())
+                                ? Status(Fail(Failure::Cancelled, "Stopped while waiting for the meter."))
+                                : RunPostConnectExchange(*link_);
+    if (DisconnectIfRequested()) return Disconnected();
+    if (!exchange.ok() || !link_->IsConnected()) {
+        link_->Close();
+        if (!exchange.ok() && exchange.error().kind == Failure::Cancelled) return exchange.error();
+        return MeterReturn::Away;
+    }
+    const MeterIdentity found = IdentityOf(State());
+    const MeterIdentity awaited = AwaitedMeter();
+    if (found != awaited) {
+        LetGo();
+        otherMeterDevice_ = device;
+        quiet.End();
+        observer_.Message("Another meter answered on " + port + " (" + Describe(found) +
+                          "), not the one that went away (" + Describe(awaited) +
+                          "). Its readings are not taken; the recording stays paused until that meter is back.");
+        return MeterReturn::OtherMeter;
+    }
+    quiet.End();
+    Identified();
+    return MeterReturn::Back;
+}
+
+void MeterSession::LetGo() {
+    (void)link_->WriteRaw("*CSU", MeterLink::Pacing::OneWrite);  // the port closes all the same
+    WaitFor(timings_.link.disconnectSettle);
+    link_->Close();
+}
 
 // ---- the meter's settings ---------------------------------------------------------
 

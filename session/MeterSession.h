@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ struct SessionTimings {
     MeterLinkTimings link;
     // After opening, before the identification: the meter needs a moment.
     std::chrono::milliseconds connectSettle{1000};
+    // How often a front end tries the port again while it waits for a meter
+    // that went away (TryReconnect).
+    std::chrono::milliseconds reconnectInterval{500};
+};
+
+// Which meter a session talks to, as far as the meter tells: a meter that
+// comes back on a port is taken again only when this agrees.
+struct MeterIdentity {
+    std::string serialNumber;
+    std::string detectorName;  // the head
+    bool operator==(const MeterIdentity&) const = default;
+};
+
+// What a try to get a meter back found.
+enum class MeterReturn {
+    Away,        // the port does not open or nothing answers yet
+    Back,        // the same meter: readings are taken again
+    OtherMeter,  // another meter answered: it was let go, and the session goes on waiting
 };
 
 // One connection to a meter and everything that hangs on it: the device
@@ -74,7 +93,9 @@ public:
     // Open, Settle, then Identify.
     Status Connect(const std::string& nameOrPath);
     // Tells the meter "*CSU", lets it go out and closes the port; harmless
-    // when not connected. Called while a command waits for its reply (from
+    // when not connected. It also ends the wait for a meter that went away
+    // (a recording stays open: it ends, or a later connection closes the
+    // gap); the observer hears Disconnected in both cases. Called while a command waits for its reply (from
     // the wait hook), it returns at once and the disconnect follows when
     // that command has ended, so "*CSU" never cuts a command short; the
     // operation that sent it then fails as Cancelled.
@@ -85,6 +106,28 @@ public:
     // Success when a meter answers on the port (it is opened, asked and
     // closed again); otherwise why not.
     static Status Probe(const std::string& nameOrPath);
+
+    // ---- the meter going away and coming back -------------------------------------
+    // When an identified meter's device goes away (unplugged, a hub reset;
+    // not a reply that did not come), the session waits for it: it takes no
+    // readings, and the engine keeps a recording open across the gap (see
+    // AcquisitionEngine::MeterLost). The observer hears DeviceLost with
+    // AwaitingMeter() already true; a front end then calls TryReconnect about
+    // every ReconnectInterval() until the meter is back or the user stops.
+    bool AwaitingMeter() const { return awaiting_.load(); }
+    std::chrono::milliseconds ReconnectInterval() const { return timings_.reconnectInterval; }
+    // One try, on the operations' thread. When the port (the name or path as
+    // it was given: a link that follows the device follows it to its new
+    // name) opens, the settle pause and the identification run with the
+    // user told nothing of a try that fails. The same meter (serial number
+    // and head agree) is taken again: the engine marks the gap, readings
+    // flow, the observer hears Connected. Another meter is let go with "*CSU"
+    // and the user is told once; that device is not tried again until it
+    // goes away or the name leads to another device. Cancelled when the
+    // stop check says stop; CallerMistake when the session waits for nothing.
+    Result<MeterReturn> TryReconnect();
+    // The meter the session waits for.
+    MeterIdentity AwaitedMeter() const;
 
     // ---- the meter's settings -------------------------------------------------
     // Sends the commands in order, each with its own time-out, and stops at the
@@ -139,7 +182,14 @@ public:
     void TakeInput(const char* data, std::size_t n) { link_->TakeInput(data, n); }
 
 private:
-    class Relay;  // the notifier and reading sink the link and engine talk to
+    class Relay;     // the notifier and reading sink the link and engine talk to
+    class QuietTry;  // a reconnection try: its failures are not told
+    // The link closed the port itself (on the pump's thread or the sender's).
+    void PortLost(const std::string& reason, MeterLink::PortLoss loss);
+    // An identified meter: readings are taken, a gap closes, the observer hears.
+    void Identified();
+    // Lets another meter go after a reconnection try found it.
+    void LetGo();
     void WaitFor(std::chrono::milliseconds time);
     Status SendInOrder(std::span<const MeterCommand> commands, bool& anyCompleted);
     // Refused when the meter answered the command just completed with an error.
@@ -154,8 +204,16 @@ private:
     AcquisitionEngine engine_;
     std::unique_ptr<MeterLink> link_;
     Pause pause_;
+    std::function<bool()> stopRequested_;
     bool disconnectRequested_ = false;  //!< Operations' thread only.
     std::atomic<long> readings_{0};
+    std::atomic<bool> identified_{false};            // a meter answered its identification and has not gone
+    std::atomic<bool> awaiting_{false};              // waiting for a meter that went away
+    std::atomic<bool> tryingToReturn_{false};        // a reconnection try runs: a loss in it is not news
+    std::optional<std::uint64_t> otherMeterDevice_;  //!< Operations' thread only.
+
+    mutable std::mutex awaitedMutex_;  //!< Protects awaited_.
+    MeterIdentity awaited_;
 
     mutable std::mutex portNameMutex_;  //!< Protects portName_.
     std::string portName_;

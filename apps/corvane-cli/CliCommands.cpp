@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "base/ClassicLocale.h"
+#include "base/ClassicLocaleFormat.h"
 #include "files/DataFileAppender.h"
 #include "files/LayoutRecord.h"
 #include "measure/EngineLayout.h"
@@ -43,6 +45,46 @@ std::string LatestReading(MeterSession& session) {
     const DeviceState state = session.State();
     const MainViewText text = FormatMainView(MainViewInputOf(snapshot, state));
     return ForTerminal(text.value + text.unit);
+}
+
+// ---- a meter that goes away ---------------------------------------------------
+
+std::string LocalClockTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+// The meter is there, or it went away and came back within `patience`
+// seconds (negative: until Ctrl-C) and before `runDeadline`. Says on
+// standard error when it is lost, when it is back, and when the wait ends.
+bool MeterPresent(MeterSession& session, double patience, const std::optional<Clock::time_point>& runDeadline,
+                  ProgressLine& line) {
+    if (session.IsConnected()) return true;
+    if (!session.AwaitingMeter() || patience == 0) return false;
+    line.Finish();
+    std::cerr << "Meter lost at " << LocalClockTime() << "; trying to get it back on " << session.PortName()
+              << " (Ctrl-C to stop)." << std::endl;
+    const Clock::time_point lostAt = Clock::now();
+    const std::optional<Clock::time_point> patienceEnds =
+        patience < 0 ? std::nullopt : std::optional(lostAt + milliseconds(static_cast<long long>(patience * 1000)));
+    while (!StopRequested() && !Expired(patienceEnds) && !Expired(runDeadline)) {
+        const Result<MeterReturn> tried = session.TryReconnect();
+        if (!tried.ok()) break;  // stopped
+        if (tried.value() == MeterReturn::Back) {
+            const auto away = std::chrono::duration<double>(Clock::now() - lostAt).count();
+            std::string seconds;
+            FormatInClassicLocale(seconds, "%.1f", away);
+            std::cerr << "Meter back at " << LocalClockTime() << " after " << seconds << " s." << std::endl;
+            return true;
+        }
+        PauseUnlessStopped(session.ReconnectInterval());
+    }
+    if (Expired(patienceEnds)) std::cerr << "The meter did not come back; gave up waiting." << std::endl;
+    return false;
 }
 
 // ---- record ----------------------------------------------------------------
@@ -244,7 +286,9 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     session.Engine().SetView(view);
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
-    auto running = [&] { return !StopRequested() && !Expired(deadline) && session.IsConnected(); };
+    auto running = [&] {
+        return !StopRequested() && !Expired(deadline) && MeterPresent(session, options.reconnect, deadline, line);
+    };
     while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));  // nothing to show yet
     while (running()) {
         line.Show(LatestReading(session));
@@ -284,7 +328,8 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
 
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
-    while (!StopRequested() && !Expired(deadline) && session.IsConnected() && session.Snapshot().Recording()) {
+    while (!StopRequested() && !Expired(deadline) && session.Snapshot().Recording() &&
+           MeterPresent(session, options.reconnect, deadline, line)) {
         // The statistics' progress is brought up to date while the run is
         // active, as the statistics window does, so the report at the end
         // shows where the last period stood.

@@ -15,7 +15,8 @@ int RunDetect(const std::vector<std::string>& ports);
 int RunStatus(const ConnectOptions& connect, bool json);
 
 struct WatchOptions {
-    double seconds = 0;  // 0: until Ctrl-C
+    double seconds = 0;     // 0: until Ctrl-C
+    double reconnect = 30;  // seconds to wait for a meter that went away; negative: until Ctrl-C
     bool dbm = false;
     int scale = -1;  // -1: automatic
 };
@@ -31,7 +32,8 @@ struct RecordOptions {
     std::string unit = "min";
     int periods = 0;  // 0: continuous
     bool timestamps = false;
-    double seconds = 0;  // 0: until the periods end or Ctrl-C
+    double seconds = 0;     // 0: until the periods end or Ctrl-C
+    double reconnect = -1;  // seconds to wait for a meter that went away; negative: until Ctrl-C
 };
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 

@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     AddPort(*watch, connect);
     watch->add_option("--seconds", watchOptions.seconds, "stop after this many seconds (default: Ctrl-C)")
         ->check(SecondsValidator());
+    watch->add_option("--reconnect", watchOptions.reconnect,
+                      "when the meter goes away, try this many seconds to get it back (default: 30)")
+        ->check(SecondsValidator());
     watch->add_flag("--dbm", watchOptions.dbm, "show power in dBm");
     watch->add_option("--scale", watchOptions.scale, "a fixed scale index, 0 to 41 (default: automatic)")
         ->check(CLI::Range(-1, 41));
@@ -96,6 +99,11 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     recordCommand->add_flag("--timestamps", record.timestamps, "put a time stamp before every raw reading");
     recordCommand->add_option("--seconds", record.seconds, "stop after this many seconds")->check(SecondsValidator());
+    recordCommand
+        ->add_option("--reconnect", record.reconnect,
+                     "when the meter goes away, try this many seconds to get it back, the recording "
+                     "paused (default: until Ctrl-C)")
+        ->check(SecondsValidator());
     raw->excludes(both);
     stats->excludes(both);
 

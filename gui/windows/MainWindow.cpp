@@ -63,6 +63,9 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
 
     closeWhenIdle_.setInterval(20);
     connect(&closeWhenIdle_, &QTimer::timeout, this, &MainWindow::CloseWhenIdle);
+    reconnectTimer_.setSingleShot(true);
+    reconnectTimer_.setInterval(static_cast<int>(parts_.session.ReconnectInterval().count()));
+    connect(&reconnectTimer_, &QTimer::timeout, this, &MainWindow::TryReconnect);
 
     QtSessionObserver& observer = parts_.observer;
     observer.SetParentWindow(this);
@@ -203,8 +206,11 @@ QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std:
 
 void MainWindow::UpdateCommandStates() {
     const bool connected = parts_.session.IsConnected();
-    for (int commandId : {id::kConnect, id::kAutoConnect}) Action(commandId)->setEnabled(!connected);
-    for (int commandId : {id::kDisconnect, id::kSendSerialCommand}) Action(commandId)->setEnabled(connected);
+    // While the meter is awaited, Disconnect is how the user stops waiting.
+    const bool awaiting = parts_.session.AwaitingMeter();
+    for (int commandId : {id::kConnect, id::kAutoConnect}) Action(commandId)->setEnabled(!connected && !awaiting);
+    Action(id::kDisconnect)->setEnabled(connected || awaiting);
+    Action(id::kSendSerialCommand)->setEnabled(connected);
     const DeviceState state = parts_.session.State();
     wavelengths_->UpdateItems(state, connected);
     UpdateSettingsCommands(state, connected);
@@ -217,7 +223,9 @@ void MainWindow::UpdateCommandStates() {
 void MainWindow::UpdatePanes() {
     const bool connected = parts_.session.IsConnected();
     const DeviceState state = parts_.session.State();
-    panes_[0]->setText(QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
+    panes_[0]->setText(parts_.session.AwaitingMeter()
+                           ? ReconnectingText()
+                           : QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
     const EngineSnapshot snapshot = parts_.session.Snapshot();
@@ -343,8 +351,6 @@ void MainWindow::CloseWhenIdle() {
     closeWhenIdle_.stop();
     close();
 }
-
-void MainWindow::OnDeviceLost() { UpdateCommandStates(); }
 
 void MainWindow::ShutDownLink() {
     if (linkShutDown_) return;

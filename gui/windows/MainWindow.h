@@ -151,7 +151,13 @@ private:
     void HideToolWindows();
     void RestoreToolWindows();
     void ShutDownLink();
+    // The meter went away: while the session waits for it, the frame tries
+    // to get it back (MainWindowConnection.cpp).
     void OnDeviceLost();
+    void TryReconnect();
+    // Every connection, and a meter that came back: new chart histories.
+    void StartNewHistories();
+    QString ReconnectingText() const;
     // A close asked for while a command waits for its reply: the window
     // closes once that command has ended.
     void CloseWhenIdle();
@@ -176,7 +182,9 @@ private:
     QTimer frameTimer_;   // timer 1: the connection time, from the first connection on
     QTimer updateTimer_;  // the tool bar's and the panes' update rules
     bool linkShutDown_ = false;
-    QTimer closeWhenIdle_;  // polls for the end of a wait before closing
+    QTimer closeWhenIdle_;     // polls for the end of a wait before closing
+    QTimer reconnectTimer_;    // single shot: the next try to get a meter back
+    QString connectionLabel_;  // the port as the title shows it
     std::function<QString()> dataFileChooser_;
     std::function<QString(SettingsFileUse)> settingsFileChooser_;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object

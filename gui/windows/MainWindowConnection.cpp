@@ -1,5 +1,6 @@
-// The frame's connection commands: Connect, Auto Connect, Disconnect and the
-// exchange that follows every connection.
+// The frame's connection commands: Connect, Auto Connect, Disconnect, the
+// exchange that follows every connection, and getting back a meter that
+// went away.
 
 #include "gui/app/WaitCursor.h"
 #include "gui/dialogs/PortDialog.h"
@@ -30,13 +31,16 @@ void MainWindow::ConnectWith(bool scan) {
     parts_.session.Settle();
     clock_.Start(parts_.session.Ticks().Now());
     PostConnect();
-    // A new connection starts a new chart and a new distribution.
-    if (parts_.session.IsConnected()) {
-        histogramWindow_->ResetHistory();
-        distributionWindow_->Clear();
-    }
-    view_->SetConnectionTitle(dialog.PortLabel());
+    if (parts_.session.IsConnected()) StartNewHistories();
+    connectionLabel_ = dialog.PortLabel();
+    view_->SetConnectionTitle(connectionLabel_);
     UpdateCommandStates();
+}
+
+// A new connection starts a new chart and a new distribution.
+void MainWindow::StartNewHistories() {
+    histogramWindow_->ResetHistory();
+    distributionWindow_->Clear();
 }
 
 // The settle pause and the identification exchange; a "*VER" without reply
@@ -50,7 +54,35 @@ void MainWindow::PostConnect() {
 }
 
 void MainWindow::Disconnect() {
+    reconnectTimer_.stop();
     parts_.session.Disconnect();
+    if (!connectionLabel_.isEmpty()) view_->SetConnectionTitle(connectionLabel_);
+    UpdateCommandStates();
+}
+
+QString MainWindow::ReconnectingText() const {
+    return QStringLiteral("Reconnecting to %1...").arg(QString::fromStdString(parts_.session.PortName()));
+}
+
+// The windows keep their last picture while the meter is away; a recording
+// waits in the engine.
+void MainWindow::OnDeviceLost() {
+    if (parts_.session.AwaitingMeter()) {
+        view_->SetConnectionTitle(ReconnectingText());
+        reconnectTimer_.start();
+    }
+    UpdateCommandStates();
+}
+
+void MainWindow::TryReconnect() {
+    if (!parts_.session.AwaitingMeter()) return;
+    const Result<MeterReturn> tried = parts_.session.TryReconnect();
+    if (tried.ok() && tried.value() == MeterReturn::Back) {
+        StartNewHistories();
+        view_->SetConnectionTitle(connectionLabel_);
+    } else if (parts_.session.AwaitingMeter()) {
+        reconnectTimer_.start();
+    }
     UpdateCommandStates();
 }
 

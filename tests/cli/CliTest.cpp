@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -574,6 +575,71 @@ TEST(Cli, NothingToShowIsAFailure) {
         EXPECT_EQ(cli.Wait(), 1);
         EXPECT_NE(cli.Err().find("No reading came from the meter."), std::string::npos) << cli.Err();
     }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A meter reached through a link (as udev's by-id links reach it) goes away;
+// a meter comes back on another pseudo-terminal, and the link follows it.
+struct LinkedMeter {
+    LinkedMeter() { Plug(); }
+    void Plug(sim::MeterConfig config = {}) {
+        meters.push_back(std::make_unique<sim::VirtualMeter>(config));
+        EXPECT_TRUE(meters.back()->Start());
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(meters.back()->DevicePath(), link);
+    }
+    void Unplug() { meters.back()->GoAway(); }
+
+    test::TempFolder dir;
+    const std::string link = dir.File("meter");
+    std::vector<std::unique_ptr<sim::VirtualMeter>> meters;
+};
+
+template <typename Condition>
+bool WaitUntil(Condition condition) {
+    for (int i = 0; i < 1000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return condition();
+}
+
+TEST(Cli, RecordCarriesOnWhenTheMeterComesBack) {
+    LinkedMeter linked;
+    const std::string file = linked.dir.File("gap.dat");
+    test::Subprocess cli(Cli({"record", linked.link, file, "--raw", "--timestamps", "--seconds", "60"}));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(file).size() > 100; })) << cli.Err();
+    linked.Unplug();
+    std::this_thread::sleep_for(milliseconds(300));
+    linked.Plug();
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string text = ReadFile(file);
+        const std::size_t gap = text.find("# meter lost at ");
+        return gap != std::string::npos && text.size() - gap > 200;
+    })) << cli.Err();
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(), 0) << cli.Err();  // the meter was there at the end
+    EXPECT_NE(cli.Err().find("Meter lost at "), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("Meter back at "), std::string::npos) << cli.Err();
+    const std::string text = ReadFile(file);
+    const std::size_t gap = text.find("# meter lost at ");
+    EXPECT_EQ(text.find("# meter lost at ", gap + 1), std::string::npos) << "one gap, one line";
+    EXPECT_NE(text.find(", back at ", gap), std::string::npos);
+}
+
+TEST(Cli, WatchGivesUpOnAMeterThatStaysAway) {
+    LinkedMeter linked;
+    test::Subprocess cli(Cli({"watch", linked.link, "--reconnect", "0.5"}));
+    ASSERT_TRUE(WaitUntil([&] { return linked.meters.back()->ReadingsSent() > 3; }));
+    linked.Unplug();
+    EXPECT_EQ(cli.Wait(), 1);
+    EXPECT_NE(cli.Err().find("Meter lost at "), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find("The meter did not come back; gave up waiting."), std::string::npos) << cli.Err();
 }
 
 }  // namespace

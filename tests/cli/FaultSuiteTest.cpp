@@ -55,6 +55,7 @@ void ExpectWholeReadings(const std::string& text) {
         ASSERT_FALSE(line.empty());
         EXPECT_EQ(line.back(), '\r');
         line.pop_back();
+        if (line.rfind("# meter lost at ", 0) == 0) continue;  // a gap, or the meter gone at the end
         EXPECT_TRUE(ParseReading(line).has_value()) << line;
     }
 }
@@ -149,7 +150,7 @@ std::vector<FaultCase> Cases() {
         add(c);
     }
     {
-        FaultCase c = Named("unplugged while watching", {"watch", "PORT"});
+        FaultCase c = Named("unplugged while watching", {"watch", "PORT", "--reconnect", "0.3"});
         c.trigger = "*CAU";
         c.during = [](sim::VirtualMeter& m) {
             std::this_thread::sleep_for(milliseconds(300));
@@ -160,7 +161,7 @@ std::vector<FaultCase> Cases() {
         add(c);
     }
     {
-        FaultCase c = Named("unplugged while recording", {"record", "PORT", "FILE", "--raw"});
+        FaultCase c = Named("unplugged while recording", {"record", "PORT", "FILE", "--raw", "--reconnect", "0.3"});
         c.trigger = "*CAU";
         c.during = [](sim::VirtualMeter& m) {
             std::this_thread::sleep_for(milliseconds(500));

@@ -523,6 +523,36 @@ private slots:
         }
         QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
     }
+
+    // The meter is reached through a link, as udev's by-id links reach it;
+    // it goes away, and comes back on another pseudo-terminal.
+    void aMeterThatGoesAwayIsAwaitedAndTakenBack() {
+        Rig rig;
+        QTemporaryDir folder;
+        const QString link = folder.filePath(QStringLiteral("meter"));
+        QVERIFY(QFile::link(QString::fromStdString(rig.meter.DevicePath()), link));
+        rig.frame.SetCommandLinePort(link);
+        rig.frame.Connect();
+        QVERIFY(rig.session.IsConnected());
+
+        rig.meter.GoAway();
+        const QString reconnecting = QStringLiteral("Reconnecting to %1...").arg(link);
+        QTRY_COMPARE(rig.frame.PaneText(0), reconnecting);
+        QCOMPARE(rig.frame.windowTitle(), reconnecting + " - Corvane");
+        QVERIFY(rig.frame.Action(frame_command::kDisconnectButton)->isEnabled());
+        QVERIFY(!rig.frame.Action(frame_command::kConnectButton)->isEnabled());
+
+        sim::VirtualMeter back;
+        QVERIFY(back.Start());
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(QString::fromStdString(back.DevicePath()), link));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.session.IsConnected(), 5000);
+        QCOMPARE(rig.frame.windowTitle(), link + " - Corvane");
+        const long before = rig.session.Readings();
+        QTRY_VERIFY(rig.session.Readings() > before);
+        QTRY_VERIFY(rig.frame.PaneText(0).startsWith(QStringLiteral("Connected")));
+        QVERIFY(!rig.frame.Action(frame_command::kConnectButton)->isEnabled());
+    }
 };
 
 }  // namespace corvane

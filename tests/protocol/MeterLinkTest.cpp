@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -353,8 +354,9 @@ TEST_F(MeterLinkTest, RawTextGoesOutAsItStandsAndNeverWhenClosed) {
 }
 
 TEST_F(MeterLinkTest, ATimeOutTellsThePortLostHandler) {
-    std::vector<std::string> lost;
-    link_.SetPortLostHandler([&](const std::string& reason) { lost.push_back(reason); });
+    std::vector<std::pair<std::string, MeterLink::PortLoss>> lost;
+    link_.SetPortLostHandler(
+        [&](const std::string& reason, MeterLink::PortLoss loss) { lost.emplace_back(reason, loss); });
     Connect();
     sim::MeterFaults faults;
     faults.noReply = {"*VER"};
@@ -362,7 +364,9 @@ TEST_F(MeterLinkTest, ATimeOutTellsThePortLostHandler) {
     const Status sent = link_.SendCommand("*VER");
     ASSERT_FALSE(sent.ok());
     EXPECT_EQ(sent.error().kind, Failure::TimedOut);
-    EXPECT_EQ(lost, std::vector<std::string>{kCommunicationProblem});
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].first, kCommunicationProblem);
+    EXPECT_EQ(lost[0].second, MeterLink::PortLoss::NoReply);
     EXPECT_FALSE(link_.IsConnected());
 }
 

@@ -1,0 +1,225 @@
+// A meter reached through a link (as udev's /dev/serial/by-id links are)
+// goes away and comes back on another pseudo-terminal; the test re-points
+// the link as udev would.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "session/MeterSession.h"
+#include "sim/VirtualMeter.h"
+#include "tests/measure/EngineTestSupport.h"
+#include "tests/support/RecordingObserver.h"
+#include "tests/support/TempFolder.h"
+
+namespace corvane {
+namespace {
+
+using std::chrono::milliseconds;
+
+SessionTimings ReconnectTimings() {
+    SessionTimings timings;
+    timings.link.pumpPeriod = milliseconds(5);
+    timings.link.replyTimeout = milliseconds(400);
+    timings.link.disconnectSettle = milliseconds(20);
+    timings.connectSettle = milliseconds(0);
+    timings.reconnectInterval = milliseconds(20);
+    return timings;
+}
+
+class ReconnectTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(folder_.Ok()); }
+
+    // A new virtual meter behind the link.
+    sim::VirtualMeter& Plug(sim::MeterConfig config = {}) {
+        meters_.push_back(std::make_unique<sim::VirtualMeter>(config));
+        sim::VirtualMeter& meter = *meters_.back();
+        EXPECT_TRUE(meter.Start()) << meter.ErrorText();
+        const std::string fresh = link_ + ".new";
+        std::filesystem::create_symlink(meter.DevicePath(), fresh);
+        std::filesystem::rename(fresh, link_);  // replaces the old link in one step
+        return meter;
+    }
+    // Waits until the session has taken every reading the meter sent so far,
+    // then takes the meter away, so that none is in flight.
+    void Unplug(sim::VirtualMeter& meter, long takenBefore) {
+        for (int i = 0; i < 400 && session_.Readings() - takenBefore < 3; ++i)
+            std::this_thread::sleep_for(milliseconds(5));
+        const long taken = session_.Readings();
+        for (int i = 0; i < 400 && session_.Readings() == taken; ++i) std::this_thread::sleep_for(milliseconds(1));
+        meter.GoAway();
+        ASSERT_TRUE(observer_.WaitFor("lost", milliseconds(2000)));
+        observer_.Clear();
+    }
+    // Tries the port every interval until something other than Away comes.
+    MeterReturn TryUntilFound() {
+        for (int i = 0; i < 250; ++i) {
+            const Result<MeterReturn> tried = session_.TryReconnect();
+            if (!tried.ok()) {
+                ADD_FAILURE() << tried.error().text;
+                return MeterReturn::Away;
+            }
+            if (tried.value() != MeterReturn::Away) return tried.value();
+            std::this_thread::sleep_for(session_.ReconnectInterval());
+        }
+        return MeterReturn::Away;
+    }
+    std::vector<std::string> DataLines() const {
+        session_.Engine().WaitForDataFile();
+        return test::Lines(test::ReadText(dataPath_));
+    }
+
+    test::TempFolder folder_;
+    const std::string link_ = folder_.File("meter");
+    const std::string dataPath_ = folder_.File("data.dat");
+    std::vector<std::unique_ptr<sim::VirtualMeter>> meters_;
+    test::RecordingObserver observer_;
+    MeterSession session_{observer_, ReconnectTimings()};
+};
+
+// Raw readings with time stamps: each segment between gap lines steps 0.1 s
+// from one line to the next, and the stamps jump across a gap.
+struct Segments {
+    std::vector<std::vector<double>> stamps{{}};
+    std::vector<std::string> gapLines;
+    std::vector<std::string> others;
+};
+
+Segments Split(const std::vector<std::string>& lines) {
+    Segments segments;
+    for (const std::string& line : lines) {
+        double seconds = 0;
+        double value = 0;
+        if (line.rfind("# meter lost at ", 0) == 0) {
+            segments.gapLines.push_back(line);
+            segments.stamps.emplace_back();
+        } else if (std::sscanf(line.c_str(), "%lf\t%lf", &seconds, &value) == 2) {
+            segments.stamps.back().push_back(seconds);
+        } else {
+            segments.others.push_back(line);
+        }
+    }
+    return segments;
+}
+
+TEST_F(ReconnectTest, ARecordingGoesOnAcrossTwoGapsWithEveryReadingOnce) {
+    SamplingSettings sampling;
+    sampling.sampleRate = 0;  // every reading
+    sampling.timeStamp = 1;
+    session_.Engine().ApplySampling(sampling);
+    ASSERT_TRUE(session_.Engine().StartSaving(dataPath_, RecordingKind::Raw).ok());
+    std::vector<sim::VirtualMeter*> used{&Plug()};
+    ASSERT_TRUE(session_.Connect(link_).ok());
+
+    for (int gap = 0; gap < 2; ++gap) {
+        Unplug(*used.back(), session_.Readings());
+        EXPECT_TRUE(session_.AwaitingMeter());
+        EXPECT_FALSE(session_.IsConnected());
+        EXPECT_EQ(session_.TryReconnect().value(), MeterReturn::Away);  // the link leads nowhere
+        std::this_thread::sleep_for(milliseconds(300));
+        used.push_back(&Plug());
+        ASSERT_EQ(TryUntilFound(), MeterReturn::Back);
+        EXPECT_FALSE(session_.AwaitingMeter());
+        EXPECT_EQ(observer_.Events().at(0), "connected " + link_);
+    }
+    Unplug(*used.back(), session_.Readings());  // the last meter too, so that its count is final
+    session_.Engine().StopSaving();
+
+    const Segments file = Split(DataLines());
+    EXPECT_TRUE(file.others.empty()) << file.others.front();
+    ASSERT_EQ(file.gapLines.size(), 3u);  // two gaps, and the one the recording ended in
+    const std::regex gapLine(R"(# meter lost at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d, back at \d\d:\d\d:\d\d \(\d+\.\d s\))");
+    EXPECT_TRUE(std::regex_match(file.gapLines[0], gapLine)) << file.gapLines[0];
+    EXPECT_TRUE(std::regex_match(file.gapLines[1], gapLine)) << file.gapLines[1];
+    EXPECT_TRUE(std::regex_match(file.gapLines[2], std::regex(R"(# meter lost at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    ASSERT_EQ(file.stamps.size(), 4u);
+    EXPECT_TRUE(file.stamps[3].empty());
+    long lines = 0;
+    for (std::size_t segment = 0; segment < used.size(); ++segment) {
+        const std::vector<double>& stamps = file.stamps[segment];
+        ASSERT_FALSE(stamps.empty()) << "segment " << segment;
+        // Every reading the meter sent while connected, once. A meter that
+        // comes back may send its first reading while it is being
+        // identified, before it is known to be the same meter: that one is
+        // not taken.
+        const long sent = used[segment]->ReadingsSent();
+        EXPECT_LE(static_cast<long>(stamps.size()), sent) << "segment " << segment;
+        EXPECT_GE(static_cast<long>(stamps.size()), sent - (segment == 0 ? 0 : 1)) << "segment " << segment;
+        for (std::size_t i = 1; i < stamps.size(); ++i) {
+            ASSERT_NEAR(stamps[i] - stamps[i - 1], 0.1, 1e-6) << "segment " << segment << ", line " << i;
+        }
+        if (segment > 0) {
+            EXPECT_GE(stamps.front() - file.stamps[segment - 1].back(), 0.3) << "the gap shows as a jump";
+        }
+        lines += static_cast<long>(stamps.size());
+    }
+    EXPECT_EQ(lines, session_.Readings());
+}
+
+TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
+    sim::VirtualMeter& first = Plug();
+    ASSERT_TRUE(session_.Connect(link_).ok());
+    Unplug(first, session_.Readings());
+    sim::MeterConfig other;
+    other.serialNumber = "S/N:999001";
+    other.imageText = "999001";  // the head's memory carries the serial number too
+    sim::VirtualMeter& stranger = Plug(other);
+    ASSERT_EQ(TryUntilFound(), MeterReturn::OtherMeter);
+    EXPECT_TRUE(stranger.WaitForCommand("*CSU", milliseconds(1000)));
+    EXPECT_TRUE(session_.AwaitingMeter());
+    EXPECT_TRUE(session_.Engine().MeterAway());
+
+    // While it stays, it is left alone and none of its readings is taken.
+    const long taken = session_.Readings();
+    stranger.ClearReceived();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(session_.TryReconnect().value(), MeterReturn::Away);
+        std::this_thread::sleep_for(session_.ReconnectInterval());
+    }
+    EXPECT_EQ(stranger.Received(), "");
+    EXPECT_EQ(session_.Readings(), taken);
+
+    Plug();
+    ASSERT_EQ(TryUntilFound(), MeterReturn::Back);
+    std::vector<std::string> told;
+    for (const std::string& event : observer_.Events()) {
+        if (event.rfind("message", 0) == 0) told.push_back(event);
+    }
+    ASSERT_EQ(told.size(), 1u);  // once, for the other meter; failed tries say nothing
+    EXPECT_NE(told[0].find("serial number 999001"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("serial number 204711"), std::string::npos) << told[0];
+}
+
+TEST_F(ReconnectTest, OnlyADeviceThatWentAwayIsAwaitedAndDisconnectEndsTheWait) {
+    sim::VirtualMeter& meter = Plug();
+    ASSERT_TRUE(session_.Connect(link_).ok());
+    sim::MeterFaults faults;
+    faults.noReply = {"*PWC"};
+    meter.SetFaults(faults);
+    EXPECT_FALSE(session_.Send(MeterCommand{"*PWC00532", 300}).ok());
+    EXPECT_FALSE(session_.IsConnected());
+    EXPECT_FALSE(session_.AwaitingMeter()) << "a reply that did not come closes the port for good";
+
+    sim::VirtualMeter& next = Plug();
+    ASSERT_TRUE(session_.Connect(link_).ok());
+    observer_.Clear();
+    Unplug(next, session_.Readings());
+    EXPECT_TRUE(session_.AwaitingMeter());
+    session_.Disconnect();
+    EXPECT_FALSE(session_.AwaitingMeter());
+    EXPECT_EQ(observer_.Events(), std::vector<std::string>{"disconnected"});
+    EXPECT_EQ(session_.TryReconnect().error().kind, Failure::CallerMistake);
+}
+
+}  // namespace
+}  // namespace corvane
