@@ -14,7 +14,8 @@ namespace corvane {
 // observer, readings to the engine, counted.
 class MeterSession::Relay : public Notifier, public ReadingSink {
 public:
-    Relay(SessionObserver& observer, std::atomic<long>& readings) : observer_(observer), readings_(readings) {}
+    Relay(SessionObserver& observer, std::atomic<long>& readings, const TickSource& ticks)
+        : observer_(observer), readings_(readings), ticks_(ticks) {}
 
     void SetEngine(AcquisitionEngine* engine) { engine_ = engine; }
     // Readings are dropped while the session waits for a meter to come back.
@@ -33,6 +34,24 @@ public:
         if (!taking_) return;
         engine_->NewValue(value);
         ++readings_;
+        std::lock_guard lock(listenersMutex_);
+        if (listeners_.empty()) return;
+        const std::uint32_t sinceConnect = ticks_.Now() - connectTick_.load();  // unsigned: the tick wraps
+        const TakenReading reading{value, sinceConnect / 1000.0,
+                                   engine_->Store().Read([](const DeviceState& s) { return s.energyMode != 0; })};
+        for (const auto& [id, listener] : listeners_) listener(reading);
+    }
+
+    void MarkConnected() { connectTick_ = ticks_.Now(); }
+
+    int AddListener(ReadingListener listener) {
+        std::lock_guard lock(listenersMutex_);
+        listeners_.emplace_back(++lastListenerId_, std::move(listener));
+        return lastListenerId_;
+    }
+    void RemoveListener(int id) {
+        std::lock_guard lock(listenersMutex_);
+        std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
     }
 
 private:
@@ -41,6 +60,11 @@ private:
     AcquisitionEngine* engine_ = nullptr;
     std::atomic<bool> taking_{true};
     std::atomic<bool> quiet_{false};
+    const TickSource& ticks_;
+    std::atomic<std::uint32_t> connectTick_{0};
+    std::mutex listenersMutex_;  //!< Protects listeners_ and lastListenerId_; held while they run.
+    std::vector<std::pair<int, ReadingListener>> listeners_;
+    int lastListenerId_ = 0;
 };
 
 // A reconnection try: what fails in it is not told, and a port it loses is
@@ -97,7 +121,7 @@ MeterSession::MeterSession(SessionObserver& observer, SessionTimings timings, co
     : observer_(observer),
       timings_(timings),
       ticks_(ticks),
-      relay_(std::make_unique<Relay>(observer, readings_)),
+      relay_(std::make_unique<Relay>(observer, readings_, ticks)),
       engine_(*relay_, ticks),
       pause_(Sleep) {
     relay_->SetEngine(&engine_);
@@ -131,6 +155,7 @@ Status MeterSession::Open(const std::string& nameOrPath) {
     if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
     Status opened = link_->OpenPort(nameOrPath);
     if (opened.ok()) {
+        relay_->MarkConnected();
         std::lock_guard lock(portNameMutex_);
         portName_ = nameOrPath;
     }
@@ -235,6 +260,7 @@ Result<MeterReturn> MeterSession::TryReconnect() {
     QuietTry quiet(*this);
     link_->ClearPendingCommand();
     if (!link_->OpenPort(port).ok()) return MeterReturn::Away;
+    relay_->MarkConnected();
     Settle();
     const Status exchange = (stopRequested_ && stopRequested_())
                                 ? Status(Fail(Failure::Cancelled, "Stopped while waiting for the meter."))
@@ -369,5 +395,11 @@ Result<std::string> MeterSession::SendRawAndCollect(const std::string& text, std
     if (!written.ok()) return written.error();
     return collected;
 }
+
+// ---- listeners to the readings -----------------------------------------------------
+
+int MeterSession::AddReadingListener(ReadingListener listener) { return relay_->AddListener(std::move(listener)); }
+
+void MeterSession::RemoveReadingListener(int id) { relay_->RemoveListener(id); }
 
 }  // namespace corvane

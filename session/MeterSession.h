@@ -21,6 +21,7 @@
 #include "protocol/MeterLink.h"
 #include "protocol/ReadingSink.h"
 #include "session/SessionObserver.h"
+#include "session/TakenReading.h"
 
 namespace corvane {
 
@@ -176,6 +177,16 @@ public:
     long Readings() const { return readings_.load(); }
     // Lines the link dropped as garbled (neither a reading nor a reply).
     long DroppedLines() const { return link_->DroppedLines(); }
+
+    // ---- listeners to the readings (automation, publishing) ------------------------
+    // Called on the receive pump for every reading taken, after the engine
+    // has it. A listener must return at once (copy the reading into a queue
+    // of its own) and must not call back into the session. Any thread may
+    // add or remove one; once RemoveReadingListener returns, the listener is
+    // not running and will not run again.
+    using ReadingListener = std::function<void(const TakenReading&)>;
+    int AddReadingListener(ReadingListener listener);
+    void RemoveReadingListener(int id);
 
     // For benchmarks and tests of the receive path: the bytes as if the pump
     // had read them.

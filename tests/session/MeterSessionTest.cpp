@@ -261,3 +261,45 @@ TEST(MeterSessionFaults, AStopEndsAWaitAtOnce) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(MeterSessionListeners, EveryReadingReachesEachListenerUntilItIsRemoved) {
+    sim::VirtualMeter meter;
+    ASSERT_TRUE(meter.Start());
+    test::RecordingObserver observer;
+    MeterSession session(observer, FastTimings());
+    std::mutex mutex;
+    std::vector<TakenReading> first;
+    std::vector<TakenReading> second;
+    const int firstId = session.AddReadingListener([&](const TakenReading& r) {
+        std::lock_guard lock(mutex);
+        first.push_back(r);
+    });
+    session.AddReadingListener([&](const TakenReading& r) {
+        std::lock_guard lock(mutex);
+        second.push_back(r);
+    });
+    ASSERT_TRUE(session.Connect(meter.DevicePath()).ok());
+    for (int i = 0; i < 300 && session.Readings() < 3; ++i) std::this_thread::sleep_for(milliseconds(10));
+    session.RemoveReadingListener(firstId);
+    const std::size_t heardBeforeRemoval = [&] {
+        std::lock_guard lock(mutex);
+        return first.size();
+    }();
+    const long taken = session.Readings();
+    for (int i = 0; i < 300 && session.Readings() < taken + 2; ++i) std::this_thread::sleep_for(milliseconds(10));
+    session.Disconnect();
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(first.size(), heardBeforeRemoval);
+    ASSERT_EQ(static_cast<long>(second.size()), session.Readings());
+    EXPECT_EQ(second.back().value, session.Snapshot().rawValue);
+    EXPECT_FALSE(second.back().energy);
+    for (std::size_t i = 1; i < second.size(); ++i)
+        EXPECT_GE(second[i].secondsSinceConnect, second[i - 1].secondsSinceConnect);
+}
+
+}  // namespace
+}  // namespace corvane
