@@ -17,7 +17,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
-for target in link_input layout_record; do
+for target in link_input layout_record data_file; do
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   if "$bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$findings/$target-" \

@@ -13,9 +13,10 @@ declare -A rank=(
   [protocol]=2
   [files]=3
   [measure]=4
-  [ui]=5 [session]=5
-  [gui]=6
-  [apps]=7
+  [ui]=5 [session]=5 [report]=5
+  [automation]=6
+  [gui]=7
+  [apps]=8
 )
 
 layer_of() {   # the folder that ranks a path: "apps" for apps/*, else the first part

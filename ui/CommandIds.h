@@ -57,6 +57,8 @@ inline constexpr int kSaveSettings = 32838;
 inline constexpr int kLoadSettings = 32839;
 // The distribution of the readings, a window of Corvane's own.
 inline constexpr int kShowDistribution = 32990;
+// A stability report from a data file, opened in the browser.
+inline constexpr int kStabilityReport = 32991;
 }  // namespace frame_command
 
 // The "Custom" entries of the wavelength popups: with a range check in the

@@ -8,11 +8,11 @@
 #include <optional>
 #include <thread>
 
-#include "apps/corvane-cli/DeviceStateJson.h"
 #include "apps/corvane-cli/ProgressLine.h"
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "base/ClassicLocale.h"
+#include "automation/DeviceStateJson.h"
 #include "base/ClassicLocaleFormat.h"
 #include "files/DataFileAppender.h"
 #include "files/LayoutRecord.h"

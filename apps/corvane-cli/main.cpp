@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/corvane-cli/CliCommands.h"
+#include "apps/corvane-cli/ReportCommand.h"
 #include "apps/corvane-cli/StopSignal.h"
 
 namespace {
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
     auto* inspect = app.add_subcommand("inspect", "print the fields of a settings file");
     inspect->add_option("FILE", file, "the settings file")->required();
 
+    ReportCommandOptions reportOptions;
+    auto* report = AddReportCommand(app, reportOptions);
+
     CLI11_PARSE(app, argc, argv);
     connect.settle = std::chrono::milliseconds(settleMs);
     InstallStopSignals();
@@ -154,5 +158,6 @@ int main(int argc, char** argv) {
     if (save->parsed()) return RunSave(connect, file);
     if (apply->parsed()) return RunApply(connect, file);
     if (inspect->parsed()) return RunInspect(file);
+    if (report->parsed()) return RunReport(reportOptions);
     return 2;
 }

@@ -89,6 +89,11 @@ public:
     // Where "Save Settings..." and "Load Settings..." ask for their file;
     // empty: cancelled. The file dialogs unless set (tests answer without one).
     void SetSettingsFileChooser(std::function<QString(SettingsFileUse)> chooser);
+    // "Stability Report...": where it asks for the data file (given the one
+    // it proposes; empty: cancelled) and how it opens the report written.
+    // A file dialog and the user's browser unless set.
+    void SetReportFileChooser(std::function<QString(const QString& proposed)> chooser);
+    void SetReportOpener(std::function<void(const QString& reportPath)> opener);
     // The layout record of the frame, the engine and the tool windows, and
     // the way back: the windows move and show or hide, the engine takes its
     // block, and a connected meter is brought to the settings read.
@@ -139,6 +144,9 @@ private:
     void AddStatisticsItems(QMenu* ctrl);
     void UpdateDisplayCommands(const DeviceState& state, bool connected);
     void ShowStatus(bool askMeterFirst);
+    // The stability report (MainWindowReport.cpp).
+    void AddReportItem(QMenu* display);
+    void MakeStabilityReport();
     // The settings files (MainWindowLayout.cpp).
     void AddLayoutItems(QMenu* settings);
     void UpdateLayoutCommands(bool connected);
@@ -187,6 +195,9 @@ private:
     QString connectionLabel_;  // the port as the title shows it
     std::function<QString()> dataFileChooser_;
     std::function<QString(SettingsFileUse)> settingsFileChooser_;
+    std::function<QString(const QString&)> reportFileChooser_;
+    std::function<void(const QString&)> reportOpener_;
+    bool reportInProgress_ = false;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
 };
 

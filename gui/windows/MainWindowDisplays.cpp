@@ -66,6 +66,7 @@ void MainWindow::AddDisplayItems(QMenu* display) {
     display->addSeparator();
     connect(AddCommand(display, id::kShowDistribution, QStringLiteral("Distribution")), &QAction::triggered, this,
             [this] { distributionWindow_->Show(true); });
+    AddReportItem(display);
     connect(display, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 

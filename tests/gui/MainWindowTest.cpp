@@ -553,6 +553,46 @@ private slots:
         QTRY_VERIFY(rig.frame.PaneText(0).startsWith(QStringLiteral("Connected")));
         QVERIFY(!rig.frame.Action(frame_command::kConnectButton)->isEnabled());
     }
+
+    // "Stability Report..." proposes the recording's file, makes the report
+    // away from the window and opens it; a file it cannot report is named.
+    void stabilityReportIsMadeAndOpened() {
+        Rig rig;
+        QTemporaryDir folder;
+        const QString data = folder.filePath(QStringLiteral("run.dat"));
+        const QString empty = folder.filePath(QStringLiteral("empty.dat"));
+        {
+            QFile file(data);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 1; i <= 200; ++i)
+                file.write(QStringLiteral("%1\t0.0123%2\r\n").arg(i / 10.0, 0, 'f', 3).arg(i % 7).toLatin1());
+            QFile(empty).open(QIODevice::WriteOnly);
+        }
+        QString chosen = data;
+        QStringList proposals;
+        QStringList opened;
+        rig.frame.SetReportFileChooser([&](const QString& proposed) {
+            proposals << proposed;
+            return chosen;
+        });
+        rig.frame.SetReportOpener([&](const QString& path) { opened << path; });
+
+        rig.frame.Action(frame_command::kStabilityReport)->trigger();
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(opened[0], folder.filePath(QStringLiteral("run.html")));
+        QFile report(opened[0]);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QCOMPARE(report.readAll().count("<svg"), 3);
+        QVERIFY(rig.messages.messages.isEmpty());
+
+        chosen = empty;
+        rig.frame.Action(frame_command::kStabilityReport)->trigger();
+        QTRY_COMPARE(rig.messages.messages.size(), 1);
+        QVERIFY2(rig.messages.messages[0].contains(empty), qPrintable(rig.messages.messages[0]));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(rig.frame.Action(frame_command::kStabilityReport)->isEnabled());
+        QCOMPARE(proposals, (QStringList{QString(), QString()}));
+    }
 };
 
 }  // namespace corvane

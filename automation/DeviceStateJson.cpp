@@ -1,4 +1,4 @@
-#include "apps/corvane-cli/DeviceStateJson.h"
+#include "automation/DeviceStateJson.h"
 
 #include <charconv>
 
@@ -6,7 +6,7 @@
 
 #include "base/Windows1252Text.h"
 
-namespace corvane::cli {
+namespace corvane {
 namespace {
 
 // 0.1f as 0.1, not as the double nearest the float (0.10000000149011612).
@@ -20,7 +20,7 @@ double Shortest(float value) {
 
 }  // namespace
 
-std::string DeviceStateJson(const DeviceState& s, long droppedLines) {
+nlohmann::ordered_json DeviceStateObject(const DeviceState& s, long droppedLines) {
     nlohmann::ordered_json json;
     json["userMultiplier"] = Shortest(s.userMultiplier);
     json["userOffset"] = Shortest(s.userOffset);
@@ -41,7 +41,21 @@ std::string DeviceStateJson(const DeviceState& s, long droppedLines) {
     json["serialNumber"] = ToUtf8FromWindows1252(s.serialNumber);
     json["versionText"] = ToUtf8FromWindows1252(s.versionText);
     json["droppedLines"] = droppedLines;
-    return json.dump(2);
+    return json;
 }
 
-}  // namespace corvane::cli
+std::string DeviceStateJson(const DeviceState& state, long droppedLines) {
+    return DeviceStateObject(state, droppedLines).dump(2);
+}
+
+nlohmann::ordered_json ReadingObject(const TakenReading& reading) {
+    nlohmann::ordered_json json;
+    json["t"] = reading.secondsSinceConnect;
+    json["value"] = Shortest(reading.value);
+    json["unit"] = reading.energy ? "J" : "W";
+    return json;
+}
+
+std::string ReadingJson(const TakenReading& reading) { return ReadingObject(reading).dump(); }
+
+}  // namespace corvane

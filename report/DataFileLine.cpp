@@ -1,0 +1,85 @@
+#include "report/DataFileLine.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <system_error>
+
+#include "measure/DataFileFormatter.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::array<std::string_view, 6> kStatisticsLabels = {
+    "Maximum: ", "Minimum: ", "Average: ", "STD deviation: ", "RMS stability: ", "PTP stability: ",
+};
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+// std::from_chars is locale-independent and takes no "+", no hexadecimal and
+// no leading blanks; the whole field must be the number.
+std::optional<double> WholeNumber(std::string_view text) {
+    double number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
+bool IsStatisticsLine(std::string_view line) {
+    for (std::string_view label : kStatisticsLabels) {
+        if (line.starts_with(label)) return true;
+    }
+    return false;
+}
+
+bool IsOutOfRange(double value) { return !(std::fabs(value) < DataFileFormatter::kOutLimit); }
+
+// The value field of a raw line, stamped or not.
+DataFileLine ValueLine(std::string_view field, bool stamped, double seconds) {
+    field = Trimmed(field);
+    DataFileLine line;
+    line.stamped = stamped;
+    line.seconds = seconds;
+    if (field == "Out") {
+        line.kind = DataFileLineKind::OutOfRange;
+        return line;
+    }
+    const std::optional<double> value = WholeNumber(field);
+    if (!value) return line;
+    line.kind = IsOutOfRange(*value) ? DataFileLineKind::OutOfRange : DataFileLineKind::Reading;
+    line.value = *value;
+    return line;
+}
+
+DataFileLine StampedLine(std::string_view text, std::size_t tab) {
+    const std::optional<double> seconds = WholeNumber(Trimmed(text.substr(0, tab)));
+    if (!seconds || !(*seconds >= 0 && *seconds <= kLatestTimeStamp)) return DataFileLine{};
+    return ValueLine(text.substr(tab + 1), true, *seconds);
+}
+
+}  // namespace
+
+DataFileLine ParseDataFileLine(std::string_view text) {
+    text = Trimmed(text);
+    DataFileLine line;
+    if (text.empty()) {
+        line.kind = DataFileLineKind::Blank;
+    } else if (text.front() == '#') {
+        line.kind = DataFileLineKind::Note;
+    } else if (IsStatisticsLine(text)) {
+        line.kind = DataFileLineKind::Statistics;
+    } else if (const std::size_t tab = text.find('\t'); tab != std::string_view::npos) {
+        line = StampedLine(text, tab);
+    } else {
+        line = ValueLine(text, false, 0);
+    }
+    return line;
+}
+
+}  // namespace corvane

@@ -1,0 +1,104 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "measure/DataFileFormatter.h"
+#include "tests/support/Subprocess.h"
+#include "tests/support/TempFolder.h"
+
+namespace corvane {
+namespace {
+
+std::vector<std::string> Cli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), CORVANE_CLI_PATH);
+    return arguments;
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Ten minutes of a reading a second around 12.3 mW, as the engine writes them.
+std::string Recording() {
+    DataFileFormatter formatter;
+    std::string text;
+    for (int i = 1; i <= 600; ++i) text += formatter.StampedRawLine(i, 0.0123f + 1e-5f * static_cast<float>(i % 5));
+    return text;
+}
+
+TEST(ReportCli, WritesTheReportBesideTheDataFileAndSaysWhere) {
+    test::TempFolder dir;
+    WriteFile(dir.File("run.dat"), Recording());
+    test::Subprocess cli(Cli({"report", dir.File("run.dat")}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_NE(cli.Out().find("Report written to " + dir.File("run.html")), std::string::npos) << cli.Out();
+    EXPECT_NE(cli.Out().find("600 readings over 9.983 min"), std::string::npos) << cli.Out();
+    EXPECT_NE(ReadFile(dir.File("run.html")).find("<svg"), std::string::npos);
+
+    test::Subprocess elsewhere(Cli({"report", dir.File("run.dat"), "-o", dir.File("other.html")}));
+    ASSERT_EQ(elsewhere.Wait(), 0) << elsewhere.Err();
+    EXPECT_TRUE(std::filesystem::exists(dir.File("other.html")));
+}
+
+TEST(ReportCli, JsonGoesToStandardOutputAndNoFileIsWritten) {
+    test::TempFolder dir;
+    WriteFile(dir.File("pulses.dat"), "2.5e-6\r\n2.4e-6\r\nnonsense\r\n2.6e-6\r\n2.5e-6\r\n");
+    test::Subprocess cli(Cli({"report", dir.File("pulses.dat"), "--json", "--unit", "J"}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    const nlohmann::json json = nlohmann::json::parse(cli.Out());
+    EXPECT_EQ(json["unit"], "J");
+    EXPECT_EQ(json["overall"]["count"], 4);
+    EXPECT_DOUBLE_EQ(json["overall"]["mean"].get<double>(), 2.5e-6);
+    EXPECT_EQ(json["timeAxis"]["unit"], "pulse");
+    EXPECT_NE(cli.Err().find("the first is line 3: \"nonsense\""), std::string::npos) << cli.Err();
+    EXPECT_FALSE(std::filesystem::exists(dir.File("pulses.html")));
+
+    test::Subprocess timed(Cli({"report", dir.File("pulses.dat"), "--json", "--interval", "0.5"}));
+    ASSERT_EQ(timed.Wait(), 0) << timed.Err();
+    EXPECT_EQ(nlohmann::json::parse(timed.Out())["timeAxis"]["kind"], "interval");
+}
+
+TEST(ReportCli, RefusesWhatHoldsNoReadingsAndIntervalsThatAreNone) {
+    test::TempFolder dir;
+    WriteFile(dir.File("good.dat"), Recording());
+    WriteFile(dir.File("empty.dat"), "");
+    WriteFile(dir.File("junk.dat"), "Maximum: Out\r\nOut\r\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string error;
+    } cases[] = {
+        {{"report", dir.File("none.dat")}, 1, "none.dat was not found."},
+        {{"report", dir.File("empty.dat")}, 1, "empty.dat is empty."},
+        {{"report", dir.File("junk.dat")}, 1, "junk.dat holds no readings"},
+        {{"report", dir.Path()}, 1, "is not a regular file"},
+        {{"report", dir.File("good.dat"), "-o", dir.Path() + "/no/such/folder.html"}, 1, "could not be opened"},
+        {{"report", dir.File("good.dat"), "--interval", "0"}, 105, "--interval"},
+        {{"report", dir.File("good.dat"), "--interval", "-1"}, 105, "--interval"},
+        {{"report", dir.File("good.dat"), "--interval", "inf"}, 105, "--interval"},
+        {{"report", dir.File("good.dat"), "--interval", "nan"}, 105, "--interval"},
+        {{"report", dir.File("good.dat"), "--unit", "A"}, 105, "--unit"},
+        {{"report", dir.File("good.dat"), "--json", "-o", "x.html"}, 108, "excludes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        test::Subprocess cli(Cli(c.arguments));
+        EXPECT_EQ(cli.Wait(), c.exitStatus);
+        EXPECT_NE(cli.Err().find(c.error), std::string::npos) << cli.Err();
+        EXPECT_TRUE(cli.Out().empty()) << cli.Out();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("good.html")));
+}
+
+}  // namespace
+}  // namespace corvane
