@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/Notifier.h"
+#include "bench/BenchSupport.h"
 #include "measure/AcquisitionEngine.h"
 #include "protocol/DeviceStateStore.h"
 #include "protocol/MeterLink.h"
@@ -41,11 +42,7 @@ public:
     void ShowWarning(const std::string&) override {}
 };
 
-class SilentObserver : public SessionObserver {
-public:
-    void Message(const std::string&) override {}
-    void Warning(const std::string&) override {}
-};
+using bench::SilentObserver;
 
 // What the meter sends while it measures: readings, with now and then the
 // reply to a command nobody waits for any more.

@@ -7,9 +7,11 @@ packages=(
   g++ cmake ninja-build pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  qt6-base-dev
+  qt6-base-dev qt6-svg-dev
   locales fonts-dejavu-core
   clang
+  dpkg-dev file help2man man-db desktop-file-utils appstream
+  libmosquitto-dev mosquitto
 )
 
 missing=()

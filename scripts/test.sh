@@ -36,3 +36,6 @@ ctest --preset tsan
 cmake --preset fuzz "${strict[@]}" >/dev/null
 cmake --build --preset fuzz
 fuzz/run.sh 20
+
+# The Debian package, built in build-package: its files, metadata and versions.
+scripts/check-package.sh

@@ -59,6 +59,8 @@ inline constexpr int kLoadSettings = 32839;
 inline constexpr int kShowDistribution = 32990;
 // A stability report from a data file, opened in the browser.
 inline constexpr int kStabilityReport = 32991;
+// Publishing the readings to an MQTT broker.
+inline constexpr int kPublishToMqtt = 32992;
 }  // namespace frame_command
 
 // The "Custom" entries of the wavelength popups: with a range check in the

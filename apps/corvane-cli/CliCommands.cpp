@@ -8,11 +8,14 @@
 #include <optional>
 #include <thread>
 
+#include "apps/corvane-cli/AttachedCommands.h"
 #include "apps/corvane-cli/ProgressLine.h"
+#include "apps/corvane-cli/ServeCommand.h"
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
-#include "base/ClassicLocale.h"
 #include "automation/DeviceStateJson.h"
+#include "automation/NamedSettings.h"
+#include "base/ClassicLocale.h"
 #include "base/ClassicLocaleFormat.h"
 #include "files/DataFileAppender.h"
 #include "files/LayoutRecord.h"
@@ -23,7 +26,6 @@
 #include "session/PortSearch.h"
 #include "ui/MainViewText.h"
 #include "ui/NumberEntry.h"
-#include "ui/WavelengthMenus.h"
 
 namespace corvane::cli {
 namespace {
@@ -119,103 +121,9 @@ std::string RecordProgress(MeterSession& session, const RecordOptions& options) 
 
 // ---- set --------------------------------------------------------------------
 
-enum class SettingKind { Number, Toggle, Wavelength, Zero };
-
-struct SettingEntry {
-    SettingKind kind;
-    std::string_view menuText;  // how the desktop program's menus name it
-    MeterCommand (*numberCommand)(float) = nullptr;
-    bool (*available)(const DeviceState&) = nullptr;  // nothing: always, while connected
-    MeterToggle toggle = MeterToggle::EnergyMode;
-};
-
-const std::map<std::string, SettingEntry>& Settings() {
-    static const std::map<std::string, SettingEntry> kSettings = {
-        {"wavelength", {SettingKind::Wavelength, "Wavelength"}},
-        {"offset", {SettingKind::Number, "Offset", OffsetCommand}},
-        {"multiplier", {SettingKind::Number, "Multiplier", MultiplierCommand}},
-        {"trig", {SettingKind::Number, "Trig Level...", TrigLevelCommand, TakesTriggerLevel}},
-        {"analog-range", {SettingKind::Number, "Max Analog Out Range...", MaxAnalogOutCommand}},
-        {"analog-delay", {SettingKind::Number, "Analog Out Delay...", AnalogOutDelayCommand}},
-        {"energy", {SettingKind::Toggle, "Energy Mode", nullptr, HasEnergyMode, MeterToggle::EnergyMode}},
-        {"anticipation", {SettingKind::Toggle, "Anticipation", nullptr, HasAnticipation, MeterToggle::Anticipation}},
-        {"attenuator", {SettingKind::Toggle, "Attenuator", nullptr, HasAttenuator, MeterToggle::Attenuator}},
-        {"zero", {SettingKind::Zero, "Zero Offset"}},
-    };
-    return kSettings;
-}
-
-std::optional<bool> ParseOnOff(const std::string& value) {
-    if (value == "on" || value == "1") return true;
-    if (value == "off" || value == "0") return false;
-    return std::nullopt;
-}
-
-// The "*PWC" command for a typed wavelength, by the menu the head has. Every
-// custom entry is held to the range of the first popup's, also on the 3003
-// head, whose own custom entry sends any number.
-std::optional<MeterCommand> WavelengthFor(float typed, const DeviceState& state) {
-    switch (WavelengthMenuPosition(state.headVersion)) {
-        case 1: {
-            const int nm = TruncateToInt(typed);
-            for (const WavelengthItem& item : WavelengthPresets(1)) {
-                if (item.wavelengthNm == nm && WavelengthItemRule(item, state, true).enabled) {
-                    return WavelengthCommand(nm);
-                }
-            }
-            std::cerr << kWavelengthNotAvailableMessage << std::endl;
-            return std::nullopt;
-        }
-        default: {
-            const CustomWavelengthOutcome outcome = CustomWavelengthWithRangeCheck(typed);
-            if (!outcome.command) std::cerr << outcome.message << std::endl;
-            return outcome.command;
-        }
-    }
-}
-
-std::string SettingSummary(const std::string& setting, const DeviceState& s) {
-    auto number = [](float value) { return FormatNumberEntry(value); };
-    auto onOff = [](int flag) { return std::string(flag != 0 ? "on" : "off"); };
-    if (setting == "wavelength") return "Wavelength: " + std::to_string(s.wavelength) + " nm";
-    if (setting == "offset") return "Offset: " + number(s.userOffset);
-    if (setting == "multiplier") return "Multiplier: " + number(s.userMultiplier);
-    if (setting == "trig") return "Trig level: " + number(s.triggerLevel);
-    if (setting == "analog-range") return "Max analog out range: " + number(s.maxAnalogOutput);
-    if (setting == "analog-delay") return "Analog out delay: " + std::to_string(s.analogOutDelay) + " s";
-    if (setting == "energy") return "Energy mode: " + onOff(s.energyMode);
-    if (setting == "anticipation") return "Anticipation: " + onOff(s.anticipation);
-    if (setting == "attenuator") return "Attenuator: " + onOff(s.attenuator);
-    return "Zero offset: done";
-}
-
-Status SendSetting(MeterSession& session, const SettingEntry& entry, std::optional<float> number,
-                   std::optional<bool> wanted) {
-    const DeviceState state = session.State();
-    switch (entry.kind) {
-        case SettingKind::Number: return session.Send(entry.numberCommand(*number));
-        case SettingKind::Zero: return session.ZeroOffset();
-        case SettingKind::Toggle:
-            return wanted ? session.SetToggle(entry.toggle, *wanted) : session.Toggle(entry.toggle);
-        case SettingKind::Wavelength: {
-            const std::optional<MeterCommand> command = WavelengthFor(*number, state);
-            if (!command) return Fail(Failure::Refused, "");  // WavelengthFor has said why
-            return session.Send(*command);
-        }
-    }
-    return Fail(Failure::CallerMistake, "unknown setting");
-}
-
-int ApplySetting(CliSession& cli, const std::string& setting, const SettingEntry& entry, std::optional<float> number,
-                 std::optional<bool> wanted) {
+int ApplySetting(CliSession& cli, const SettingRequest& request) {
     MeterSession& session = cli.Meter();
-    const DeviceState state = session.State();
-    if (entry.available && !entry.available(state)) {
-        std::cerr << "\"" << entry.menuText << "\" is not available for the connected head ("
-                  << ForTerminal(state.detectorName) << ")." << std::endl;
-        return 1;
-    }
-    const Status sent = SendSetting(session, entry, number, wanted);
+    const Status sent = corvane::ApplySetting(session, request);
     if (!sent.ok()) {
         // A time-out or a lost meter has been told by the session already.
         const Failure kind = sent.error().kind;
@@ -224,7 +132,7 @@ int ApplySetting(CliSession& cli, const std::string& setting, const SettingEntry
         }
         return FailureExitStatus();
     }
-    std::cout << SettingSummary(setting, session.State()) << std::endl;
+    std::cout << SettingSummary(request.name, session.State()) << std::endl;
     return cli.Notices().Warnings() > 0 ? 1 : 0;
 }
 
@@ -263,7 +171,7 @@ int RunDetect(const std::vector<std::string>& ports) {
 
 int RunStatus(const ConnectOptions& connect, bool json) {
     CliSession cli;
-    if (!cli.Connect(connect)) return FailureExitStatus();
+    if (!cli.Connect(connect, true)) return cli.Served() ? AttachedStatus(connect.port, json) : FailureExitStatus();
     const DeviceState state = cli.Meter().State();
     const long dropped = cli.Meter().DroppedLines();
     if (json) {
@@ -276,9 +184,13 @@ int RunStatus(const ConnectOptions& connect, bool json) {
 }
 
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
+    const MqttSetup mqtt = CheckMqttOptions(options.mqtt);
+    if (mqtt.exitStatus != 0) return mqtt.exitStatus;
     CliSession cli;
-    if (!cli.Connect(connect)) return FailureExitStatus();
+    if (!cli.Connect(connect, true)) return cli.Served() ? AttachedWatch(connect.port, options) : FailureExitStatus();
     MeterSession& session = cli.Meter();
+    const std::unique_ptr<AutomationServer> server = ServeWhileConnected(session, connect.port);
+    const MqttPublishing publishing(session, mqtt);
     ViewChoices view;
     view.viewScaleIndex = options.scale;
     view.viewAutoScale = options.scale < 0 ? 1 : 0;
@@ -292,7 +204,7 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));  // nothing to show yet
     while (running()) {
         line.Show(LatestReading(session));
-        PauseUnlessStopped(kRefresh);
+        PauseServing(server.get(), kRefresh);
     }
     if (session.Readings() > 0) line.Show(LatestReading(session), true);
     line.Finish();
@@ -312,9 +224,13 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     }
     // Checked before the meter is touched, and again when the recording starts.
     if (RefusedDataFile(CheckDataFilePath(options.file))) return 1;
+    const MqttSetup mqtt = CheckMqttOptions(options.mqtt);
+    if (mqtt.exitStatus != 0) return mqtt.exitStatus;
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
+    const std::unique_ptr<AutomationServer> server = ServeWhileConnected(session, connect.port);
+    const MqttPublishing publishing(session, mqtt);
     const bool energy = session.State().energyMode != 0;
     SamplingSettings sampling;
     sampling.sampleRate = options.rate;
@@ -335,7 +251,7 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
         // shows where the last period stood.
         session.Engine().RefreshStatisticsProgress();
         line.Show(RecordProgress(session, options));
-        PauseUnlessStopped(kRefresh);
+        PauseServing(server.get(), kRefresh);
     }
     line.Show(RecordProgress(session, options), true);
     line.Finish();
@@ -352,39 +268,25 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
 }
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value) {
-    const auto found = Settings().find(setting);
-    if (found == Settings().end()) {
-        std::cerr << "Unknown setting \"" << setting << "\"; see --help." << std::endl;
+    const Result<SettingRequest> request = TakeSetting(setting, value);
+    if (!request.ok()) {
+        if (request.error().kind == Failure::NotFound) {
+            std::cerr << "Unknown setting \"" << setting << "\"; see --help." << std::endl;
+        } else {
+            std::cerr << request.error().text << std::endl;
+        }
         return 2;
     }
-    const SettingEntry& entry = found->second;
-    const bool takesNumber = entry.kind == SettingKind::Number || entry.kind == SettingKind::Wavelength;
-    std::optional<float> number;
-    std::optional<bool> wanted;
-    if (takesNumber) {
-        // As the number dialog takes it: a number the meter's commands can carry.
-        const Result<float> typed = TakeNumberEntry(value);
-        if (!typed.ok()) {
-            std::cerr << typed.error().text << std::endl;
-            return 2;
-        }
-        number = typed.value();
-    } else if (!value.empty()) {
-        wanted = ParseOnOff(value);
-        if (!wanted || setting == "zero") {
-            std::cerr << "\"" << setting << "\" takes " << (setting == "zero" ? "no value." : "on or off.")
-                      << std::endl;
-            return 2;
-        }
-    }
     CliSession cli;
-    if (!cli.Connect(connect)) return FailureExitStatus();
-    return ApplySetting(cli, setting, entry, number, wanted);
+    if (!cli.Connect(connect, true)) {
+        return cli.Served() ? AttachedSet(connect.port, setting, value) : FailureExitStatus();
+    }
+    return ApplySetting(cli, request.value());
 }
 
 int RunSend(const ConnectOptions& connect, const std::string& text) {
     CliSession cli;
-    if (!cli.Connect(connect)) return FailureExitStatus();
+    if (!cli.Connect(connect, true)) return cli.Served() ? AttachedSend(connect.port, text) : FailureExitStatus();
     // Whatever the meter sends within a second, readings included.
     const Result<std::string> answer = cli.Meter().SendRawAndCollect(text, milliseconds(1000));
     if (!answer.ok()) {

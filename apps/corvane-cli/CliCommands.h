@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/corvane-cli/CliSession.h"
+#include "apps/corvane-cli/MqttOptions.h"
 
 namespace corvane::cli {
 
@@ -19,6 +20,7 @@ struct WatchOptions {
     double reconnect = 30;  // seconds to wait for a meter that went away; negative: until Ctrl-C
     bool dbm = false;
     int scale = -1;  // -1: automatic
+    MqttCliOptions mqtt;
 };
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options);
 
@@ -34,6 +36,7 @@ struct RecordOptions {
     bool timestamps = false;
     double seconds = 0;     // 0: until the periods end or Ctrl-C
     double reconnect = -1;  // seconds to wait for a meter that went away; negative: until Ctrl-C
+    MqttCliOptions mqtt;
 };
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 

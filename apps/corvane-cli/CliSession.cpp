@@ -1,11 +1,13 @@
 #include "apps/corvane-cli/CliSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <thread>
 
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
+#include "automation/AutomationClient.h"
 #include "protocol/ReplyHandlers.h"
 
 namespace corvane::cli {
@@ -34,7 +36,7 @@ CliSession::CliSession() = default;
 
 CliSession::~CliSession() { Close(); }
 
-bool CliSession::Connect(const ConnectOptions& options) {
+bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
     if (options.port.empty()) {
         std::cerr << "No port given: name the meter's serial port (see \"corvane-cli ports\") or \"sim\"." << std::endl;
         return false;
@@ -60,6 +62,10 @@ bool CliSession::Connect(const ConnectOptions& options) {
     session_->SetStopCheck(StopRequested);
     const Status opened = session_->Open(path);
     if (!opened.ok()) {
+        // In use (the open's EBUSY, or the lock of another program of ours).
+        const bool inUse = opened.error().kind == Failure::OsError && opened.error().osCode == EBUSY;
+        served_ = mayAttach && inUse && AutomationClient::Served(options.port);
+        if (served_) return false;
         std::cerr << "Cannot open " << options.port << ":\n" << MessageForTerminal(opened.error().text) << std::flush;
         return false;
     }

@@ -44,8 +44,11 @@ public:
     CliSession& operator=(const CliSession&) = delete;
 
     // Opens the port and runs the identification exchange; false with the
-    // reason on standard error.
-    bool Connect(const ConnectOptions& options);
+    // reason on standard error. With mayAttach, a port that another program
+    // holds while it serves the port's automation socket is not reported:
+    // false with Served() true, for the caller to attach to that program.
+    bool Connect(const ConnectOptions& options, bool mayAttach = false);
+    bool Served() const { return served_; }
     void Close();
 
     MeterSession& Meter() { return *session_; }
@@ -55,6 +58,7 @@ private:
     StderrObserver observer_;
     std::unique_ptr<MeterSession> session_;
     std::unique_ptr<sim::VirtualMeter> meter_;
+    bool served_ = false;
 };
 
 // Sleeps for about `time`, waking early on Ctrl-C.

@@ -8,7 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/corvane-cli/CliCommands.h"
+#include "apps/corvane-cli/MqttOptions.h"
 #include "apps/corvane-cli/ReportCommand.h"
+#include "apps/corvane-cli/ServeCommand.h"
 #include "apps/corvane-cli/StopSignal.h"
 
 namespace {
@@ -41,6 +43,7 @@ int main(int argc, char** argv) {
     using namespace corvane::cli;
     CLI::App app{"Corvane for the command line: talk to a laser power and energy meter on a serial port."};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("corvane-cli ") + CORVANE_VERSION);
 
     ConnectOptions connect;
     int settleMs = 1000;
@@ -70,12 +73,14 @@ int main(int argc, char** argv) {
     AddPort(*watch, connect);
     watch->add_option("--seconds", watchOptions.seconds, "stop after this many seconds (default: Ctrl-C)")
         ->check(SecondsValidator());
-    watch->add_option("--reconnect", watchOptions.reconnect,
-                      "when the meter goes away, try this many seconds to get it back (default: 30)")
+    watch
+        ->add_option("--reconnect", watchOptions.reconnect,
+                     "when the meter goes away, try this many seconds to get it back (default: 30)")
         ->check(SecondsValidator());
     watch->add_flag("--dbm", watchOptions.dbm, "show power in dBm");
     watch->add_option("--scale", watchOptions.scale, "a fixed scale index, 0 to 41 (default: automatic)")
         ->check(CLI::Range(-1, 41));
+    AddMqttOptions(*watch, watchOptions.mqtt);
 
     RecordOptions record;
     auto* recordCommand = app.add_subcommand("record", "record readings to a data file (appended, never replaced)");
@@ -105,6 +110,7 @@ int main(int argc, char** argv) {
                      "when the meter goes away, try this many seconds to get it back, the recording "
                      "paused (default: until Ctrl-C)")
         ->check(SecondsValidator());
+    AddMqttOptions(*recordCommand, record.mqtt);
     raw->excludes(both);
     stats->excludes(both);
 
@@ -122,6 +128,9 @@ int main(int argc, char** argv) {
     auto* send = app.add_subcommand("send", "write TEXT as typed and print what the meter answers within a second");
     AddPort(*send, connect);
     send->add_option("TEXT", text, "the command, such as *VER")->required();
+
+    auto* serve = app.add_subcommand("serve", "hold the meter and serve its automation socket until Ctrl-C");
+    AddPort(*serve, connect);
 
     std::string file;
     auto* save = app.add_subcommand("save", "write the meter's current settings to a settings file");
@@ -155,6 +164,7 @@ int main(int argc, char** argv) {
     }
     if (set->parsed()) return RunSet(connect, setting, value);
     if (send->parsed()) return RunSend(connect, text);
+    if (serve->parsed()) return RunServe(connect);
     if (save->parsed()) return RunSave(connect, file);
     if (apply->parsed()) return RunApply(connect, file);
     if (inspect->parsed()) return RunInspect(file);

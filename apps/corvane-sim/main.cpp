@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         "A virtual laser power and energy meter on a pseudo-terminal.\n"
         "Prints the device path as the first line, then serves until SIGINT or SIGTERM.",
         "corvane-sim"};
+    app.set_version_flag("--version", std::string("corvane-sim ") + CORVANE_VERSION);
     const std::map<std::string, HeadKind> heads{
         {"power", HeadKind::Power}, {"energy", HeadKind::Energy}, {"photodiode", HeadKind::Photodiode}};
     std::string head = "power";

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -56,13 +57,30 @@ void SavePicture(corvane::MainWindow& frame, const QString& path) {
         std::cerr << "Cannot save " << path.toStdString() << std::endl;
 }
 
+// "--version" (or "-v") anywhere before "--": answered before Qt starts, so
+// that it works without a display.
+bool AsksForVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") return false;
+        if (argument == "--version" || argument == "-v") return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForVersion(argc, argv)) {
+        std::cout << "corvane " << CORVANE_VERSION << std::endl;
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tarvento"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));  // the installed desktop entry
     QApplication::setWindowIcon(corvane::ApplicationIcon());
     std::setlocale(LC_NUMERIC, "C");  // the meter and our files write "." as the decimal point
 
@@ -70,6 +88,7 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("A companion for a laser power and energy meter on a serial port."));
     parser.addHelpOption();
+    parser.addVersionOption();  // shown in --help; AsksForVersion answers it
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Start the virtual meter and connect to it."));
     const QCommandLineOption screenshot(

@@ -1,11 +1,12 @@
 #include "gui/dialogs/AboutDialog.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
+
+#include "gui/menus/ToolBarIcons.h"
 
 namespace corvane {
 
@@ -15,7 +16,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
     const int side = style()->pixelMetric(QStyle::PM_LargeIconSize, nullptr, this);
-    icon->setPixmap(QApplication::windowIcon().pixmap(side, side));
+    icon->setPixmap(ApplicationIcon().pixmap(side, side));
     icon->setFixedSize(side, side);
 
     auto* name =

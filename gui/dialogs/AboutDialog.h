@@ -4,8 +4,9 @@
 
 namespace corvane {
 
-// The text beside the program's name in the About box.
-inline constexpr const char* kVersionText = "Version 2.00.30";
+// The text beside the program's name in the About box: the project's version
+// (CORVANE_VERSION, from CMake's project() through corvane_version).
+inline constexpr const char* kVersionText = "Version " CORVANE_VERSION;
 
 // "About Corvane": the program's icon, its name and version, a notice line
 // and OK.

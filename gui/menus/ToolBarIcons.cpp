@@ -10,17 +10,20 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QRadialGradient>
 #include <QStyle>
 #include <QStyleOption>
+#include <QSvgRenderer>
 
 namespace corvane {
 
 namespace {
 
-// Tool-bar images are drawn on a 20 x 20 grid, the application icon on 64 x 64.
+// Tool-bar images are drawn on a 20 x 20 grid.
 constexpr qreal kToolBarGrid = 20.0;
-constexpr qreal kApplicationGrid = 64.0;
+
+// The application icon, packaging/org.corvane.Corvane.svg, as gui/CMakeLists.txt
+// embeds it: the same drawing the desktop shows for the installed program.
+const char* const kApplicationIconResource = ":/corvane/application-icon.svg";
 
 const QColor kInk(0x26, 0x32, 0x38);
 const QColor kSlate(0x45, 0x5a, 0x64);
@@ -158,39 +161,6 @@ void DrawDisconnect(QPainter& p) {
     p.drawLine(QPointF(10.8, 18.5), QPointF(12.0, 16.0));
 }
 
-void DrawApplication(QPainter& p) {
-    // Stand.
-    p.setPen(Qt::NoPen);
-    p.setBrush(kSlate);
-    p.drawRect(QRectF(36.0, 44.0, 8.0, 12.0));
-    p.setBrush(kInk);
-    p.drawRoundedRect(QRectF(22.0, 54.0, 36.0, 7.0), 2.5, 2.5);
-    // The sensor disc: housing, rim and the dark absorbing face.
-    const QPointF centre(40.0, 27.0);
-    p.setBrush(kInk);
-    p.drawEllipse(centre, 21.0, 21.0);
-    p.setBrush(QColor(0xb0, 0xbe, 0xc5));
-    p.drawEllipse(centre, 16.5, 16.5);
-    QRadialGradient face(centre, 14.5);
-    face.setColorAt(0.0, QColor(0x61, 0x61, 0x61));
-    face.setColorAt(1.0, QColor(0x15, 0x15, 0x15));
-    p.setBrush(face);
-    p.drawEllipse(centre, 14.5, 14.5);
-    // The beam and its spot.
-    const QPointF source(2.0, 5.0);
-    p.setPen(Line(QColor(0xe5, 0x39, 0x35, 90), 8.0));
-    p.drawLine(source, centre);
-    p.setPen(Line(QColor(0xf4, 0x43, 0x36), 3.0));
-    p.drawLine(source, centre);
-    QRadialGradient spot(centre, 7.0);
-    spot.setColorAt(0.0, QColor(0xff, 0xf3, 0xe0));
-    spot.setColorAt(0.35, QColor(0xff, 0x52, 0x52));
-    spot.setColorAt(1.0, QColor(0xd3, 0x2f, 0x2f, 0));
-    p.setPen(Qt::NoPen);
-    p.setBrush(spot);
-    p.drawEllipse(centre, 7.0, 7.0);
-}
-
 void DrawToolBarImage(QPainter& p, ToolBarImage image) {
     switch (image) {
         case ToolBarImage::ZeroOffset: DrawZeroOffset(p); break;
@@ -269,9 +239,20 @@ QIcon ToolBarIcon(ToolBarImage image) {
 
 QIcon ApplicationIcon() {
     // Window managers take the application icon as fixed images.
-    const QIcon drawn(new PictogramIconEngine(DrawApplication, kApplicationGrid));
+    QSvgRenderer drawing(QString::fromLatin1(kApplicationIconResource));
+    if (!drawing.isValid()) {
+        qWarning("The application icon %s cannot be drawn.", kApplicationIconResource);
+        return {};
+    }
     QIcon icon;
-    for (int side : {16, 32, 64, 128}) icon.addPixmap(drawn.pixmap(QSize(side, side), 1.0));
+    for (int side : {16, 32, 64, 128}) {
+        QPixmap image(side, side);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawing.render(&painter);
+        painter.end();
+        icon.addPixmap(image);
+    }
     return icon;
 }
 

@@ -25,7 +25,8 @@ inline constexpr int kToolBarImageSize = 20;
 // ratio; the disabled look is the style's.
 QIcon ToolBarIcon(ToolBarImage image);
 
-// The application's icon: a sensor disc on a stand, hit by a beam.
+// The application's icon: a detector head on a stand, hit by a beam, drawn
+// from the SVG the package installs (packaging/org.corvane.Corvane.svg).
 QIcon ApplicationIcon();
 
 }  // namespace corvane

@@ -7,6 +7,8 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include "automation/AutomationServer.h"
+#include "automation/MqttPublisher.h"
 #include "gui/app/KeepAliveWaits.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
@@ -89,6 +91,7 @@ MainWindow::~MainWindow() {
     // without running events into a frame that is going away.
     parts_.session.SetPause({});
     parts_.session.SetWaitHook({});
+    StopSharing();
     if (!linkShutDown_) {
         linkShutDown_ = true;
         parts_.session.Disconnect();
@@ -116,6 +119,8 @@ void MainWindow::BuildMenus() {
     AddDataSamplingItem(settingsMenu_);
     AddSettingsItems(settingsMenu_);
     AddLayoutItems(settingsMenu_);
+    settingsMenu_->addSeparator();
+    AddSharingItems(settingsMenu_);
 
     QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));
     QMenu* communication = ctrl->addMenu(QStringLiteral("Communication"));

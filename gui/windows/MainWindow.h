@@ -17,6 +17,9 @@ class QToolBar;
 
 namespace corvane {
 
+class AutomationServer;
+class MqttPublisher;
+
 struct DeviceState;
 class MainView;
 class MeterSession;
@@ -144,6 +147,13 @@ private:
     void AddStatisticsItems(QMenu* ctrl);
     void UpdateDisplayCommands(const DeviceState& state, bool connected);
     void ShowStatus(bool askMeterFirst);
+    // The automation socket and publishing (MainWindowSharing.cpp): both run
+    // while a meter is connected or awaited.
+    void AddSharingItems(QMenu* settings);
+    void StartSharing();
+    void StopSharing();
+    void StartPublishing();
+    void ChoosePublishing();
     // The stability report (MainWindowReport.cpp).
     void AddReportItem(QMenu* display);
     void MakeStabilityReport();
@@ -198,6 +208,9 @@ private:
     std::function<QString(const QString&)> reportFileChooser_;
     std::function<void(const QString&)> reportOpener_;
     bool reportInProgress_ = false;
+    std::unique_ptr<AutomationServer> automation_;
+    QTimer servingTimer_;  // runs the socket's waiting "set" and "send" on this thread
+    std::unique_ptr<MqttPublisher> publisher_;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
 };
 

@@ -31,7 +31,10 @@ void MainWindow::ConnectWith(bool scan) {
     parts_.session.Settle();
     clock_.Start(parts_.session.Ticks().Now());
     PostConnect();
-    if (parts_.session.IsConnected()) StartNewHistories();
+    if (parts_.session.IsConnected()) {
+        StartNewHistories();
+        StartSharing();
+    }
     connectionLabel_ = dialog.PortLabel();
     view_->SetConnectionTitle(connectionLabel_);
     UpdateCommandStates();
@@ -55,6 +58,7 @@ void MainWindow::PostConnect() {
 
 void MainWindow::Disconnect() {
     reconnectTimer_.stop();
+    StopSharing();
     parts_.session.Disconnect();
     if (!connectionLabel_.isEmpty()) view_->SetConnectionTitle(connectionLabel_);
     UpdateCommandStates();
@@ -70,6 +74,8 @@ void MainWindow::OnDeviceLost() {
     if (parts_.session.AwaitingMeter()) {
         view_->SetConnectionTitle(ReconnectingText());
         reconnectTimer_.start();
+    } else {
+        StopSharing();
     }
     UpdateCommandStates();
 }

@@ -19,9 +19,14 @@
 #include "sim/VirtualMeter.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TemporaryRuntimeFolder.h"
 
 namespace corvane {
 namespace {
+
+// watch and record serve an automation socket: kept out of the user's runtime folder.
+[[maybe_unused]] ::testing::Environment* const kRuntimeFolder =
+    ::testing::AddGlobalTestEnvironment(new test::TemporaryRuntimeFolder);
 
 using std::chrono::milliseconds;
 

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "automation/AutomationClient.h"
 #include "base/TickSource.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
@@ -552,6 +555,34 @@ private slots:
         QTRY_VERIFY(rig.session.Readings() > before);
         QTRY_VERIFY(rig.frame.PaneText(0).startsWith(QStringLiteral("Connected")));
         QVERIFY(!rig.frame.Action(frame_command::kConnectButton)->isEnabled());
+    }
+
+    // While connected, the desktop program serves the automation socket and
+    // runs what a script asks of the meter on its own thread.
+    void theConnectedMeterIsServedOnTheAutomationSocket() {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        Rig rig;
+        rig.frame.Connect();
+        const std::string port = rig.meter.DevicePath();
+        QVERIFY(AutomationClient::Served(port));
+        std::atomic<bool> done{false};
+        std::string answer;
+        std::thread script([&] {
+            Result<AutomationClient> client = AutomationClient::Connect(port);
+            if (client.ok() && client.value().Send(R"({"op":"set","setting":"wavelength","value":532})").ok()) {
+                const Result<std::string> line = client.value().ReadLine(std::chrono::seconds(5));
+                if (line.ok()) answer = line.value();
+            }
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 8000);
+        script.join();
+        QVERIFY2(answer.find(R"("ok":true)") != std::string::npos, answer.c_str());
+        QCOMPARE(rig.session.State().wavelength, 532);
+        rig.frame.Disconnect();
+        QVERIFY(!AutomationClient::Served(port));
+        qunsetenv("XDG_RUNTIME_DIR");
     }
 
     // "Stability Report..." proposes the recording's file, makes the report

@@ -2,13 +2,17 @@
 #include <functional>
 #include <string>
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
+#include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/SendCommandDialog.h"
+#include "gui/menus/ToolBarIcons.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
@@ -40,6 +44,7 @@ private slots:
     void sendWritesTheTextAsTyped_data();
     void sendWritesTheTextAsTyped();
     void sendClosesEvenWhenTheWriteFails();
+    void aboutShowsTheVersionAndTheApplicationIcon();
 };
 
 void SmallDialogsTest::numberEntry_data() {
@@ -165,6 +170,19 @@ void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
     // Gone while writing, or noticed by the receive pump just before.
     const Failure kind = dialog.Written().error().kind;
     QVERIFY(kind == Failure::DeviceGone || kind == Failure::NotConnected);
+}
+
+void SmallDialogsTest::aboutShowsTheVersionAndTheApplicationIcon() {
+    AboutDialog dialog;
+    const auto* version = dialog.findChild<QLabel*>(QStringLiteral("version"));
+    QVERIFY(version != nullptr);
+    QCOMPARE(version->text(), QStringLiteral("Corvane Version " CORVANE_VERSION));
+
+    const auto* icon = dialog.findChild<QLabel*>(QStringLiteral("icon"));
+    QVERIFY(icon != nullptr);
+    const QImage shown = icon->pixmap().toImage();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown, ApplicationIcon().pixmap(icon->size(), 1.0).toImage());
 }
 
 }  // namespace corvane

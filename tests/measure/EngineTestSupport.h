@@ -15,6 +15,7 @@
 #include "measure/AcquisitionEngine.h"
 #include "measure/SamplingSettings.h"
 #include "protocol/DeviceState.h"
+#include "tests/support/FakeTicks.h"
 #include "tests/support/Recorders.h"
 #include "tests/support/TempFolder.h"
 
@@ -40,16 +41,6 @@ inline std::vector<std::string> Lines(const std::string& text) {
     if (start < text.size()) lines.push_back(text.substr(start));
     return lines;
 }
-
-// A tick count that moves only when a test sets it.
-class FakeTicks : public TickSource {
-public:
-    std::uint32_t Now() const override { return now_.load(); }
-    void Set(std::uint32_t tick) { now_ = tick; }
-
-private:
-    std::atomic<std::uint32_t> now_{0};
-};
 
 // An engine with a recording notifier, a fake clock and a folder for its files.
 struct EngineRig {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/VirtualMeter.h"
+#include "tests/support/FastSessionTimings.h"
 #include "tests/support/RecordingObserver.h"
 
 namespace corvane {
@@ -20,14 +21,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-SessionTimings FastTimings() {
-    SessionTimings timings;
-    timings.link.pumpPeriod = milliseconds(5);
-    timings.link.replyTimeout = milliseconds(400);
-    timings.link.disconnectSettle = milliseconds(20);
-    timings.connectSettle = milliseconds(0);
-    return timings;
-}
+SessionTimings FastTimings() { return test::FastSessionTimings(); }
 
 class MeterSessionTest : public ::testing::Test {
 protected:

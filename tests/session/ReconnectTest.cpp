@@ -18,6 +18,7 @@
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/measure/EngineTestSupport.h"
+#include "tests/support/FastSessionTimings.h"
 #include "tests/support/RecordingObserver.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,11 +28,7 @@ namespace {
 using std::chrono::milliseconds;
 
 SessionTimings ReconnectTimings() {
-    SessionTimings timings;
-    timings.link.pumpPeriod = milliseconds(5);
-    timings.link.replyTimeout = milliseconds(400);
-    timings.link.disconnectSettle = milliseconds(20);
-    timings.connectSettle = milliseconds(0);
+    SessionTimings timings = test::FastSessionTimings();
     timings.reconnectInterval = milliseconds(20);
     return timings;
 }

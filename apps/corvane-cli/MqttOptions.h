@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "automation/MqttPublisher.h"
+#include "session/MeterSession.h"
+
+namespace CLI {
+class App;
+}
+
+namespace corvane::cli {
+
+// Publishing the readings to an MQTT broker from any command that keeps a
+// meter connected (watch, record, serve): add the options to the command,
+// check them before the meter is touched, and hold an MqttPublishing while
+// the meter is connected.
+
+struct MqttCliOptions {
+    std::string url;           // --mqtt mqtt://HOST[:PORT]/PREFIX; empty: no publishing
+    std::string user;          // --mqtt-user
+    std::string passwordFile;  // --mqtt-password-file (else CORVANE_MQTT_PASSWORD, with a user)
+    double interval = 0;       // --mqtt-interval, seconds; 0: every reading
+};
+
+// Adds --mqtt, --mqtt-user, --mqtt-password-file and --mqtt-interval.
+void AddMqttOptions(CLI::App& command, MqttCliOptions& options);
+
+// The options, checked.
+struct MqttSetup {
+    std::optional<MqttPublisherOptions> publish;  // nothing: no --mqtt
+    int exitStatus = 0;                           // not 0: the options are wrong, and standard error says why
+};
+// Exit status 2 for a wrong URL or interval, a password file without a user,
+// or an MQTT option without --mqtt; 1 for a password file that cannot be read.
+MqttSetup CheckMqttOptions(const MqttCliOptions& options);
+
+// Publishing for the length of a command. Starts at once (make it when the
+// meter is identified, and after the session, so that it stops first); the
+// news of the connection goes to standard error. At its end it stops
+// cleanly and prints how many readings were published and dropped. Nothing
+// when the setup has no --mqtt.
+class MqttPublishing {
+public:
+    MqttPublishing(MeterSession& session, const MqttSetup& setup);
+    ~MqttPublishing();
+    MqttPublishing(const MqttPublishing&) = delete;
+    MqttPublishing& operator=(const MqttPublishing&) = delete;
+
+private:
+    std::unique_ptr<MqttPublisher> publisher_;
+};
+
+}  // namespace corvane::cli

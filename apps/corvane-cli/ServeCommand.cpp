@@ -1,0 +1,58 @@
+#include "apps/corvane-cli/ServeCommand.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "apps/corvane-cli/StopSignal.h"
+#include "apps/corvane-cli/TerminalText.h"
+
+namespace corvane::cli {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How often the operations thread looks for a request from the socket.
+constexpr milliseconds kServeSlice{20};
+
+}  // namespace
+
+int RunServe(const ConnectOptions& connect) {
+    CliSession cli;
+    if (!cli.Connect(connect)) return FailureExitStatus();
+    MeterSession& session = cli.Meter();
+    AutomationServer server(session);
+    const Status started = server.Start(connect.port);
+    if (!started.ok()) {
+        std::cerr << "Cannot serve " << connect.port << ": " << MessageForTerminal(started.error().text) << std::endl;
+        return 1;
+    }
+    std::cout << "Automation socket: " << server.SocketPath() << "\nserving until Ctrl-C" << std::endl;
+    while (!StopRequested() && session.IsConnected()) PauseServing(&server, kServeSlice);
+    if (StopRequested()) return 0;
+    std::cerr << "The meter went away; no longer serving " << server.SocketPath() << "." << std::endl;
+    return 1;
+}
+
+std::unique_ptr<AutomationServer> ServeWhileConnected(MeterSession& session, const std::string& port) {
+    auto server = std::make_unique<AutomationServer>(session);
+    const Status started = server->Start(port);
+    if (!started.ok()) {
+        std::cerr << "Not serving the automation socket: " << MessageForTerminal(started.error().text) << std::endl;
+        return nullptr;
+    }
+    std::cerr << "Automation socket: " << server->SocketPath() << std::endl;
+    return server;
+}
+
+void PauseServing(AutomationServer* server, milliseconds time) {
+    if (server == nullptr) return PauseUnlessStopped(time);
+    const Clock::time_point end = Clock::now() + time;
+    do {
+        server->ServeQueuedRequests();
+        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
+        PauseUnlessStopped(std::clamp(left, milliseconds(0), kServeSlice));
+    } while (!StopRequested() && Clock::now() < end);
+}
+
+}  // namespace corvane::cli

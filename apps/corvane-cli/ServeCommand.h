@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "apps/corvane-cli/CliSession.h"
+#include "automation/AutomationServer.h"
+
+namespace corvane::cli {
+
+// corvane-cli serve PORT: connects to the meter and serves the port's
+// automation socket until Ctrl-C or SIGTERM (exit 0) or until the meter goes
+// away (exit 1).
+int RunServe(const ConnectOptions& connect);
+
+// The automation socket of a port whose meter a command holds ("watch",
+// "record"), its path said on standard error; nothing, with the reason on
+// standard error, when it cannot be served (another program serves it).
+std::unique_ptr<AutomationServer> ServeWhileConnected(MeterSession& session, const std::string& port);
+
+// Sleeps for about `time`, waking early on Ctrl-C, and runs the server's
+// waiting request every 20 ms meanwhile (a plain pause without a server).
+void PauseServing(AutomationServer* server, std::chrono::milliseconds time);
+
+}  // namespace corvane::cli

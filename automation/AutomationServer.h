@@ -1,0 +1,81 @@
+#pragma once
+
+// Thread safety
+// -------------
+// Start, Stop, Serving, SocketPath and ServeQueuedRequests belong to the
+// thread that runs the session's operations (the desktop program's UI
+// thread, the command line's main thread), as every MeterSession operation
+// does. Behind them, three threads meet:
+//
+//  - the server's own I/O thread, started by Start and joined by Stop: it
+//    accepts, reads requests, answers "status" from a copy of the session's
+//    state, and writes to the clients. Every socket is non-blocking and the
+//    thread waits only in poll(), so a client that does not read holds up
+//    nobody;
+//  - the session's receive pump, in the reading listener: it formats each
+//    reading once and pushes the line into every subscriber's bounded queue
+//    (the subscribers' lock, held only for that), then wakes the I/O thread;
+//  - the operations thread, in ServeQueuedRequests: "set" and "send" talk to
+//    the meter, so the I/O thread queues them (the requests' lock) and the
+//    owner runs them here, where every other command of the session runs,
+//    one at a time.
+//
+// The two locks are leaves and never nest; none is held while a socket is
+// written, while the meter is asked, or while the session is called (but for
+// SendInProgress and State, which only copy).
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "base/Result.h"
+#include "session/MeterSession.h"
+
+namespace corvane {
+
+struct AutomationLimits {
+    std::size_t maxClients = 64;              // one more is told "too-many-clients" and let go
+    std::size_t subscriberQueueLines = 2000;  // readings a subscriber may lag behind before the oldest go
+};
+
+// The local automation socket of one port (see SocketPath.h for where it is
+// and AutomationProtocol.h for what is said on it): scripts share the one
+// connection to the meter while a Corvane program holds the port.
+//
+// The owner (who made the session and connected it) calls Start once the
+// port is open, and ServeQueuedRequests every 20 to 50 ms on the session's
+// operations thread for as long as it serves: the command line from its
+// loops, the desktop program from a timer. ServeQueuedRequests runs at most
+// one waiting "set" or "send" and returns when the meter has answered (or
+// the command has timed out: a command's own time-out, a second for a
+// "send"), so it takes as long as that command would from the owner's own
+// menu. It does nothing while the session's SendInProgress() (the owner's
+// own command, or a call from inside a send's wait hook), and leaves the
+// request for a later call. Stop, or the destructor, before the session goes.
+class AutomationServer {
+public:
+    explicit AutomationServer(MeterSession& session, AutomationLimits limits = {});
+    ~AutomationServer();
+    AutomationServer(const AutomationServer&) = delete;
+    AutomationServer& operator=(const AutomationServer&) = delete;
+
+    // Makes the socket folder if need be, binds the port's socket and starts
+    // the I/O thread. Busy when a live program serves the port already (the
+    // text says who); Refused for a folder that is not the user's own.
+    Status Start(const std::string& portName);
+    // Ends the I/O thread, closes every connection and removes the socket.
+    // Harmless when not serving.
+    void Stop();
+    bool Serving() const;
+    // The socket's path while serving.
+    std::string SocketPath() const;
+
+    // Runs the "set" or "send" that waits, if any (see above).
+    void ServeQueuedRequests();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvane

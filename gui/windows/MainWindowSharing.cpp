@@ -1,0 +1,184 @@
+// Sharing the meter beyond the window: the local automation socket, served
+// while a meter is connected, and "Settings" > "Publish to MQTT...", whose
+// choices are kept in the user's settings (a password only as the path of a
+// file that holds it, never the password itself).
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "automation/AutomationServer.h"
+#include "automation/MqttPublisher.h"
+#include "gui/app/UserMessages.h"
+#include "gui/windows/MainWindow.h"
+#include "session/MeterSession.h"
+
+namespace corvane {
+namespace {
+
+namespace id = frame_command;
+
+constexpr int kServeEveryMs = 30;
+
+QSettings Profile() { return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")); }
+
+// The publishing choices as the user's settings keep them.
+struct PublishingChoice {
+    bool enabled = false;
+    QString url;
+    QString user;
+    QString passwordFile;
+    double interval = 0;
+};
+
+PublishingChoice StoredPublishing() {
+    const QSettings profile = Profile();
+    PublishingChoice choice;
+    choice.enabled = profile.value(QStringLiteral("Publishing/enabled"), false).toBool();
+    choice.url = profile.value(QStringLiteral("Publishing/url")).toString();
+    choice.user = profile.value(QStringLiteral("Publishing/user")).toString();
+    choice.passwordFile = profile.value(QStringLiteral("Publishing/passwordFile")).toString();
+    choice.interval = profile.value(QStringLiteral("Publishing/interval"), 0.0).toDouble();
+    return choice;
+}
+
+void StorePublishing(const PublishingChoice& choice) {
+    QSettings profile = Profile();
+    profile.setValue(QStringLiteral("Publishing/enabled"), choice.enabled);
+    profile.setValue(QStringLiteral("Publishing/url"), choice.url);
+    profile.setValue(QStringLiteral("Publishing/user"), choice.user);
+    profile.setValue(QStringLiteral("Publishing/passwordFile"), choice.passwordFile);
+    profile.setValue(QStringLiteral("Publishing/interval"), choice.interval);
+}
+
+// The publisher's options from a choice, or why they cannot be had.
+Result<MqttPublisherOptions> OptionsOf(const PublishingChoice& choice) {
+    Result<MqttTarget> target = ParseMqttTarget(choice.url.toStdString());
+    if (!target.ok()) return target.error();
+    Result<MqttCredentials> credentials =
+        MqttCredentialsFor(choice.user.toStdString(), choice.passwordFile.toStdString(), MqttPasswordFromEnvironment());
+    if (!credentials.ok()) return credentials.error();
+    MqttPublisherOptions options;
+    options.target = target.value();
+    options.credentials = credentials.value();
+    options.intervalSeconds = choice.interval;
+    return options;
+}
+
+}  // namespace
+
+void MainWindow::AddSharingItems(QMenu* settings) {
+    connect(AddCommand(settings, id::kPublishToMqtt, QStringLiteral("Publish to MQTT...")), &QAction::triggered, this,
+            &MainWindow::ChoosePublishing);
+    servingTimer_.setInterval(kServeEveryMs);
+    connect(&servingTimer_, &QTimer::timeout, this, [this] {
+        if (automation_) automation_->ServeQueuedRequests();
+    });
+}
+
+void MainWindow::StartSharing() {
+    if (!automation_) automation_ = std::make_unique<AutomationServer>(parts_.session);
+    if (!automation_->Serving()) {
+        const Status served = automation_->Start(parts_.session.PortName());
+        if (!served.ok()) {
+            statusBar()->showMessage(
+                QStringLiteral("No automation socket: %1").arg(FromMessageText(served.error().text)), 10000);
+        }
+    }
+    if (automation_->Serving()) servingTimer_.start();
+    if (!publisher_) StartPublishing();  // a meter that came back keeps its publisher
+}
+
+void MainWindow::StopSharing() {
+    servingTimer_.stop();
+    if (automation_) automation_->Stop();
+    publisher_.reset();
+}
+
+void MainWindow::StartPublishing() {
+    publisher_.reset();
+    const PublishingChoice choice = StoredPublishing();
+    if (!choice.enabled || !parts_.session.IsConnected()) return;
+    Result<MqttPublisherOptions> options = OptionsOf(choice);
+    if (!options.ok()) {
+        statusBar()->showMessage(QStringLiteral("Not publishing: %1").arg(FromMessageText(options.error().text)),
+                                 10000);
+        return;
+    }
+    // Notices come from the publisher's threads: shown on the UI thread.
+    QPointer<MainWindow> window(this);
+    publisher_ =
+        std::make_unique<MqttPublisher>(parts_.session, options.value(), [window](MqttNotice, const std::string& text) {
+            const QString shown = QStringLiteral("MQTT: %1").arg(FromMessageText(text));
+            QMetaObject::invokeMethod(
+                window.data(),
+                [window, shown] {
+                    if (window) window->statusBar()->showMessage(shown, 10000);
+                },
+                Qt::QueuedConnection);
+        });
+    const Status started = publisher_->Start();
+    if (!started.ok()) {
+        statusBar()->showMessage(QStringLiteral("Not publishing: %1").arg(FromMessageText(started.error().text)),
+                                 10000);
+        publisher_.reset();
+    }
+}
+
+void MainWindow::ChoosePublishing() {
+    PublishingChoice choice = StoredPublishing();
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Publish to MQTT"));
+    auto* form = new QFormLayout(&dialog);
+    auto* enabled = new QCheckBox(QStringLiteral("Publish the readings while a meter is connected"), &dialog);
+    enabled->setChecked(choice.enabled);
+    auto* url = new QLineEdit(choice.url, &dialog);
+    url->setPlaceholderText(QStringLiteral("mqtt://broker.lab:1883/lab/corvane"));
+    auto* user = new QLineEdit(choice.user, &dialog);
+    auto* passwordFile = new QLineEdit(choice.passwordFile, &dialog);
+    passwordFile->setPlaceholderText(QStringLiteral("a file whose first line is the password"));
+    auto* interval = new QDoubleSpinBox(&dialog);
+    interval->setRange(0, 3600);
+    interval->setDecimals(1);
+    interval->setSuffix(QStringLiteral(" s"));
+    interval->setSpecialValueText(QStringLiteral("every reading"));
+    interval->setValue(choice.interval);
+    auto* problem = new QLabel(&dialog);
+    problem->setWordWrap(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    for (QWidget* w : {url, user, passwordFile}) w->setMinimumWidth(320);
+    form->addRow(enabled);
+    form->addRow(QStringLiteral("Broker and prefix:"), url);
+    form->addRow(QStringLiteral("User:"), user);
+    form->addRow(QStringLiteral("Password file:"), passwordFile);
+    form->addRow(QStringLiteral("At most one reading per:"), interval);
+    form->addRow(problem);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        choice = {enabled->isChecked(), url->text().trimmed(), user->text().trimmed(), passwordFile->text().trimmed(),
+                  interval->value()};
+        if (choice.enabled) {
+            const Result<MqttPublisherOptions> options = OptionsOf(choice);
+            if (!options.ok()) {
+                problem->setText(FromMessageText(options.error().text));
+                return;
+            }
+        }
+        dialog.accept();
+    });
+    if (dialog.exec() != QDialog::Accepted) return;
+    StorePublishing(choice);
+    if (parts_.session.IsConnected()) StartPublishing();
+}
+
+}  // namespace corvane

@@ -1,0 +1,179 @@
+// The automation socket's lines, without a socket: requests read, answers
+// written, the JSON of a reading and of the meter's state, and a
+// subscriber's bounded queue.
+
+#include "automation/AutomationProtocol.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "automation/DeviceStateFromJson.h"
+#include "automation/DeviceStateJson.h"
+#include "automation/SubscriberQueue.h"
+
+namespace corvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// One line, ending in "\n", of JSON.
+Json OneLine(const std::string& line) {
+    EXPECT_FALSE(line.empty());
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    return Json::parse(line);
+}
+
+TEST(AutomationProtocol, EveryBadRequestHasItsAnswer) {
+    struct Case {
+        std::string line;
+        std::string_view word;
+    } cases[] = {
+        {"", kAnswerMalformed},
+        {"not json", kAnswerMalformed},
+        {"[\"status\"]", kAnswerMalformed},
+        {"{}", kAnswerMalformed},
+        {R"({"op":5})", kAnswerMalformed},
+        {R"({"op":"status"} trailing)", kAnswerMalformed},
+        {R"({"op":"fly"})", kAnswerUnknownOp},
+        {R"({"op":"set","value":1064})", kAnswerMalformed},
+        {R"({"op":"set","setting":"colour","value":"red"})", kAnswerUnknownSetting},
+        {R"({"op":"set","setting":"offset"})", kAnswerBadValue},
+        {R"({"op":"set","setting":"offset","value":"abc"})", kAnswerBadValue},
+        {R"({"op":"set","setting":"multiplier","value":2e10})", kAnswerBadValue},
+        {R"({"op":"set","setting":"wavelength","value":[1064]})", kAnswerBadValue},
+        {R"({"op":"set","setting":"energy","value":"maybe"})", kAnswerBadValue},
+        {R"({"op":"set","setting":"zero","value":"on"})", kAnswerBadValue},
+        {R"({"op":"send"})", kAnswerMalformed},
+        {R"({"op":"send","text":7})", kAnswerMalformed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Result<AutomationRequest> parsed = ParseRequest(c.line);
+        ASSERT_FALSE(parsed.ok());
+        const Json answer = OneLine(ParseErrorAnswer(parsed.error()));
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_EQ(answer["error"], c.word);
+        EXPECT_FALSE(answer["reason"].get<std::string>().empty());
+    }
+}
+
+TEST(AutomationProtocol, GoodRequestsAreReadAsCorvaneCliSetTakesThem) {
+    struct Case {
+        std::string line;
+        RequestOp op;
+        std::optional<float> number;
+        std::optional<bool> wanted;
+        std::string text;
+    } cases[] = {
+        {R"({"op":"status"})", RequestOp::GetStatus, {}, {}, ""},
+        {R"({"op":"subscribe","extra":1})", RequestOp::Subscribe, {}, {}, ""},
+        {R"({"op":"set","setting":"wavelength","value":1064})", RequestOp::Set, 1064.0f, {}, ""},
+        {R"({"op":"set","setting":"offset","value":"0.5 W"})", RequestOp::Set, 0.5f, {}, ""},
+        {R"({"op":"set","setting":"energy","value":true})", RequestOp::Set, {}, true, ""},
+        {R"({"op":"set","setting":"anticipation","value":"off"})", RequestOp::Set, {}, false, ""},
+        {R"({"op":"set","setting":"attenuator"})", RequestOp::Set, {}, {}, ""},
+        {R"({"op":"set","setting":"zero","value":null})", RequestOp::Set, {}, {}, ""},
+        {R"({"op":"send","text":"*VER"})", RequestOp::Send, {}, {}, "*VER"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Result<AutomationRequest> parsed = ParseRequest(c.line);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().text;
+        EXPECT_EQ(parsed.value().op, c.op);
+        EXPECT_EQ(parsed.value().setting.number, c.number);
+        EXPECT_EQ(parsed.value().setting.wanted, c.wanted);
+        EXPECT_EQ(parsed.value().text, c.text);
+    }
+}
+
+TEST(AutomationProtocol, AnswersAreOneLineEach) {
+    DeviceState state;
+    state.wavelength = 532;
+    state.detectorName = "CV-\xB5";  // Windows-1252 micro sign
+    const Json status = OneLine(StatusAnswer(state, 3));
+    EXPECT_EQ(status["ok"], true);
+    EXPECT_EQ(status["status"]["wavelength"], 532);
+    EXPECT_EQ(status["status"]["detectorName"], "CV-\xC2\xB5");
+    EXPECT_EQ(status["status"]["droppedLines"], 3);
+
+    EXPECT_EQ(OneLine(LinesAnswer("Version 1.25\r\n0.0123\r\n\xB5J\r\n"))["lines"],
+              Json::array({"Version 1.25", "0.0123", "\xC2\xB5J"}));
+    EXPECT_EQ(OneLine(LinesAnswer(""))["lines"], Json::array());
+    EXPECT_EQ(OkAnswer(), "{\"ok\":true}\n");
+    EXPECT_EQ(DroppedNotice(17), "{\"dropped\":17}\n");
+    // A system's text that is not UTF-8 is mended, not thrown over.
+    EXPECT_EQ(OneLine(ErrorAnswer(kAnswerFailed, "bad \xFF byte"))["error"], "failed");
+}
+
+TEST(AutomationProtocol, ARefusalNamesWhatWaits) {
+    DeviceState power;  // a power head with the custom wavelength entry, anticipation on
+    power.mode = 0;
+    power.firmwareVersion = 1.25f;
+    power.anticipation = 1;
+    struct Case {
+        std::string line;
+        std::string waiting;
+    } cases[] = {
+        {R"({"op":"set","setting":"wavelength","value":1064})", "*PWC01064"},
+        {R"({"op":"set","setting":"offset","value":0.5})", "*OFF-00000.5"},
+        {R"({"op":"set","setting":"anticipation","value":"off"})", "*ANF"},
+        {R"({"op":"set","setting":"anticipation","value":"on"})", "set anticipation"},  // sends nothing
+        {R"({"op":"send","text":"*VER"})", "*VER"},
+    };
+    for (const Case& c : cases) {
+        const Result<AutomationRequest> parsed = ParseRequest(c.line);
+        ASSERT_TRUE(parsed.ok()) << c.line;
+        EXPECT_EQ(WaitingText(parsed.value(), power), c.waiting) << c.line;
+    }
+}
+
+TEST(AutomationJson, AReadingIsItsTimeValueAndUnit) {
+    EXPECT_EQ(ReadingJson(TakenReading{0.1f, 1.5, false}), R"({"t":1.5,"value":0.1,"unit":"W"})");
+    EXPECT_EQ(ReadingJson(TakenReading{2.5e-3f, 0.0, true}), R"({"t":0.0,"value":0.0025,"unit":"J"})");
+}
+
+TEST(AutomationJson, TheMeterStateComesBackFromItsJson) {
+    DeviceState state;
+    state.userMultiplier = 2.5f;
+    state.userOffset = -0.1f;
+    state.wavelength = 1064;
+    state.triggerLevel = 0.1f;
+    state.headVersion = 3003;
+    state.attenuator = -1;
+    state.detectorName = "PD-\xB5\x80";  // micro sign and euro sign in Windows-1252
+    state.versionText = "Version 1.25";
+    const nlohmann::ordered_json object = DeviceStateObject(state, 4);
+    EXPECT_EQ(object.size(), 19u);
+    const Result<DeviceState> back = DeviceStateFromObject(object);
+    ASSERT_TRUE(back.ok()) << back.error().text;
+    EXPECT_EQ(DeviceStateObject(back.value(), 4), object);
+    EXPECT_EQ(back.value().detectorName, state.detectorName);
+
+    nlohmann::ordered_json wrong = object;
+    wrong["wavelength"] = "1064";
+    const Result<DeviceState> refused = DeviceStateFromObject(wrong);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().text.find("\"wavelength\""), std::string::npos);
+}
+
+TEST(SubscriberQueue, DropsTheOldestWhenFullAndTellsHowMany) {
+    SubscriberQueue queue(3);
+    EXPECT_TRUE(queue.Push("1\n"));  // was empty: the writer is woken
+    EXPECT_FALSE(queue.Push("2\n"));
+    for (const char* line : {"3\n", "4\n", "5\n"}) queue.Push(line);
+    EXPECT_EQ(queue.Dropped(), 2);
+    std::string out;
+    queue.TakeInto(out, 1);  // stops once out holds a byte or more
+    EXPECT_EQ(out, "{\"dropped\":2}\n");
+    queue.TakeInto(out, 1000);
+    EXPECT_EQ(out, "{\"dropped\":2}\n3\n4\n5\n");
+    EXPECT_TRUE(queue.Empty());
+    EXPECT_EQ(queue.Dropped(), 0);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,295 @@
+// The automation socket served from a session on the virtual meter: readings
+// to every subscriber, settings through the session's one command queue,
+// every bad request answered, a client that does not read costing nobody.
+
+#include "automation/AutomationServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "automation/AutomationClient.h"
+#include "automation/AutomationProtocol.h"
+#include "automation/DeviceStateJson.h"
+#include "session/MeterSession.h"
+#include "sim/VirtualMeter.h"
+#include "tests/automation/RuntimeFolder.h"
+#include "tests/support/FastSessionTimings.h"
+#include "tests/support/RecordingObserver.h"
+
+namespace corvane {
+namespace {
+
+using Json = nlohmann::json;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+SessionTimings FastTimings() { return test::FastSessionTimings(); }
+
+bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+std::string ReadLine(AutomationClient& client) {
+    const Result<std::string> line = client.ReadLine(seconds(10));
+    EXPECT_TRUE(line.ok()) << line.error().text;
+    return line.ok() ? line.value() : std::string("{}");
+}
+
+Json Ask(AutomationClient& client, const std::string& request) {
+    EXPECT_TRUE(client.Send(request).ok());
+    return Json::parse(ReadLine(client));
+}
+
+// What a subscriber read: reading lines as they came, and the rest.
+struct Received {
+    std::vector<std::string> readings;
+    std::vector<Json> others;
+    long dropped = 0;
+};
+
+// Reads until `last` says stop (it sees every line that is no reading).
+Received ReadUntil(AutomationClient& client, const std::function<bool(const Received&)>& last) {
+    Received received;
+    while (!last(received)) {
+        const Result<std::string> line = client.ReadLine(seconds(10));
+        if (!line.ok()) {
+            ADD_FAILURE() << line.error().text;
+            break;
+        }
+        const Json message = Json::parse(line.value());
+        if (message.contains("t")) {
+            received.readings.push_back(line.value());
+        } else if (message.contains("dropped")) {
+            received.dropped += message["dropped"].get<long>();
+        } else {
+            received.others.push_back(message);
+        }
+    }
+    return received;
+}
+
+class AutomationServerTest : public ::testing::Test {
+protected:
+    void Connect(sim::MeterConfig config = {}) {
+        meter_ = std::make_unique<sim::VirtualMeter>(config);
+        ASSERT_TRUE(meter_->Start()) << meter_->ErrorText();
+        const Status connected = session_.Connect(meter_->DevicePath());
+        ASSERT_TRUE(connected.ok()) << connected.error().text;
+    }
+    void Serve(AutomationLimits limits = {}) {
+        server_ = std::make_unique<AutomationServer>(session_, limits);
+        const Status started = server_->Start("sim");
+        ASSERT_TRUE(started.ok()) << started.error().text;
+    }
+    // The session's operations thread, as the owner runs it: what the
+    // clients ask of the meter runs here. The test's thread leaves the
+    // session alone meanwhile.
+    void StartOperations() {
+        operations_ = std::jthread([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                server_->ServeQueuedRequests();
+                std::this_thread::sleep_for(milliseconds(20));
+            }
+        });
+    }
+    void StopOperations() {
+        operations_.request_stop();
+        operations_.join();
+    }
+    AutomationClient Attach() {
+        Result<AutomationClient> client = AutomationClient::Connect("sim");
+        EXPECT_TRUE(client.ok()) << client.error().text;
+        return std::move(client).value();
+    }
+    // The meter stops its stream and the session has taken all it sent.
+    void StopTheStream() {
+        ASSERT_TRUE(session_.SendRaw("*CSU").ok());
+        ASSERT_TRUE(WaitUntil([&] { return !meter_->Streaming() && session_.Readings() == meter_->ReadingsSent(); },
+                              seconds(5)));
+    }
+
+    test::RuntimeFolder runtime_;
+    test::RecordingObserver observer_;
+    MeterSession session_{observer_, FastTimings()};
+    std::unique_ptr<sim::VirtualMeter> meter_;
+    std::unique_ptr<AutomationServer> server_;
+    std::jthread operations_;
+};
+
+TEST_F(AutomationServerTest, SubscribersGetEveryReadingInOrderWhileAnotherClientSetsTheWavelength) {
+    std::mutex takenMutex;
+    std::vector<std::string> taken;  // every reading the session took, as the server writes it
+    session_.AddReadingListener([&](const TakenReading& reading) {
+        std::lock_guard lock(takenMutex);
+        taken.push_back(ReadingJson(reading));
+    });
+    sim::MeterConfig config;
+    config.wavelength = 532;
+    config.readingPeriod = milliseconds(10);
+    Connect(config);
+    Serve();
+    sim::MeterFaults faults;
+    faults.replyDelay["*PWC"] = milliseconds(1000);  // the set waits a while for its reply
+    meter_->SetFaults(faults);
+
+    AutomationClient first = Attach();
+    AutomationClient second = Attach();
+    AutomationClient setter = Attach();
+    EXPECT_EQ(Ask(first, R"({"op":"subscribe"})"), Json::parse(R"({"ok":true})"));
+    EXPECT_EQ(Ask(second, R"({"op":"subscribe"})"), Json::parse(R"({"ok":true})"));
+    StartOperations();
+    ASSERT_TRUE(setter.Send(R"({"op":"set","setting":"wavelength","value":1064})").ok());
+    ASSERT_TRUE(meter_->WaitForCommand("*PWC01064", seconds(5)));
+    // While it waits for its reply, another set is refused, naming it.
+    ASSERT_TRUE(second.Send(R"({"op":"set","setting":"wavelength","value":633})").ok());
+    const Json set = Json::parse(ReadLine(setter));
+    EXPECT_EQ(set["ok"], true) << set;
+    EXPECT_EQ(set["status"]["wavelength"], 1064);
+    StopOperations();
+    StopTheStream();
+
+    for (AutomationClient* subscriber : {&first, &second}) {
+        ASSERT_TRUE(subscriber->Send(R"({"op":"status"})").ok());
+        const Received got = ReadUntil(
+            *subscriber, [](const Received& r) { return !r.others.empty() && r.others.back().contains("status"); });
+        // The second's own answer to its set came among its readings.
+        ASSERT_EQ(got.others.size(), subscriber == &second ? 2u : 1u);
+        if (subscriber == &second) {
+            EXPECT_EQ(got.others[0]["error"], kAnswerRefused);
+            EXPECT_EQ(got.others[0]["reason"], "another command waits: *PWC01064");
+        }
+        std::lock_guard lock(takenMutex);
+        EXPECT_EQ(static_cast<long>(taken.size()), session_.Readings());
+        // Every reading from the subscription on, in order: the end of what the session took.
+        ASSERT_GE(got.readings.size(), 50u);  // the second the set waited, at 100 readings a second
+        ASSERT_LE(got.readings.size(), taken.size());
+        EXPECT_EQ(got.readings, std::vector(taken.end() - static_cast<long>(got.readings.size()), taken.end()));
+        EXPECT_EQ(got.dropped, 0);
+        double t = -1;
+        for (const std::string& line : got.readings) {
+            const double now = Json::parse(line)["t"].get<double>();
+            EXPECT_GE(now, t) << line;
+            t = now;
+        }
+        EXPECT_GT(t, Json::parse(got.readings.front())["t"].get<double>());
+    }
+    const std::vector<std::string> commands = meter_->Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "*PWC01064"), 1);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "*PWC00633"), 0);
+}
+
+TEST_F(AutomationServerTest, AStuckSubscriberHoldsUpNobodyAndIsToldWhatItLost) {
+    Connect(sim::MeterConfig::Steady());
+    StopTheStream();  // only the burst below is read from now on
+    Serve();
+    AutomationClient stuck = Attach();
+    AutomationClient reader = Attach();
+    EXPECT_EQ(Ask(stuck, R"({"op":"subscribe"})")["ok"], true);
+    EXPECT_EQ(Ask(reader, R"({"op":"subscribe"})")["ok"], true);
+
+    constexpr long kBurst = 20000;  // far more than a socket, a queue and a buffer hold
+    const long before = session_.Readings();
+    meter_->SendBurst(kBurst);
+    auto whole = [&](const Received& r) { return static_cast<long>(r.readings.size()) + r.dropped >= kBurst; };
+    // The reader has the burst (or is told what it lost) while the other reads nothing.
+    const Received read = ReadUntil(reader, whole);
+    EXPECT_EQ(static_cast<long>(read.readings.size()) + read.dropped, kBurst);
+    EXPECT_EQ(session_.Readings(), before + kBurst);
+
+    const Received late = ReadUntil(stuck, whole);
+    EXPECT_EQ(static_cast<long>(late.readings.size()) + late.dropped, kBurst);
+    EXPECT_GT(late.dropped, 0);
+    EXPECT_TRUE(late.others.empty());
+    // The oldest went; the newest is there.
+    EXPECT_EQ(late.readings.back(), read.readings.back());
+}
+
+TEST_F(AutomationServerTest, EveryBadRequestIsAnsweredAndTheConnectionStays) {
+    Connect();  // a power head: no trigger level; the custom wavelength entry
+    Serve();    // and no operations thread: none of these reaches the meter
+    meter_->ClearReceived();
+    AutomationClient client = Attach();
+    struct Case {
+        std::string line;
+        std::string_view word;
+    } cases[] = {
+        {"not json", kAnswerMalformed},
+        {R"({"op":"fly"})", kAnswerUnknownOp},
+        {R"({"op":"set","setting":"colour","value":"red"})", kAnswerUnknownSetting},
+        {R"({"op":"set","setting":"offset","value":"abc"})", kAnswerBadValue},
+        {R"({"op":"set","setting":"trig","value":5})", kAnswerUnavailable},
+        {R"({"op":"set","setting":"wavelength","value":100})", kAnswerUnavailable},
+        {std::string(kMaxRequestBytes, ' '), kAnswerMalformed},  // the longest line is still read
+    };
+    for (const Case& c : cases) {
+        const Json answer = Ask(client, c.line);
+        EXPECT_EQ(answer["ok"], false) << c.line.substr(0, 80);
+        EXPECT_EQ(answer["error"], c.word) << c.line.substr(0, 80);
+    }
+    EXPECT_EQ(Ask(client, R"({"op":"status"})")["status"]["wavelength"], 1064);
+
+    const Json tooLong = Ask(client, std::string(kMaxRequestBytes + 1, ' '));
+    EXPECT_EQ(tooLong["error"], kAnswerTooLong);
+    const Result<std::string> after = client.ReadLine(seconds(10));
+    ASSERT_FALSE(after.ok());
+    EXPECT_EQ(after.error().kind, Failure::NotConnected);
+    EXPECT_EQ(meter_->Received(), "");
+}
+
+TEST_F(AutomationServerTest, MeterRequestsRunOnTheOperationsThread) {
+    Connect();
+    Serve();
+    sim::MeterFaults faults;
+    faults.errorReply["*PWC"] = "E04";
+    meter_->SetFaults(faults);
+    StartOperations();
+    AutomationClient client = Attach();
+    const Json version = Ask(client, R"({"op":"send","text":"*VER"})");
+    ASSERT_EQ(version["ok"], true) << version;
+    ASSERT_FALSE(version["lines"].empty());
+    EXPECT_EQ(version["lines"][0].get<std::string>().rfind("Version 1.25", 0), 0u) << version;
+
+    const Json refused = Ask(client, R"({"op":"set","setting":"wavelength","value":633})");
+    EXPECT_EQ(refused["error"], kAnswerFailed);
+    EXPECT_NE(refused["reason"].get<std::string>().find("E04"), std::string::npos) << refused;
+    EXPECT_EQ(Ask(client, R"({"op":"set","setting":"offset","value":0.5})")["status"]["userOffset"], 0.5);
+}
+
+TEST_F(AutomationServerTest, SixteenClientsAtOnceAndNoMore) {
+    Connect();
+    AutomationLimits limits;
+    limits.maxClients = 16;
+    Serve(limits);
+    std::vector<AutomationClient> clients;
+    for (int i = 0; i < 16; ++i) clients.push_back(Attach());
+    for (AutomationClient& client : clients) ASSERT_TRUE(client.Send(R"({"op":"status"})").ok());
+    for (AutomationClient& client : clients) {
+        EXPECT_EQ(Json::parse(ReadLine(client))["status"]["detectorName"], "CV-30");
+    }
+    const Result<PeerProcess> peer = clients.front().Peer();
+    ASSERT_TRUE(peer.ok());
+    EXPECT_EQ(peer.value().pid, ::getpid());
+
+    AutomationClient extra = Attach();
+    EXPECT_EQ(Json::parse(ReadLine(extra))["error"], kAnswerTooManyClients);
+    const Result<std::string> after = extra.ReadLine(seconds(10));
+    ASSERT_FALSE(after.ok());
+    EXPECT_EQ(after.error().kind, Failure::NotConnected);
+}
+
+}  // namespace
+}  // namespace corvane
