@@ -17,10 +17,13 @@ constexpr milliseconds kServeSlice{20};
 
 }  // namespace
 
-int RunServe(const ConnectOptions& connect) {
+int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
+    const MqttSetup mqtt = CheckMqttOptions(mqttOptions);
+    if (mqtt.exitStatus != 0) return mqtt.exitStatus;
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
+    const MqttPublishing publishing(session, mqtt);
     AutomationServer server(session);
     const Status started = server.Start(connect.port);
     if (!started.ok()) {

@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
 
     auto* serve = app.add_subcommand("serve", "hold the meter and serve its automation socket until Ctrl-C");
     AddPort(*serve, connect);
+    MqttCliOptions serveMqtt;
+    AddMqttOptions(*serve, serveMqtt);
 
     std::string file;
     auto* save = app.add_subcommand("save", "write the meter's current settings to a settings file");
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
     }
     if (set->parsed()) return RunSet(connect, setting, value);
     if (send->parsed()) return RunSend(connect, text);
-    if (serve->parsed()) return RunServe(connect);
+    if (serve->parsed()) return RunServe(connect, serveMqtt);
     if (save->parsed()) return RunSave(connect, file);
     if (apply->parsed()) return RunApply(connect, file);
     if (inspect->parsed()) return RunInspect(file);

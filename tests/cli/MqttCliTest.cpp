@@ -96,7 +96,7 @@ TEST_F(MqttCliTest, WrongOptionsAreRefusedBeforeTheMeterIsTouched) {
          "could not be read"},
     };
     StartMeter();
-    for (const char* command : {"watch", "record"}) {
+    for (const char* command : {"watch", "record", "serve"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(command) + " " + c.options[1]);
             std::vector<std::string> arguments = {command, meter_->DevicePath()};
