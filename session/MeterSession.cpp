@@ -250,7 +250,10 @@ MeterIdentity MeterSession::AwaitedMeter() const {
 }
 
 Result<MeterReturn> MeterSession::TryReconnect() {
-    if (!awaiting_) return Fail(Failure::CallerMistake, "No meter is awaited.");
+    if (!awaiting_) {
+        if (LossBeingTold()) return MeterReturn::Away;  // the wait is about to begin
+        return Fail(Failure::CallerMistake, "No meter is awaited.");
+    }
     if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
     const std::string port = PortName();
     const std::optional<std::uint64_t> device = SerialPort::DeviceNumber(SerialPort::PortPath(port));

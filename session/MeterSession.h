@@ -115,7 +115,7 @@ public:
     // AcquisitionEngine::MeterLost). The observer hears DeviceLost with
     // AwaitingMeter() already true; a front end then calls TryReconnect about
     // every ReconnectInterval() until the meter is back or the user stops.
-    bool AwaitingMeter() const { return awaiting_.load(); }
+    bool AwaitingMeter() const { return awaiting_.load() || LossBeingTold(); }
     std::chrono::milliseconds ReconnectInterval() const { return timings_.reconnectInterval; }
     // One try, on the operations' thread. When the port (the name or path as
     // it was given: a link that follows the device follows it to its new
@@ -197,6 +197,11 @@ private:
     class QuietTry;  // a reconnection try: its failures are not told
     // The link closed the port itself (on the pump's thread or the sender's).
     void PortLost(const std::string& reason, MeterLink::PortLoss loss);
+    // The pump has closed an identified meter's port and is about to tell
+    // PortLost: to another thread the meter is already awaited (a reply
+    // that did not come closes the port on the operations' thread itself,
+    // which therefore never sees this).
+    bool LossBeingTold() const { return identified_.load() && !link_->IsConnected(); }
     // An identified meter: readings are taken, a gap closes, the observer hears.
     void Identified();
     // Lets another meter go after a reconnection try found it.
