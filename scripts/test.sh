@@ -12,7 +12,7 @@ scripts/install-deps.sh
 # command gives the same verdict everywhere.
 strict=(-DCORVANE_WARNINGS_AS_ERRORS=ON)
 
-core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests ui_tests session_tests sim_tests automation_tests cli_tests report_cli_tests fault_suite_tests)
+core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests ui_tests session_tests sim_tests automation_tests cli_tests report_cli_tests)
 
 cmake --preset default "${strict[@]}" >/dev/null
 cmake --build --preset default
@@ -29,7 +29,12 @@ ctest --preset asan
 # so the thread sanitizer would report races inside Qt that are not ours.
 cmake --preset tsan "${strict[@]}" >/dev/null
 cmake --build --preset tsan --target "${core_tests[@]}"
-ctest --preset tsan
+# The fault suite times the program's own guards and time-outs (half a
+# second and less) against a meter in the same process; the sanitizer's
+# slowdown stretches those and makes it measure the machine, not the code.
+# It runs in the two builds above; the command line's threads are checked
+# here by cli_tests.
+ctest --preset tsan --exclude-regex 'FaultSuite|fault_suite_tests'
 
 # Fuzzing with libFuzzer (clang): each fuzz target for 20 seconds from its
 # seeds and regression inputs (fuzz/README.md).
