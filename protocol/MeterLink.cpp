@@ -114,14 +114,14 @@ void MeterLink::DispatchLine() {
     const bool isReading = reading.has_value();
     if (isReading) sink_.NewValue(*reading);
     const PendingCommand::Entry pending = pending_.Snapshot();
-    if (!pending.text.empty()) HandleReply(pending, line);
+    if (!pending.text.empty()) HandleReply(pending, line, isReading);
     // Neither a reading nor a reply, nor taken by the pending command: garbled.
     const bool completedCommand = !pending.text.empty() && !replyNotFinished_;
     if (!isReading && !completedCommand && !IsReplyLine(line)) ++droppedLines_;
     NoteLateReply(isReading, completedCommand);
 }
 
-void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::string& line) {
+void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::string& line, bool isReading) {
     const ResponseRow* row = FindResponseRow(pending.text);
     std::vector<std::string> warnings;
     if (row == nullptr) {
@@ -143,6 +143,9 @@ void MeterLink::HandleReply(const PendingCommand::Entry& pending, const std::str
             std::lock_guard lock(lastReplyMutex_);
             lastReply_ = line;
         }
+        // Owed before the sender wakes: its next command must find the
+        // guard set, or the late reply could be taken for that command's.
+        if (isReading) NoteLateReply(true, true);
         pending_.Complete(pending.sequence);
     }
 }

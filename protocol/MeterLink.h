@@ -145,7 +145,7 @@ private:
     void PumpLoop();
     void PumpOnce();
     void DispatchLine();
-    void HandleReply(const PendingCommand::Entry& pending, const std::string& line);
+    void HandleReply(const PendingCommand::Entry& pending, const std::string& line, bool isReading);
     void HandleDeviceGone(const std::string& reason);
     Status WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
     // Waits in slices until done() or the deadline, running the wait hook;
