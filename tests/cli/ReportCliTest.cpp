@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "measure/DataFileFormatter.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 
@@ -19,14 +20,8 @@ std::vector<std::string> Cli(std::vector<std::string> arguments) {
     return arguments;
 }
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // Ten minutes of a reading a second around 12.3 mW, as the engine writes them.
 std::string Recording() {

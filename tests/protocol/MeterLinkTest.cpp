@@ -405,6 +405,27 @@ TEST_F(MeterLinkTest, PostConnectStopsWhenTheVersionGetsNoReply) {
     EXPECT_FALSE(link_.IsConnected());
 }
 
+// A link to a virtual meter that has stopped taking bytes, its line filled
+// until it takes nothing more.
+struct StalledLine {
+    explicit StalledLine(const MeterLinkTimings& timings, bool pump) : link{store, sink, notifier, timings} {
+        EXPECT_TRUE(meter.Start()) << meter.ErrorText();
+        EXPECT_TRUE(link.OpenPort(meter.DevicePath()).ok());
+        if (pump) link.StartPump();
+        sim::MeterFaults stalled;
+        stalled.stopReading = true;
+        meter.SetFaults(stalled);
+        const std::string block(4096, ' ');
+        for (int i = 0; i < 1000 && link.WriteRaw(block, MeterLink::Pacing::OneWrite).ok(); ++i) {
+        }
+    }
+    DeviceStateStore store;
+    test::RecordingSink sink;
+    test::RecordingNotifier notifier;
+    MeterLink link;
+    sim::VirtualMeter meter;
+};
+
 // A meter that stops taking bytes: the first byte that cannot go out ends
 // the command as a time-out ends it (told once, the port closed), rather than
 // each byte of the command waiting in turn and then the reply's time-out.
@@ -413,20 +434,9 @@ TEST(MeterLinkStall, ACommandThatCannotGoOutEndsAtTheFirstStalledByte) {
     timings.writeTimeout = milliseconds(100);
     timings.rawWriteTimeout = milliseconds(100);
     timings.replyTimeout = milliseconds(30000);
-    DeviceStateStore store;
-    test::RecordingSink sink;
-    test::RecordingNotifier notifier;
-    MeterLink link{store, sink, notifier, timings};
-    sim::VirtualMeter meter;
-    ASSERT_TRUE(meter.Start()) << meter.ErrorText();
-    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
-    link.StartPump();
-    sim::MeterFaults stalled;
-    stalled.stopReading = true;
-    meter.SetFaults(stalled);
-    const std::string block(4096, ' ');  // fill the line until it takes nothing more
-    for (int i = 0; i < 1000 && link.WriteRaw(block, MeterLink::Pacing::OneWrite).ok(); ++i) {
-    }
+    StalledLine line(timings, true);
+    MeterLink& link = line.link;
+    test::RecordingNotifier& notifier = line.notifier;
     ASSERT_TRUE(link.IsConnected());
 
     const auto start = std::chrono::steady_clock::now();
@@ -442,19 +452,9 @@ TEST(MeterLinkStall, ACommandThatCannotGoOutEndsAtTheFirstStalledByte) {
 TEST(MeterLinkStall, AStopEndsAStalledWrite) {
     MeterLinkTimings timings = FastTimings();
     timings.rawWriteTimeout = milliseconds(100);
-    DeviceStateStore store;
-    test::RecordingSink sink;
-    test::RecordingNotifier notifier;
-    MeterLink link{store, sink, notifier, timings};
-    sim::VirtualMeter meter;
-    ASSERT_TRUE(meter.Start()) << meter.ErrorText();
-    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
-    sim::MeterFaults stalled;
-    stalled.stopReading = true;
-    meter.SetFaults(stalled);
-    const std::string block(4096, ' ');
-    for (int i = 0; i < 1000 && link.WriteRaw(block, MeterLink::Pacing::OneWrite).ok(); ++i) {
-    }
+    StalledLine line(timings, false);
+    MeterLink& link = line.link;
+    test::RecordingNotifier& notifier = line.notifier;
     std::atomic<bool> stop{false};
     link.SetStopCheck([&] { return stop.load(); });
     std::thread stopper([&] {

@@ -13,19 +13,14 @@
 #include "report/ReportJson.h"
 #include "report/StabilityReport.h"
 #include "tests/support/CommaDecimalLocale.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
 namespace corvane {
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using test::ReadFile;
+using test::WriteFile;
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t count = 0;
