@@ -68,6 +68,8 @@ public:
     bool Serving() const { return io_.joinable(); }
     const std::string& Path() const { return path_; }
     void ServeQueuedRequests();
+    bool RequestQueued() const;
+    void SetRequestQueuedHandler(std::function<void()> handler) { requestQueued_ = std::move(handler); }
 
 private:
     // ---- the receive pump ----
@@ -103,7 +105,9 @@ private:
     std::mutex subscribersMutex_;  //!< Protects subscribers_. A leaf.
     std::map<ClientId, SubscriberQueue> subscribers_;
 
-    std::mutex requestsMutex_;  //!< Protects queued_, waiting_ and answers_. A leaf.
+    std::function<void()> requestQueued_;  //!< Set before Start; called by the I/O thread.
+
+    mutable std::mutex requestsMutex_;  //!< Protects queued_, waiting_ and answers_. A leaf.
     std::optional<QueuedRequest> queued_;
     std::string waiting_;  // what the request queued or running waits on; "" when none
     std::vector<std::pair<ClientId, std::string>> answers_;
@@ -315,6 +319,11 @@ void AutomationServer::Impl::Handle(ClientId id, Client& client, const std::stri
     }
 }
 
+bool AutomationServer::Impl::RequestQueued() const {
+    std::lock_guard lock(requestsMutex_);
+    return queued_.has_value();
+}
+
 void AutomationServer::Impl::Queue(ClientId id, Client& client, AutomationRequest request) {
     // Asked before the lock is taken: no lock of ours is held around the session.
     const bool ownersCommand = session_.SendInProgress();
@@ -332,7 +341,11 @@ void AutomationServer::Impl::Queue(ClientId id, Client& client, AutomationReques
             client.awaitingMeter = true;
         }
     }
-    if (!refusal.empty()) Answer(id, client, ErrorAnswer(kAnswerRefused, refusal));
+    if (!refusal.empty()) {
+        Answer(id, client, ErrorAnswer(kAnswerRefused, refusal));
+    } else if (requestQueued_) {
+        requestQueued_();
+    }
 }
 
 void AutomationServer::Impl::Answer(ClientId id, Client& client, const std::string& line) {
@@ -413,5 +426,9 @@ bool AutomationServer::Serving() const { return impl_->Serving(); }
 std::string AutomationServer::SocketPath() const { return impl_->Serving() ? impl_->Path() : std::string(); }
 
 void AutomationServer::ServeQueuedRequests() { impl_->ServeQueuedRequests(); }
+bool AutomationServer::RequestQueued() const { return impl_->RequestQueued(); }
+void AutomationServer::SetRequestQueuedHandler(std::function<void()> handler) {
+    impl_->SetRequestQueuedHandler(std::move(handler));
+}
 
 }  // namespace corvane

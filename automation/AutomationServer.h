@@ -25,6 +25,7 @@
 // SendInProgress and State, which only copy).
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,11 @@ struct AutomationLimits {
 // connection to the meter while a Corvane program holds the port.
 //
 // The owner (who made the session and connected it) calls Start once the
-// port is open, and ServeQueuedRequests every 20 to 50 ms on the session's
-// operations thread for as long as it serves: the command line from its
-// loops, the desktop program from a timer. ServeQueuedRequests runs at most
+// port is open, and ServeQueuedRequests on the session's operations thread
+// for as long as it serves: either every 20 to 50 ms (the command line, from
+// its loops), or when the request-queued handler says a request waits, then
+// again while RequestQueued() (the desktop program, which so wakes only when
+// there is work). ServeQueuedRequests runs at most
 // one waiting "set" or "send" and returns when the meter has answered (or
 // the command has timed out: a command's own time-out, a second for a
 // "send"), so it takes as long as that command would from the owner's own
@@ -72,6 +75,12 @@ public:
 
     // Runs the "set" or "send" that waits, if any (see above).
     void ServeQueuedRequests();
+    // Whether a "set" or "send" waits for ServeQueuedRequests.
+    bool RequestQueued() const;
+    // Called on the I/O thread, with no lock held, each time a "set" or
+    // "send" is queued. Set it before Start; it must only arrange for
+    // ServeQueuedRequests to run on the operations thread (a posted call).
+    void SetRequestQueuedHandler(std::function<void()> handler);
 
 private:
     class Impl;

@@ -152,6 +152,7 @@ private:
     void AddSharingItems(QMenu* settings);
     void StartSharing();
     void StopSharing();
+    void ServeSocketRequests();  // runs a waiting socket "set" or "send", retrying while the window's own waits
     void StartPublishing();
     void ChoosePublishing();
     // The stability report (MainWindowReport.cpp).
@@ -209,7 +210,7 @@ private:
     std::function<void(const QString&)> reportOpener_;
     bool reportInProgress_ = false;
     std::unique_ptr<AutomationServer> automation_;
-    QTimer servingTimer_;  // runs the socket's waiting "set" and "send" on this thread
+    QTimer servingTimer_;  // retries a socket "set" or "send" that found a command waiting
     std::unique_ptr<MqttPublisher> publisher_;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
 };

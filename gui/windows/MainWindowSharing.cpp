@@ -27,7 +27,9 @@ namespace {
 
 namespace id = frame_command;
 
-constexpr int kServeEveryMs = 30;
+// How often a socket request that found the window's own command waiting is
+// tried again; nothing polls while no request waits.
+constexpr int kServeRetryMs = 30;
 
 QSettings Profile() { return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")); }
 
@@ -79,14 +81,17 @@ Result<MqttPublisherOptions> OptionsOf(const PublishingChoice& choice) {
 void MainWindow::AddSharingItems(QMenu* settings) {
     connect(AddCommand(settings, id::kPublishToMqtt, QStringLiteral("Publish to MQTT...")), &QAction::triggered, this,
             &MainWindow::ChoosePublishing);
-    servingTimer_.setInterval(kServeEveryMs);
-    connect(&servingTimer_, &QTimer::timeout, this, [this] {
-        if (automation_) automation_->ServeQueuedRequests();
-    });
+    servingTimer_.setInterval(kServeRetryMs);
+    connect(&servingTimer_, &QTimer::timeout, this, &MainWindow::ServeSocketRequests);
 }
 
 void MainWindow::StartSharing() {
-    if (!automation_) automation_ = std::make_unique<AutomationServer>(parts_.session);
+    if (!automation_) {
+        automation_ = std::make_unique<AutomationServer>(parts_.session);
+        // The server's thread only posts; the request runs here, where every command runs.
+        automation_->SetRequestQueuedHandler(
+            [this] { QMetaObject::invokeMethod(this, &MainWindow::ServeSocketRequests, Qt::QueuedConnection); });
+    }
     if (!automation_->Serving()) {
         const Status served = automation_->Start(parts_.session.PortName());
         if (!served.ok()) {
@@ -94,8 +99,17 @@ void MainWindow::StartSharing() {
                 QStringLiteral("No automation socket: %1").arg(FromMessageText(served.error().text)), 10000);
         }
     }
-    if (automation_->Serving()) servingTimer_.start();
     if (!publisher_) StartPublishing();  // a meter that came back keeps its publisher
+}
+
+void MainWindow::ServeSocketRequests() {
+    if (!automation_) return;
+    automation_->ServeQueuedRequests();
+    if (automation_->RequestQueued()) {
+        if (!servingTimer_.isActive()) servingTimer_.start();
+    } else {
+        servingTimer_.stop();
+    }
 }
 
 void MainWindow::StopSharing() {

@@ -5,6 +5,7 @@
 #include "automation/AutomationServer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -267,6 +268,28 @@ TEST_F(AutomationServerTest, MeterRequestsRunOnTheOperationsThread) {
     EXPECT_EQ(refused["error"], kAnswerFailed);
     EXPECT_NE(refused["reason"].get<std::string>().find("E04"), std::string::npos) << refused;
     EXPECT_EQ(Ask(client, R"({"op":"set","setting":"offset","value":0.5})")["status"]["userOffset"], 0.5);
+}
+
+// The desktop program polls nothing: it is told when a request waits, and
+// the request waits until it is served.
+TEST_F(AutomationServerTest, AQueuedRequestIsAnnouncedAndWaitsToBeServed) {
+    Connect();
+    server_ = std::make_unique<AutomationServer>(session_);
+    std::atomic<int> announced{0};
+    server_->SetRequestQueuedHandler([&announced] { ++announced; });
+    const Status started = server_->Start("sim");
+    ASSERT_TRUE(started.ok()) << started.error().text;
+    AutomationClient client = Attach();
+    EXPECT_EQ(Ask(client, R"({"op":"status"})")["status"]["detectorName"], "CV-30");
+    EXPECT_EQ(announced, 0);
+
+    ASSERT_TRUE(client.Send(R"({"op":"set","setting":"offset","value":0.5})").ok());
+    ASSERT_TRUE(WaitUntil([&] { return announced == 1; }, seconds(10)));
+    EXPECT_TRUE(server_->RequestQueued());
+    server_->ServeQueuedRequests();
+    EXPECT_FALSE(server_->RequestQueued());
+    EXPECT_EQ(Json::parse(ReadLine(client))["status"]["userOffset"], 0.5);
+    EXPECT_EQ(announced, 1);
 }
 
 TEST_F(AutomationServerTest, SixteenClientsAtOnceAndNoMore) {
