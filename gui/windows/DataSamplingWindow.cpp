@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QStringList>
+#include <QToolButton>
 
 #include "measure/AcquisitionEngine.h"
 #include "ui/SamplingFaces.h"
@@ -25,29 +27,60 @@ namespace {
 enum Row { kRateRow, kPeriodRow, kTotalRow, kTimeStampRow, kApplyRow };
 enum Column { kLabelColumn, kNumberColumn, kListColumn };
 
-// A field that takes digits only, of any length; Up and Down step its number
-// (see StepSamplingNumber).
+// A field that takes digits only, of any length, with a pair of arrows at
+// its right edge that step its number (see StepSamplingNumber); Up and Down
+// step it too where the field takes arrow keys.
 class SteppedNumberEdit : public QLineEdit {
 public:
-    SteppedNumberEdit(const QString& name, bool wraps) : wraps_(wraps) {
+    enum class Keys { Step, Ignore };
+
+    SteppedNumberEdit(const QString& name, bool wraps, Keys keys) : wraps_(wraps), keys_(keys) {
         setObjectName(name);
         setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), this));
+        up_ = NewArrow(name + QStringLiteral("Up"), Qt::UpArrow, 1);
+        down_ = NewArrow(name + QStringLiteral("Down"), Qt::DownArrow, -1);
     }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         const int step = event->key() == Qt::Key_Up ? 1 : event->key() == Qt::Key_Down ? -1 : 0;
-        if (step == 0) {
+        if (step == 0 || keys_ == Keys::Ignore) {
             QLineEdit::keyPressEvent(event);
             return;
         }
-        const std::int32_t number = ParseSamplingNumber(text().toStdString());
-        setText(QString::number(StepSamplingNumber(number, step, wraps_)));
+        Step(step);
         event->accept();
     }
 
+    void resizeEvent(QResizeEvent* event) override {
+        QLineEdit::resizeEvent(event);
+        const int arrowWidth = qMax(12, height() / 2);
+        const int upperHalf = height() / 2;
+        up_->setGeometry(width() - arrowWidth, 0, arrowWidth, upperHalf);
+        down_->setGeometry(width() - arrowWidth, upperHalf, arrowWidth, height() - upperHalf);
+        setTextMargins(0, 0, arrowWidth, 0);
+    }
+
 private:
+    QToolButton* NewArrow(const QString& name, Qt::ArrowType arrow, int step) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(button, &QToolButton::clicked, this, [this, step] { Step(step); });
+        return button;
+    }
+
+    void Step(int step) {
+        const std::int32_t number = ParseSamplingNumber(text().toStdString());
+        setText(QString::number(StepSamplingNumber(number, step, wraps_)));
+    }
+
     const bool wraps_;
+    const Keys keys_;
+    QToolButton* up_ = nullptr;
+    QToolButton* down_ = nullptr;
 };
 
 QStringList ToStringList(std::span<const std::string_view> items) {
@@ -76,11 +109,12 @@ DataSamplingWindow::DataSamplingWindow(AcquisitionEngine& engine)
 DataSamplingWindow::~DataSamplingWindow() = default;
 
 void DataSamplingWindow::BuildLayout() {
-    rateValue_ = new SteppedNumberEdit(QStringLiteral("rateValue"), false);
+    using Keys = SteppedNumberEdit::Keys;
+    rateValue_ = new SteppedNumberEdit(QStringLiteral("rateValue"), false, Keys::Step);
     rate_ = NewList(QStringLiteral("rate"));
-    period_ = new SteppedNumberEdit(QStringLiteral("period"), true);
+    period_ = new SteppedNumberEdit(QStringLiteral("period"), true, Keys::Ignore);
     periodUnit_ = NewList(QStringLiteral("periodUnit"));
-    total_ = new SteppedNumberEdit(QStringLiteral("total"), false);
+    total_ = new SteppedNumberEdit(QStringLiteral("total"), false, Keys::Step);
     totalMode_ = NewList(QStringLiteral("totalMode"));
     timeStamp_ = NewList(QStringLiteral("timeStamp"));
     apply_ = new QPushButton(QStringLiteral("Apply"));
@@ -139,6 +173,16 @@ void DataSamplingWindow::LoadFace(const SamplingFace& face) {
     totalMode_->setCurrentIndex(fields.totalMode);
     timeStamp_->setCurrentIndex(fields.timeStamp);
     total_->setEnabled(face.totalEnabled);
+}
+
+void DataSamplingWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter in any field applies, as the window's default button would.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnApply();
+        event->accept();
+        return;
+    }
+    ToolWindow::keyPressEvent(event);
 }
 
 void DataSamplingWindow::OnTotalModeChanged(const QString& text) {

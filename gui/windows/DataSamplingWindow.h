@@ -16,7 +16,7 @@ struct SamplingFace;
 // and time stamps of the recordings. Each time it is shown it takes the face
 // of the meter's mode (see SamplingFaceFor) and the engine's current
 // settings; "Apply" hands the settings to the engine as the controls hold
-// them and the window stays open. Nothing is sent to the meter and nothing
+// them (also on Enter in any field) and the window stays open. Nothing is sent to the meter and nothing
 // is restarted.
 class DataSamplingWindow : public ToolWindow {
     Q_OBJECT
@@ -25,6 +25,9 @@ public:
     ~DataSamplingWindow() override;
 
     void Show(bool show) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildLayout();

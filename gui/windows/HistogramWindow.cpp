@@ -36,8 +36,12 @@ HistogramWindow::~HistogramWindow() = default;
 
 void HistogramWindow::ResetHistory() {
     history_.Reset(session_.Ticks().Now());
-    readingsAtReset_ = session_.Engine().Readings().NextSequence();
     update();
+}
+
+void HistogramWindow::StartNewConnection() {
+    ResetHistory();
+    readingsAtConnection_ = session_.Engine().Readings().NextSequence();
 }
 
 TimeGraphGeometry HistogramWindow::Geometry() const {
@@ -50,7 +54,7 @@ void HistogramWindow::TakeSample() {
     if (!session_.IsConnected()) return;
     // Until the meter has sent a reading, the latest value is not one of its
     // readings (a 0 at connection, a value of the last connection).
-    if (session_.Engine().Readings().NextSequence() == readingsAtReset_) return;
+    if (session_.Engine().Readings().NextSequence() == readingsAtConnection_) return;
     const EngineSnapshot snapshot = session_.Snapshot();
     history_.AddSample(session_.Ticks().Now(), snapshot.rawValue);
     energyUnit_ = snapshot.energyMode != 0;

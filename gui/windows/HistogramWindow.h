@@ -35,9 +35,13 @@ public:
     HistogramWindow(const MeterSession& session, UserMessages& messages);
     ~HistogramWindow() override;
 
-    // Forgets every sample; times restart from 0 now. For every successful
-    // connection, and the menu's "Reset Histo".
+    // Forgets every sample; times restart from 0 now: the menu's "Reset
+    // Histo". The next tick samples the latest reading.
     void ResetHistory();
+    // A reset for every successful connection: no sample is taken until the
+    // meter has sent a reading, since until then the latest value is none of
+    // this meter's (a 0, or the last connection's).
+    void StartNewConnection();
 
     // The values the layout record keeps: the fixed scale's index (-1 for the
     // automatic range; drawn from the next paint on) and a field stored as read.
@@ -78,8 +82,8 @@ private:
     UserMessages& messages_;
     HistogramHistory history_;
     std::int32_t reserved_ = 0;
-    bool energyUnit_ = false;            // the latest sample is a pulse energy, in joules
-    std::uint64_t readingsAtReset_ = 0;  // the engine's reading count when the history began
+    bool energyUnit_ = false;                 // the latest sample is a pulse energy, in joules
+    std::uint64_t readingsAtConnection_ = 0;  // the engine's reading count when the meter was connected
     QTimer sampleTimer_{this};
 };
 

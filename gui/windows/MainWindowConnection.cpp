@@ -42,7 +42,7 @@ void MainWindow::ConnectWith(bool scan) {
 
 // A new connection starts a new chart and a new distribution.
 void MainWindow::StartNewHistories() {
-    histogramWindow_->ResetHistory();
+    histogramWindow_->StartNewConnection();
     distributionWindow_->Clear();
 }
 

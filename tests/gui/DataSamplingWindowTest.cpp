@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 #include "measure/AcquisitionEngine.h"
@@ -67,8 +68,9 @@ private slots:
     void totalModeSwitchesTheTotalField();
     void applyStoresTheTypedNumbers_data();
     void applyStoresTheTypedNumbers();
-    void arrowKeysStepTheNumbers_data();
-    void arrowKeysStepTheNumbers();
+    void arrowsStepTheNumbers_data();
+    void arrowsStepTheNumbers();
+    void enterApplies();
     void showingAgainReloadsFaceAndSettings();
 };
 
@@ -186,30 +188,51 @@ void DataSamplingWindowTest::applyStoresTheTypedNumbers() {
     QCOMPARE(rig.Stored(), expected);
 }
 
-void DataSamplingWindowTest::arrowKeysStepTheNumbers_data() {
+// Each number has its arrows; the period's wrap and take no arrow keys.
+void DataSamplingWindowTest::arrowsStepTheNumbers_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("control");  // a key, or the field's arrow button
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("period up") << "period"
-                               << "41" << int(Qt::Key_Up) << "42";
+    QTest::newRow("period arrow up") << "period"
+                                     << "41"
+                                     << "Up button"
+                                     << "42";
     QTest::newRow("period wraps up") << "period"
-                                     << "100" << int(Qt::Key_Up) << "0";
+                                     << "100"
+                                     << "Up button"
+                                     << "0";
     QTest::newRow("period wraps down") << "period"
-                                       << "0" << int(Qt::Key_Down) << "100";
-    QTest::newRow("total down") << "total"
-                                << "7" << int(Qt::Key_Down) << "6";
+                                       << "0"
+                                       << "Down button"
+                                       << "100";
+    QTest::newRow("period takes no arrow key") << "period"
+                                               << "41"
+                                               << "Up key"
+                                               << "41";
+    QTest::newRow("total down key") << "total"
+                                    << "7"
+                                    << "Down key"
+                                    << "6";
+    QTest::newRow("total down button") << "total"
+                                       << "7"
+                                       << "Down button"
+                                       << "6";
     QTest::newRow("total stops at the top") << "total"
-                                            << "100" << int(Qt::Key_Up) << "100";
+                                            << "100"
+                                            << "Up key"
+                                            << "100";
     QTest::newRow("total stops at zero") << "total"
-                                         << "0" << int(Qt::Key_Down) << "0";
+                                         << "0"
+                                         << "Down button"
+                                         << "0";
 }
 
-void DataSamplingWindowTest::arrowKeysStepTheNumbers() {
+void DataSamplingWindowTest::arrowsStepTheNumbers() {
     QFETCH(QString, field);
     QFETCH(QString, start);
-    QFETCH(int, key);
+    QFETCH(QString, control);
     QFETCH(QString, expected);
     Rig rig;
     rig.engine.ApplySampling(Settings(0, 10, 1, 3, 1, 0));
@@ -217,8 +240,25 @@ void DataSamplingWindowTest::arrowKeysStepTheNumbers() {
 
     QLineEdit* edit = rig.Field(qPrintable(field));
     edit->setText(start);
-    QTest::keyClick(edit, static_cast<Qt::Key>(key));
+    const bool up = control.startsWith(QStringLiteral("Up"));
+    if (control.endsWith(QStringLiteral("key"))) {
+        QTest::keyClick(edit, up ? Qt::Key_Up : Qt::Key_Down);
+    } else {
+        const QString arrow = field + (up ? QStringLiteral("Up") : QStringLiteral("Down"));
+        QTest::mouseClick(rig.Find<QToolButton>(qPrintable(arrow)), Qt::LeftButton);
+    }
     QCOMPARE(edit->text(), expected);
+}
+
+// Enter in a field applies what the window holds, as "Apply" does.
+void DataSamplingWindowTest::enterApplies() {
+    Rig rig;
+    rig.engine.ApplySampling(Settings(2, 10, 1, 3, 1, 1));
+    rig.window.Show(true);
+    QLineEdit* period = rig.Field("period");
+    period->setText(QStringLiteral("25"));
+    QTest::keyClick(period, Qt::Key_Return);
+    QCOMPARE(rig.Stored(), Settings(2, 25, 1, 3, 1, 1));
 }
 
 void DataSamplingWindowTest::showingAgainReloadsFaceAndSettings() {

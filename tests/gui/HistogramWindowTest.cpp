@@ -63,7 +63,7 @@ void HistogramWindowTest::cleanup() {
 
 void HistogramWindowTest::Connect() {
     rig_->Connect();
-    window_->ResetHistory();  // as the main window does after a connection
+    window_->StartNewConnection();  // as the main window does after a connection
 }
 
 QTimer* HistogramWindowTest::SampleTimer() const { return window_->findChild<QTimer*>(QStringLiteral("sampleTimer")); }
@@ -235,6 +235,13 @@ void HistogramWindowTest::resetStartsANewChart() {
     QVERIFY(empty.curve.empty() && empty.timeLabels.empty() && empty.valueLabels.empty());
 
     TickWith(2.0f);
+    QCOMPARE(window_->History().Samples(), (std::vector<GraphPoint>{{0.2f, 2.0f}}));
+
+    // The latest value is the meter's own: a new chart takes it at the next
+    // tick, also when no reading has come since (an energy head between pulses).
+    FindAction(*menu, QStringLiteral("Reset Histo"))->trigger();
+    rig_->ticks.now += 200;
+    QVERIFY(QMetaObject::invokeMethod(SampleTimer(), "timeout"));
     QCOMPARE(window_->History().Samples(), (std::vector<GraphPoint>{{0.2f, 2.0f}}));
 }
 
