@@ -33,7 +33,7 @@ class TextWindowsTest : public QObject {
     Q_OBJECT
 private slots:
     void reportsRefreshWhileHidden();
-    void fontUpHasNoLimitAndDownStopsAtTwo();
+    void fontUpStopsAtTheLargestASettingsFileHoldsAndDownAtTwo();
     void statisticsMenuAsksTheMainWindow();
 
 private:
@@ -64,7 +64,7 @@ void TextWindowsTest::reportsRefreshWhileHidden() {
     QVERIFY(!statistics.Text().contains(QLatin1Char('\r')));
 }
 
-void TextWindowsTest::fontUpHasNoLimitAndDownStopsAtTwo() {
+void TextWindowsTest::fontUpStopsAtTheLargestASettingsFileHoldsAndDownAtTwo() {
     MeterSession session(observer_);
     StatusWindow window(session);
     QCOMPARE(window.FontHeight(), 14);
@@ -75,7 +75,10 @@ void TextWindowsTest::fontUpHasNoLimitAndDownStopsAtTwo() {
     for (int i = 0; i < 20; ++i) up->trigger();
     QCOMPARE(window.FontHeight(), 54);
     QCOMPARE(ShownFontHeight(window), 54);
-    for (int i = 0; i < 40; ++i) down->trigger();
+    // Not beyond what a settings file may hold, so a saved layout loads again.
+    for (int i = 0; i < 200; ++i) up->trigger();
+    QCOMPARE(window.FontHeight(), 400);
+    for (int i = 0; i < 200; ++i) down->trigger();
     QCOMPARE(window.FontHeight(), 2);
     QCOMPARE(ShownFontHeight(window), 2);
     // A height from a layout record takes effect at once.
