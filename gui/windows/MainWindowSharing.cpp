@@ -3,6 +3,8 @@
 // choices are kept in the user's settings (a password only as the path of a
 // file that holds it, never the password itself).
 
+#include <utility>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
@@ -170,6 +172,10 @@ void MainWindow::ChoosePublishing() {
     problem->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     for (QWidget* w : {url, user, passwordFile}) w->setMinimumWidth(320);
+    const std::pair<QWidget*, const char*> named[] = {{enabled, "enabled"},   {url, "url"},
+                                                      {user, "user"},         {passwordFile, "passwordFile"},
+                                                      {interval, "interval"}, {problem, "problem"}};
+    for (const auto& [widget, name] : named) widget->setObjectName(QLatin1String(name));
     form->addRow(enabled);
     form->addRow(QStringLiteral("Broker and prefix:"), url);
     form->addRow(QStringLiteral("User:"), user);
