@@ -14,17 +14,12 @@
 // absent, never infinite or NaN), the blocks and the histogram hold every
 // reading once, and the page holds its three charts and no script.
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "measure/DataFileFormatter.h"
-#include "report/DataFileReader.h"
+#include "fuzz/DataFileChecks.h"
 #include "report/HtmlReport.h"
 #include "report/ReportJson.h"
 #include "report/StabilityFigures.h"
@@ -34,56 +29,14 @@ namespace {
 
 using corvane::DataFileContents;
 using corvane::SpanFigures;
-
-void Require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "data file: %s\n", what);
-    std::abort();
-}
-
-bool Finite(double value) { return std::isfinite(value); }
-bool FiniteOrAbsent(const std::optional<double>& value) { return !value || std::isfinite(*value); }
+using corvane::fuzz::Finite;
+using corvane::fuzz::FiniteOrAbsent;
+using corvane::fuzz::Require;
 
 std::size_t Occurrences(const std::string& text, std::string_view what) {
     std::size_t count = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
     return count;
-}
-
-DataFileContents ReadInPieces(std::string_view text, std::size_t piece) {
-    corvane::DataFileReader reader;
-    for (std::size_t at = 0; at < text.size(); at += piece) reader.Feed(text.substr(at, piece));
-    return reader.Finish();
-}
-
-void CheckCounts(const DataFileContents& contents) {
-    const corvane::DataFileCounts& c = contents.counts;
-    Require(c.readings + c.outOfRange + c.statistics + c.notes + c.blank + c.malformed == c.lines,
-            "the counts do not add up to the lines");
-    Require((c.malformed == 0) == (contents.firstMalformedLine == 0), "a malformed line without its number");
-    Require(contents.firstMalformedLine <= c.lines, "the first malformed line lies past the end");
-    Require(contents.firstMalformedText.size() <= DataFileContents::kTextKept, "a malformed line kept too long");
-    Require(contents.notes.size() <= DataFileContents::kNotesKept && contents.notes.size() <= c.notes,
-            "more notes kept than allowed or counted");
-    for (const corvane::DataFileNote& note : contents.notes) {
-        Require(note.text.size() <= DataFileContents::kTextKept && !note.text.empty() && note.text[0] == '#',
-                "a note kept is no \"#\" line within its bounds");
-    }
-    Require((c.readings == 0) == (contents.runCount == 0), "recordings without readings, or readings without one");
-    Require(contents.run.size() <= c.readings, "the recording holds more readings than the file");
-}
-
-void CheckRun(const corvane::ReadingRun& run) {
-    Require(run.seconds.size() == (run.stamped ? run.size() : 0), "time stamps do not match the readings");
-    Require(run.size() == 0 || (run.firstLine >= 1 && run.firstLine <= run.lastLine),
-            "the recording's lines are wrong");
-    for (const double value : run.values) {
-        Require(Finite(value) && std::fabs(value) < corvane::DataFileFormatter::kOutLimit, "a reading is Out");
-    }
-    for (std::size_t i = 0; i < run.seconds.size(); ++i) {
-        Require(Finite(run.seconds[i]) && run.seconds[i] >= 0, "a time stamp is no time");
-        Require(i == 0 || run.seconds[i] >= run.seconds[i - 1], "a time stamp goes back within a recording");
-    }
 }
 
 void CheckSpan(const SpanFigures& f) {
@@ -127,14 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t choice = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    DataFileContents contents = corvane::ReadDataFileText(text);
-    CheckCounts(contents);
-    CheckRun(contents.run);
-    const DataFileContents pieces = ReadInPieces(text, (choice & 0x3Fu) + 1u);
-    Require(pieces.counts == contents.counts && pieces.run.values == contents.run.values &&
-                pieces.run.seconds == contents.run.seconds && pieces.runCount == contents.runCount &&
-                pieces.notes == contents.notes && pieces.firstMalformedLine == contents.firstMalformedLine,
-            "reading in pieces differs from reading whole");
+    DataFileContents contents = corvane::fuzz::ReadAndCheck(text, (choice & 0x3Fu) + 1u);
 
     const std::size_t readings = contents.run.size();
     if (readings == 0) return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for SECONDS (default 20) from its seed corpus
-# (fuzz/corpus/<target>/, the regression inputs included); what it finds on
+# (fuzz/corpus/<target>/, the regression inputs included; data_file_text
+# starts from data_file's, whose inputs it reads alike); what it finds on
 # the way goes to a scratch folder, not into the seeds. A crash, a sanitizer
 # report or a broken invariant fails the run: the input that caused it is kept
 # in build-fuzz/fuzz-findings/ and named in the output.
@@ -17,11 +18,12 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 status=0
-for target in link_input layout_record data_file; do
+for target in link_input layout_record data_file data_file_text; do
+  corpus=${target%_text}
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   if "$bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$findings/$target-" \
-      "$scratch/$target" "fuzz/corpus/$target" >"$log" 2>&1; then
+      "$scratch/$target" "fuzz/corpus/$corpus" >"$log" 2>&1; then
     echo "fuzz_$target: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" | tail -n 1)"
   else
     echo "fuzz_$target found a fault; its input is in $findings/:" >&2
