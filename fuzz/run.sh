@@ -20,6 +20,11 @@ trap 'rm -rf "$scratch"' EXIT
 status=0
 for target in link_input layout_record data_file data_file_text; do
   corpus=${target%_text}
+  if [ ! -x "$bin/fuzz_$target" ]; then
+    echo "fuzz_$target is not built (the fuzz preset's targets)" >&2
+    status=1
+    continue
+  fi
   mkdir -p "$scratch/$target"
   log="$scratch/$target.log"
   if "$bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$findings/$target-" \
