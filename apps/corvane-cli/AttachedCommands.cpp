@@ -8,13 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/corvane-cli/ProgressLine.h"
+#include "apps/corvane-cli/StatusText.h"
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "automation/AutomationClient.h"
 #include "automation/AutomationProtocol.h"
 #include "automation/DeviceStateFromJson.h"
 #include "automation/NamedSettings.h"
-#include "measure/Reports.h"
 #include "ui/MainViewText.h"
 
 namespace corvane::cli {
@@ -166,8 +166,7 @@ int AttachedStatus(const std::string& port, bool json) {
     if (json) {
         std::cout << status.dump(2) << std::endl;
     } else {
-        std::cout << ForTerminal(StatusReport(state.value(), ViewChoices{})) << "Garbled lines dropped: " << dropped
-                  << std::endl;
+        std::cout << StatusText(state.value(), ViewChoices{}, dropped) << std::endl;
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "apps/corvane-cli/AttachedCommands.h"
 #include "apps/corvane-cli/ProgressLine.h"
 #include "apps/corvane-cli/ServeCommand.h"
+#include "apps/corvane-cli/StatusText.h"
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "automation/DeviceStateJson.h"
@@ -177,8 +178,7 @@ int RunStatus(const ConnectOptions& connect, bool json) {
     if (json) {
         std::cout << DeviceStateJson(state, dropped) << std::endl;
     } else {
-        std::cout << ForTerminal(StatusReport(state, cli.Meter().Snapshot().view))
-                  << "Garbled lines dropped: " << dropped << std::endl;
+        std::cout << StatusText(state, cli.Meter().Snapshot().view, dropped) << std::endl;
     }
     return 0;
 }
