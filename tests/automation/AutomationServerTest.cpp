@@ -22,7 +22,7 @@
 #include "automation/DeviceStateJson.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
-#include "tests/automation/RuntimeFolder.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/FastSessionTimings.h"
 #include "tests/support/RecordingObserver.h"
 

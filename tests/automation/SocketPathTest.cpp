@@ -18,7 +18,7 @@
 #include "automation/AutomationClient.h"
 #include "automation/AutomationServer.h"
 #include "session/MeterSession.h"
-#include "tests/automation/RuntimeFolder.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/TempFolder.h"
 
 namespace corvane {

@@ -13,11 +13,11 @@
 #include <QStringList>
 #include <QTest>
 
-#include "base/TickSource.h"
 #include "measure/AcquisitionEngine.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
+#include "tests/support/FakeTicks.h"
 #include "tests/support/RecordingObserver.h"
 
 // A session on a virtual meter for the suites of the views and charts, and
@@ -25,13 +25,6 @@
 // and its picture.
 
 namespace corvane::test {
-
-// A tick count that moves only when a test moves it.
-class FakeTicks : public TickSource {
-public:
-    std::uint32_t Now() const override { return now; }
-    std::uint32_t now = 5000;
-};
 
 // Short time-outs, so a test never waits out the meter's real ones.
 inline SessionTimings FastTimings() {
@@ -73,7 +66,7 @@ struct SessionRig {
     }
 
     RecordingObserver observer;
-    FakeTicks ticks;
+    FakeTicks ticks{5000};
     std::unique_ptr<sim::VirtualMeter> meter;  // outlives the session, which closes its port first
     MeterSession session{observer, FastTimings(), ticks};
 };

@@ -9,6 +9,7 @@
 #include "measure/AcquisitionEngine.h"
 #include "measure/SamplingSettings.h"
 #include "protocol/DeviceState.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/Recorders.h"
 
 namespace corvane {
@@ -44,9 +45,7 @@ struct Rig {
 
     template <typename Control>
     Control* Find(const char* name) {
-        auto* control = window.findChild<Control*>(QString::fromLatin1(name));
-        if (control == nullptr) qFatal("no control named %s", name);
-        return control;
+        return test::NamedChild<Control>(window, name);
     }
     QLineEdit* Field(const char* name) { return Find<QLineEdit>(name); }
     QComboBox* List(const char* name) { return Find<QComboBox>(name); }

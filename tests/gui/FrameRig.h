@@ -47,7 +47,7 @@ struct Rig {
     }
 
     sim::VirtualMeter meter;
-    FakeTicks ticks;
+    FakeTicks ticks{5000};
     RecordingMessages messages;
     QtSessionObserver observer{messages};
     MeterSession session{observer, FastTimings(), ticks};

@@ -70,7 +70,7 @@ QTimer* HistogramWindowTest::SampleTimer() const { return window_->findChild<QTi
 
 void HistogramWindowTest::TickWith(float value) {
     rig_->Engine().NewValue(value);
-    rig_->ticks.now += 200;
+    rig_->ticks.Advance(200);
     QVERIFY(QMetaObject::invokeMethod(SampleTimer(), "timeout"));
 }
 
@@ -86,7 +86,7 @@ void HistogramWindowTest::samplesTheReadingEveryTickWhileConnected() {
     Connect();
     if (QTest::currentTestFailed()) return;
     // Before the meter's first reading the latest value is none of its own.
-    rig_->ticks.now += 200;
+    rig_->ticks.Advance(200);
     QVERIFY(QMetaObject::invokeMethod(SampleTimer(), "timeout"));
     QVERIFY(window_->History().Samples().empty());
     TickWith(0.5f);
@@ -240,7 +240,7 @@ void HistogramWindowTest::resetStartsANewChart() {
     // The latest value is the meter's own: a new chart takes it at the next
     // tick, also when no reading has come since (an energy head between pulses).
     FindAction(*menu, QStringLiteral("Reset Histo"))->trigger();
-    rig_->ticks.now += 200;
+    rig_->ticks.Advance(200);
     QVERIFY(QMetaObject::invokeMethod(SampleTimer(), "timeout"));
     QCOMPARE(window_->History().Samples(), (std::vector<GraphPoint>{{0.2f, 2.0f}}));
 }

@@ -31,6 +31,7 @@
 #include "sim/VirtualMeter.h"
 #include "tests/gui/FrameRig.h"
 #include "tests/gui/RecordingMessages.h"
+#include "tests/support/RuntimeFolder.h"
 #include "ui/CommandRules.h"
 
 namespace corvane {
@@ -192,14 +193,14 @@ private slots:
     void connectionPaneCountsTheTimeConnected() {
         Rig rig;
         rig.frame.Connect();
-        const std::uint32_t start = rig.ticks.now;
+        const std::uint32_t start = rig.ticks.Now();
         const std::pair<std::uint32_t, QString> steps[] = {
             {1000, "Connected : 00:00:01"},
             {3605000, "Connected : 01:00:05"},
             {25u * 3600 * 1000, "Connected : 01:00:00"},
         };
         for (const auto& [elapsed, text] : steps) {
-            rig.ticks.now = start + elapsed;
+            rig.ticks.Set(start + elapsed);
             QTRY_COMPARE(rig.frame.PaneText(0), text);
         }
     }
@@ -560,8 +561,7 @@ private slots:
     // While connected, the desktop program serves the automation socket and
     // runs what a script asks of the meter on its own thread.
     void theConnectedMeterIsServedOnTheAutomationSocket() {
-        QTemporaryDir runtime;
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        const test::RuntimeFolder runtime;
         Rig rig;
         rig.frame.Connect();
         const std::string port = rig.meter.DevicePath();
@@ -582,7 +582,6 @@ private slots:
         QCOMPARE(rig.session.State().wavelength, 532);
         rig.frame.Disconnect();
         QVERIFY(!AutomationClient::Served(port));
-        qunsetenv("XDG_RUNTIME_DIR");
     }
 
     // "Stability Report..." proposes the recording's file, makes the report

@@ -163,7 +163,7 @@ private slots:
         rig.frame.SetDataFileChooser([&] { return path; });
         rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
         QCOMPARE(rig.frame.PaneText(4), QStringLiteral("Recording 0:00:00, 0 lines"));
-        rig.ticks.now += 65000;
+        rig.ticks.Advance(65000);
         QTRY_VERIFY(FileBytes(path).count('\n') >= 5);
         rig.frame.UpdateCommandStates();
         const QRegularExpression progress(QStringLiteral("^Recording 0:01:05, (\\d+) lines$"));

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "tests/gui/FrameRig.h"
+#include "tests/gui/NamedChild.h"
 #include "tests/support/MqttBroker.h"
 #include "tests/support/MqttSubscriber.h"
 #include "tests/support/TempFolder.h"
@@ -22,13 +23,6 @@ namespace corvane {
 namespace {
 
 QSettings Profile() { return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")); }
-
-template <typename Control>
-Control* Named(QWidget& dialog, const char* name) {
-    auto* control = dialog.findChild<Control*>(QLatin1String(name));
-    if (control == nullptr) qFatal("no control named %s", name);
-    return control;
-}
 
 }  // namespace
 
@@ -56,12 +50,12 @@ private slots:
         QTimer::singleShot(0, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
             QVERIFY(dialog != nullptr);
-            Named<QCheckBox>(*dialog, "enabled")->setChecked(true);
-            QLineEdit* address = Named<QLineEdit>(*dialog, "url");
+            test::NamedChild<QCheckBox>(*dialog, "enabled")->setChecked(true);
+            QLineEdit* address = test::NamedChild<QLineEdit>(*dialog, "url");
             QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
             address->setText(QStringLiteral("http://127.0.0.1/lab"));
             ok->click();
-            refusal = Named<QLabel>(*dialog, "problem")->text();
+            refusal = test::NamedChild<QLabel>(*dialog, "problem")->text();
             stayedOpen = dialog->isVisible();
             address->setText(url);
             ok->click();

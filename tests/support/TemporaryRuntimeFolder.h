@@ -1,12 +1,10 @@
 #pragma once
 
-#include <stdlib.h>
-
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TempFolder.h"
+#include "tests/support/RuntimeFolder.h"
 
 namespace corvane::test {
 
@@ -17,14 +15,11 @@ namespace corvane::test {
 //       ::testing::AddGlobalTestEnvironment(new test::TemporaryRuntimeFolder);
 class TemporaryRuntimeFolder : public ::testing::Environment {
 public:
-    void SetUp() override {
-        folder_ = std::make_unique<TempFolder>();
-        ::setenv("XDG_RUNTIME_DIR", folder_->Path().c_str(), 1);
-    }
+    void SetUp() override { folder_ = std::make_unique<RuntimeFolder>(); }
     void TearDown() override { folder_.reset(); }
 
 private:
-    std::unique_ptr<TempFolder> folder_;
+    std::unique_ptr<RuntimeFolder> folder_;
 };
 
 }  // namespace corvane::test
