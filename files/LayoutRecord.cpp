@@ -267,6 +267,15 @@ FieldProblem CheckWavelength(std::int32_t nm) {
     return Problem("wavelength", std::to_string(nm) + " nm", "0 to 99999 nm, or -1 when not known");
 }
 
+FieldProblem CheckMode(std::int32_t mode) {
+    return CheckWhole("mode", mode, mode >= -1 && mode <= 2, "0, 1 or 2, or -1 when not known");
+}
+
+FieldProblem CheckAttenuator(std::int32_t attenuator) {
+    return CheckWhole("attenuator flag", attenuator, attenuator >= -1 && attenuator <= 1,
+                      "0 or 1, or -1 when not available");
+}
+
 FieldProblem CheckReal(const std::string& field, float value) {
     if (CheckCommandValue(value).ok()) return std::nullopt;
     std::string text = "not a number";
@@ -309,6 +318,24 @@ FieldProblem FirstProblem(std::initializer_list<FieldProblem> checks) {
     return std::nullopt;
 }
 
+// The meter's own answers fill the device fields, and a meter may answer
+// with a value the record's check refuses (a mode of 7, a wavelength of six
+// digits, an anticipation flag of 2, a level of 1e12). What this program
+// writes it must load again, so such a field is written as a fresh program
+// holds it ("not known"); a flag keeps its meaning, any value but 0 being on.
+void KeepDeviceFieldsPlausible(LayoutRecord& r) {
+    const DeviceState fresh;
+    if (CheckWavelength(r.wavelength)) r.wavelength = fresh.wavelength;
+    if (CheckMode(r.mode)) r.mode = fresh.mode;
+    for (auto [field, freshValue] :
+         {std::pair{&r.triggerLevel, fresh.triggerLevel}, std::pair{&r.maxAnalogOutput, fresh.maxAnalogOutput},
+          std::pair{&r.userOffset, fresh.userOffset}, std::pair{&r.userMultiplier, fresh.userMultiplier}}) {
+        if (CheckReal("", *field)) *field = freshValue;
+    }
+    if (CheckFlag("", r.anticipation)) r.anticipation = 1;
+    if (CheckAttenuator(r.attenuator)) r.attenuator = 1;
+}
+
 }  // namespace
 
 Status CheckLayoutRecord(const LayoutRecord& r) {
@@ -317,14 +344,13 @@ Status CheckLayoutRecord(const LayoutRecord& r) {
     const FieldProblem problem = FirstProblem({
         CheckRect("main window's rectangle", r.frame),
         CheckWavelength(r.wavelength),
-        CheckWhole("mode", r.mode, r.mode >= -1 && r.mode <= 2, "0, 1 or 2, or -1 when not known"),
+        CheckMode(r.mode),
         CheckReal("trigger level", r.triggerLevel),
         CheckReal("max analog out range", r.maxAnalogOutput),
         CheckReal("offset", r.userOffset),
         CheckReal("multiplier", r.userMultiplier),
         CheckFlag("anticipation flag", r.anticipation),
-        CheckWhole("attenuator flag", r.attenuator, r.attenuator >= -1 && r.attenuator <= 1,
-                   "0 or 1, or -1 when not available"),
+        CheckAttenuator(r.attenuator),
         CheckFlag("power-in-dBm flag", r.powerInDbm),
         CheckWhole("sample rate", r.sampleRate, r.sampleRate >= 0 && r.sampleRate <= 5, "0 to 5"),
         CheckWhole("sample period's unit", r.periodUnit, r.periodUnit >= 0 && r.periodUnit <= 5, "0 to 5"),
@@ -348,6 +374,7 @@ Status CheckLayoutRecord(const LayoutRecord& r) {
 
 void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record) {
     ForEachDeviceField(record, state, [](auto& to, const auto& from) { to = from; });
+    KeepDeviceFieldsPlausible(record);
 }
 
 void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state) {

@@ -117,7 +117,11 @@ inline constexpr std::int32_t kLayoutCoordinateLimit = 1'000'000;
 // field may hold any value.
 [[nodiscard]] Status CheckLayoutRecord(const LayoutRecord& record);
 
-// The meter's fields between the record and DeviceState.
+// The meter's fields between the record and DeviceState. Copied into a
+// record, a field the meter answered with a value that CheckLayoutRecord
+// would refuse is stored as a fresh program holds it (-1, not known, for the
+// wavelength and the mode; the fresh levels for a level; a flag other than 0
+// as 1), so every record this program writes loads again.
 void CopyFromDeviceState(const DeviceState& state, LayoutRecord& record);
 void ApplyToDeviceState(const LayoutRecord& record, DeviceState& state);
 

@@ -25,6 +25,14 @@ constexpr int kPulses = 5;
 constexpr std::int32_t kStepLowest = 0;
 constexpr std::int32_t kStepHighest = 100;
 
+// A fresh program's sampling: the choices a face falls back on.
+constexpr SamplingSettings kFreshSampling{};
+
+// The index when the list offers it, otherwise the face's default.
+int OfferedOr(int index, std::span<const std::string_view> items, int fallback) {
+    return index >= 0 && index < static_cast<int>(items.size()) ? index : fallback;
+}
+
 std::string_view TotalModeText(int totalMode) {
     if (totalMode < 0 || totalMode >= static_cast<int>(kSamplingTotalModeItems.size())) return {};
     return kSamplingTotalModeItems[static_cast<std::size_t>(totalMode)];
@@ -41,7 +49,6 @@ SamplingFace SamplingFaceFor(int energyMode, const SamplingSettings& settings) {
     face.fields.total = std::to_string(settings.totalValue);
     face.fields.totalMode = settings.totalMode;
     face.fields.timeStamp = settings.timeStamp != 0 ? 1 : 0;
-    face.totalEnabled = TotalFieldEnabled(TotalModeText(settings.totalMode));
 
     if (energyMode == 1) {
         face.rateItems = kEnergyRateItems;
@@ -56,7 +63,14 @@ SamplingFace SamplingFaceFor(int energyMode, const SamplingSettings& settings) {
         face.unitItems = kPowerUnitItems;
         face.rateValueShown = false;
         face.choicesEnabled = true;
+        // The energy face stores "Pulses", which this face's list lacks: a
+        // face never opens on a choice its list does not offer, so "Apply"
+        // never stores a -1 that a saved layout would be refused for.
+        face.fields.rate = OfferedOr(face.fields.rate, face.rateItems, kFreshSampling.sampleRate);
+        face.fields.periodUnit = OfferedOr(face.fields.periodUnit, face.unitItems, kFreshSampling.periodUnit);
     }
+    face.fields.totalMode = OfferedOr(face.fields.totalMode, kSamplingTotalModeItems, kFreshSampling.totalMode);
+    face.totalEnabled = TotalFieldEnabled(TotalModeText(face.fields.totalMode));
     return face;
 }
 

@@ -160,12 +160,12 @@ TEST(LayoutRecordTest, LaterCopiesWin) {
 }
 
 TEST(LayoutRecordTest, DeviceFieldsTravelBetweenRecordAndDeviceState) {
-    const LayoutRecord source = SampleRecord();
+    const LayoutRecord source = WrittenRecord();
     DeviceState state;
     ApplyToDeviceState(source, state);
     EXPECT_EQ(state.wavelength, 1064);
-    EXPECT_EQ(state.userOffset, 0.5f);
-    EXPECT_EQ(state.attenuator, -22);
+    EXPECT_EQ(state.userOffset, -9.99e9f);
+    EXPECT_EQ(state.attenuator, -1);
 
     LayoutRecord copy;
     CopyFromDeviceState(state, copy);
@@ -251,6 +251,49 @@ TEST(LayoutRecordCheckTest, RecordsThisProgramWritesPass) {
         const Status checked = CheckLayoutRecord(record);
         EXPECT_TRUE(checked.ok()) << checked.error().text;
     }
+}
+
+// A meter may answer with values the check refuses; the record this program
+// writes from them is one it loads again, each such field as a fresh program
+// holds it and a flag keeping its meaning.
+TEST(LayoutRecordCheckTest, ImplausibleAnswersAreWrittenAsNotKnown) {
+    struct Case {
+        void (*answer)(DeviceState&);
+        void (*expect)(const LayoutRecord&);
+    } cases[] = {
+        {[](DeviceState& s) { s.mode = 7; }, [](const LayoutRecord& r) { EXPECT_EQ(r.mode, -1); }},
+        {[](DeviceState& s) { s.wavelength = 123456; }, [](const LayoutRecord& r) { EXPECT_EQ(r.wavelength, -1); }},
+        {[](DeviceState& s) { s.wavelength = -5; }, [](const LayoutRecord& r) { EXPECT_EQ(r.wavelength, -1); }},
+        {[](DeviceState& s) { s.anticipation = 2; }, [](const LayoutRecord& r) { EXPECT_EQ(r.anticipation, 1); }},
+        {[](DeviceState& s) { s.attenuator = 3; }, [](const LayoutRecord& r) { EXPECT_EQ(r.attenuator, 1); }},
+        {[](DeviceState& s) { s.triggerLevel = 1e12f; },
+         [](const LayoutRecord& r) { EXPECT_EQ(r.triggerLevel, DeviceState{}.triggerLevel); }},
+        {[](DeviceState& s) { s.userMultiplier = std::numeric_limits<float>::quiet_NaN(); },
+         [](const LayoutRecord& r) { EXPECT_EQ(r.userMultiplier, DeviceState{}.userMultiplier); }},
+    };
+    for (const Case& c : cases) {
+        DeviceState state;
+        state.mode = 0;
+        state.wavelength = 1064;
+        state.anticipation = 0;
+        c.answer(state);
+        LayoutRecord record;
+        SetDefaultWindowFields(record);
+        CopyFromDeviceState(state, record);
+        const Status checked = CheckLayoutRecord(record);
+        EXPECT_TRUE(checked.ok()) << checked.error().text;
+        c.expect(record);
+    }
+    // A plausible answer is copied as it is.
+    DeviceState plain;
+    plain.mode = 2;
+    plain.anticipation = 0;
+    plain.attenuator = -1;
+    LayoutRecord record;
+    CopyFromDeviceState(plain, record);
+    EXPECT_EQ(record.mode, 2);
+    EXPECT_EQ(record.anticipation, 0);
+    EXPECT_EQ(record.attenuator, -1);
 }
 
 TEST(LayoutRecordCheckTest, NamesTheFirstImplausibleField) {

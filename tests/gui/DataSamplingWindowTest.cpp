@@ -3,10 +3,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include "files/LayoutRecord.h"
 #include "measure/AcquisitionEngine.h"
+#include "measure/EngineLayout.h"
 #include "measure/SamplingSettings.h"
 #include "protocol/DeviceState.h"
 #include "tests/gui/NamedChild.h"
@@ -71,6 +74,7 @@ private slots:
     void arrowsStepTheNumbers();
     void enterApplies();
     void showingAgainReloadsFaceAndSettings();
+    void energyThenPowerApplyWritesALayoutThatLoads();
 };
 
 void DataSamplingWindowTest::powerFaceShowsTheStoredChoices() {
@@ -288,6 +292,36 @@ void DataSamplingWindowTest::showingAgainReloadsFaceAndSettings() {
     QCOMPARE(rig.List("periodUnit")->currentText(), QStringLiteral("Seconds"));
     QCOMPARE(rig.Field("period")->text(), QStringLiteral("9"));
     QCOMPARE(rig.List("rate")->x(), rig.Field("period")->x());
+}
+
+// "Pulses", stored by the energy face, is no choice of the power face: the
+// power face opens on a fresh program's "Minutes" instead of on nothing, so
+// its "Apply" stores a unit that a saved layout loads again.
+void DataSamplingWindowTest::energyThenPowerApplyWritesALayoutThatLoads() {
+    Rig rig;
+    rig.SetEnergyMode(1);
+    rig.window.Show(true);
+    rig.Apply();
+    QCOMPARE(rig.Stored().periodUnit, 5);
+
+    rig.SetEnergyMode(0);
+    rig.window.Show(true);
+    QCOMPARE(rig.List("periodUnit")->currentText(), QStringLiteral("Minutes"));
+    QCOMPARE(rig.List("rate")->currentText(), QStringLiteral("1 per 10 minutes"));  // rate 4 is offered
+    rig.Apply();
+    QCOMPARE(rig.Stored().periodUnit, 1);
+    QCOMPARE(rig.Stored().sampleRate, 4);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("layout.dat")).toStdString();
+    LayoutRecord saved;
+    SetDefaultWindowFields(saved);
+    StoreEngineBlock(rig.engine, saved);
+    QVERIFY(WriteLayoutRecord(path, saved, WriteMode::Truncate).ok());
+    const Result<LayoutRecord> loaded = ReadLayoutRecord(path);
+    QVERIFY2(loaded.ok(), loaded.ok() ? "" : loaded.error().text.c_str());
+    QCOMPARE(loaded.value().periodUnit, 1);
 }
 
 }  // namespace corvane

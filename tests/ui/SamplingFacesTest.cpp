@@ -62,6 +62,31 @@ TEST(SamplingFacesTest, EnergyFaceAppliesAHundredPercentOfPulses) {
     EXPECT_EQ(SettingsFromFields(face.fields), expected);
 }
 
+// A face opens on choices its lists offer, so that "Apply" stores nothing
+// a saved layout would be refused for: the power face has no "Pulses" (the
+// energy face stores 5) and takes a fresh program's "Minutes" instead.
+TEST(SamplingFacesTest, AFaceOpensOnlyOnChoicesItsListsOffer) {
+    struct Case {
+        int rate, periodUnit, totalMode;
+        int shownRate, shownUnit, shownTotalMode;
+    } cases[] = {
+        {3, 2, 1, 3, 2, 1},     // offered: kept
+        {4, 5, 0, 4, 1, 0},     // the energy face's "Pulses"
+        {-1, -1, -1, 0, 1, 0},  // nothing chosen
+        {6, 9, 2, 0, 1, 0},     // past the lists' ends
+    };
+    for (const Case& c : cases) {
+        SamplingSettings settings;
+        settings.sampleRate = c.rate;
+        settings.periodUnit = c.periodUnit;
+        settings.totalMode = c.totalMode;
+        const SamplingFace face = SamplingFaceFor(0, settings);
+        EXPECT_EQ(face.fields.rate, c.shownRate) << c.rate;
+        EXPECT_EQ(face.fields.periodUnit, c.shownUnit) << c.periodUnit;
+        EXPECT_EQ(face.fields.totalMode, c.shownTotalMode) << c.totalMode;
+    }
+}
+
 TEST(SamplingFacesTest, TimeStampAndTotalFieldFollowTheSettings) {
     struct Case {
         int timeStamp;
@@ -72,7 +97,7 @@ TEST(SamplingFacesTest, TimeStampAndTotalFieldFollowTheSettings) {
         {0, 0, 0, false},
         {1, 1, 1, true},
         {-3, 0, 1, false},
-        {7, 2, 1, true},  // a mode the list lacks shows no "Continuous"
+        {7, 2, 1, false},  // a mode the list lacks opens on a fresh program's "Continuous"
     };
     for (const Case& c : cases) {
         SamplingSettings settings;
