@@ -221,10 +221,11 @@ void AcquisitionEngine::SetView(const ViewChoices& view) {
 
 // ---- the meter going away and coming back ----------------------------------------
 
-void AcquisitionEngine::MeterLost(std::chrono::system_clock::time_point at) {
+void AcquisitionEngine::MeterLost(std::chrono::system_clock::time_point at, std::string cause) {
     std::lock_guard lock(mutex_);
     if (gap_) return;
-    gap_ = Gap{std::chrono::system_clock::to_time_t(at), ticks_.Now(), acquisition_.savingActive != 0};
+    gap_ =
+        Gap{std::chrono::system_clock::to_time_t(at), ticks_.Now(), acquisition_.savingActive != 0, std::move(cause)};
     // The period in progress ends at the gap, as a period ends: its block
     // goes where a period's block goes.
     if (statistics_.count > 0) {
@@ -257,7 +258,7 @@ bool AcquisitionEngine::MeterAway() const {
 void AcquisitionEngine::EndRecordingLocked() {
     if (!gap_ || !gap_->inRecording) return;
     if (acquisition_.savingActive && !acquisition_.filePath.empty()) {
-        AppendToFile(acquisition_.filePath, formatter_.LostLine(gap_->lostAt));
+        AppendToFile(acquisition_.filePath, formatter_.LostLine(gap_->lostAt, gap_->cause));
     }
     gap_->inRecording = false;
 }

@@ -115,16 +115,17 @@ public:
     void SetView(const ViewChoices& view);
 
     // ---- the meter going away and coming back -------------------------------
-    // The meter went away (at the wall-clock time given): the statistics
-    // period in progress ends here, its block written as at a period's end,
-    // and a recording in progress stays on, waiting for the meter. Nothing
-    // happens while a gap is open already.
-    void MeterLost(std::chrono::system_clock::time_point at);
+    // The meter went away (at the wall-clock time given, for the cause
+    // given: "its port went away"): the statistics period in progress ends
+    // here, its block written as at a period's end, and a recording in
+    // progress stays on, waiting for the meter. Nothing happens while a gap
+    // is open already.
+    void MeterLost(std::chrono::system_clock::time_point at, std::string cause = {});
     // The meter is back: the recording that was on when it went away gets a
     // line "# meter lost at ..., back at ... (7.2 s)", its time stamps move on
     // by the gap, and a new statistics period starts with the next reading.
-    // A recording that ended during the gap got "# meter lost at ..." when it
-    // ended. Nothing happens without an open gap.
+    // A recording that ended during the gap got "# meter lost at ... (cause)"
+    // when it ended. Nothing happens without an open gap.
     void MeterBack(std::chrono::system_clock::time_point at);
     // A gap is open: the meter went away and has not come back.
     bool MeterAway() const;
@@ -134,6 +135,7 @@ private:
         std::time_t lostAt = 0;      // wall clock, for the file
         std::uint32_t lostTick = 0;  // for its length
         bool inRecording = false;    // the recording that was on has not ended since
+        std::string cause;           // why the meter went away, for the file
     };
     // The recording ends: one that ends during a gap says so. With mutex_ held.
     void EndRecordingLocked();

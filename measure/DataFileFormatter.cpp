@@ -54,9 +54,14 @@ const std::string& DataFileFormatter::GapLine(std::time_t lostAt, std::time_t ba
     return text_;
 }
 
-const std::string& DataFileFormatter::LostLine(std::time_t lostAt) {
+const std::string& DataFileFormatter::LostLine(std::time_t lostAt, std::string_view cause) {
     text_ = "# meter lost at ";
     AppendLocalTime(lostAt, true);
+    if (!cause.empty()) {
+        text_ += " (";
+        text_ += cause;
+        text_ += ')';
+    }
     text_ += kLineEnd;
     return text_;
 }

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "measure/Statistics.h"
 
@@ -28,8 +29,9 @@ public:
     // meter came back on another day. Tools that read the files (numpy's
     // loadtxt, gnuplot, pandas with comment='#') skip such lines.
     const std::string& GapLine(std::time_t lostAt, std::time_t backAt, double seconds);
-    // A gap the recording ended in: "# meter lost at 2026-12-15 10:31:02".
-    const std::string& LostLine(std::time_t lostAt);
+    // A gap the recording ended in, with why the meter was lost:
+    // "# meter lost at 2026-12-15 10:31:02 (it stopped answering)".
+    const std::string& LostLine(std::time_t lostAt, std::string_view cause);
 
 private:
     void AppendNumber(const char* format, double number);

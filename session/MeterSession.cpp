@@ -144,6 +144,10 @@ void MeterSession::SetStopCheck(std::function<bool()> stopRequested) {
     link_->SetStopCheck(std::move(stopRequested));
 }
 
+void MeterSession::SetWriteStopCheck(std::function<bool()> stopRequested) {
+    link_->SetWriteStopCheck(std::move(stopRequested));
+}
+
 void MeterSession::WaitFor(std::chrono::milliseconds time) {
     if (time.count() > 0) pause_(time);
 }
@@ -231,14 +235,17 @@ Status MeterSession::Probe(const std::string& nameOrPath) { return ProbePort(nam
 
 void MeterSession::PortLost(const std::string& reason, MeterLink::PortLoss loss) {
     if (tryingToReturn_) return;  // a try that failed: the next one follows
+    // A meter that stops answering is lost as one that is unplugged: a
+    // recording waits for it across the gap instead of just stopping.
     const bool wasIdentified = identified_.exchange(false);
-    if (loss == MeterLink::PortLoss::DeviceGone && wasIdentified) {
+    if (wasIdentified) {
         relay_->SetTaking(false);
         {
             std::lock_guard lock(awaitedMutex_);
             awaited_ = IdentityOf(State());
         }
-        engine_.MeterLost(std::chrono::system_clock::now());
+        engine_.MeterLost(std::chrono::system_clock::now(),
+                          loss == MeterLink::PortLoss::DeviceGone ? "its port went away" : "it stopped answering");
         awaiting_ = true;
     }
     observer_.DeviceLost(reason);
@@ -388,6 +395,7 @@ Result<std::string> MeterSession::AboutDevice() {
 Status MeterSession::SendRaw(const std::string& text) { return link_->WriteRaw(text, MeterLink::Pacing::ByteByByte); }
 
 Result<std::string> MeterSession::SendRawAndCollect(const std::string& text, std::chrono::milliseconds window) {
+    if (const Status fits = CheckRawText(text); !fits.ok()) return fits.error();
     // The tap runs on the pump; the text it gathers is read here once the
     // tap is removed, which waits for a call in progress.
     std::string collected;

@@ -78,6 +78,14 @@ public:
     // the pauses' callers: when it says stop, the operation ends as
     // Cancelled. The command line's Ctrl-C.
     void SetStopCheck(std::function<bool()> stopRequested);
+    // Asked, beside the stop check, between the bytes of what is written to
+    // the meter (a command or raw text): when it says stop, that write ends
+    // as Cancelled. Nothing else stops: a command written whole still waits
+    // for its reply, so the state stays true to the meter. The automation
+    // socket sets it while it runs a client's request, so that a client that
+    // goes away stops its write; empty to clear. Set between sends, on the
+    // thread that sends.
+    void SetWriteStopCheck(std::function<bool()> stopRequested);
     // Run every few milliseconds while a send waits for its reply.
     void SetWaitHook(std::function<void()> hook);
 
@@ -109,8 +117,9 @@ public:
     static Status Probe(const std::string& nameOrPath);
 
     // ---- the meter going away and coming back -------------------------------------
-    // When an identified meter's device goes away (unplugged, a hub reset;
-    // not a reply that did not come), the session waits for it: it takes no
+    // When an identified meter's device goes away (unplugged, a hub reset) or
+    // the meter stops answering (a reply or a byte that does not go through
+    // in time), the session waits for it: it takes no
     // readings, and the engine keeps a recording open across the gap (see
     // AcquisitionEngine::MeterLost). The observer hears DeviceLost with
     // AwaitingMeter() already true; a front end then calls TryReconnect about
@@ -162,7 +171,8 @@ public:
     // Writes text as typed, at the meter's pace; no reply is awaited.
     Status SendRaw(const std::string& text);
     // Writes text as typed and returns every byte the meter sent within the
-    // window (readings included), waiting with the pause function.
+    // window (readings included), waiting with the pause function. A text
+    // over kMaxRawTextBytes is Refused (CheckRawText) and nothing is sent.
     Result<std::string> SendRawAndCollect(const std::string& text, std::chrono::milliseconds window);
 
     // ---- what the front ends read ---------------------------------------------------

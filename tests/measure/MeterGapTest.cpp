@@ -37,7 +37,9 @@ TEST(MeterGapTest, GapLinesGiveLocalTimesAndTheLength) {
               "# meter lost at 2026-12-15 10:31:02, back at 10:31:09 (7.2 s)\r\n");
     EXPECT_EQ(formatter.GapLine(LocalTime(2026, 12, 15, 23, 59, 58), LocalTime(2026, 12, 16, 0, 0, 3), 5.0),
               "# meter lost at 2026-12-15 23:59:58, back at 2026-12-16 00:00:03 (5.0 s)\r\n");
-    EXPECT_EQ(formatter.LostLine(lost), "# meter lost at 2026-12-15 10:31:02\r\n");
+    EXPECT_EQ(formatter.LostLine(lost, "its port went away"),
+              "# meter lost at 2026-12-15 10:31:02 (its port went away)\r\n");
+    EXPECT_EQ(formatter.LostLine(lost, ""), "# meter lost at 2026-12-15 10:31:02\r\n");
 }
 
 // One-second periods (ten readings), every reading written with its time
@@ -102,15 +104,15 @@ TEST(MeterGapTest, ARecordingGoesOnAcrossAGap) {
 TEST(MeterGapTest, ARecordingThatEndsInAGapSaysSoOnce) {
     GapRig rig;
     rig.Feed(1, 3);
-    rig.engine.MeterLost(rig.lostAt);
-    rig.engine.MeterLost(rig.lostAt + std::chrono::seconds(1));  // still the same gap
+    rig.engine.MeterLost(rig.lostAt, "it stopped answering");
+    rig.engine.MeterLost(rig.lostAt + std::chrono::seconds(1), "its port went away");  // still the same gap
     rig.engine.StopSaving();
     rig.engine.MeterBack(rig.lostAt + std::chrono::seconds(9));
     rig.Feed(4, 5);
 
     std::vector<std::string> expected = Stamped(1, 1, 3);
     for (auto&& line : Block(3, 1, 2)) expected.push_back(line);
-    expected.push_back("# meter lost at 2026-12-15 10:31:02");
+    expected.push_back("# meter lost at 2026-12-15 10:31:02 (it stopped answering)");
     EXPECT_EQ(WithoutDeviations(rig.DataLines()), expected);
 }
 

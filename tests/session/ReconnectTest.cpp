@@ -138,7 +138,8 @@ TEST_F(ReconnectTest, ARecordingGoesOnAcrossTwoGapsWithEveryReadingOnce) {
     const std::regex gapLine(R"(# meter lost at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d, back at \d\d:\d\d:\d\d \(\d+\.\d s\))");
     EXPECT_TRUE(std::regex_match(file.gapLines[0], gapLine)) << file.gapLines[0];
     EXPECT_TRUE(std::regex_match(file.gapLines[1], gapLine)) << file.gapLines[1];
-    EXPECT_TRUE(std::regex_match(file.gapLines[2], std::regex(R"(# meter lost at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    EXPECT_TRUE(std::regex_match(
+        file.gapLines[2], std::regex(R"(# meter lost at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d \(its port went away\))")));
     ASSERT_EQ(file.stamps.size(), 4u);
     EXPECT_TRUE(file.stamps[3].empty());
     long lines = 0;
@@ -197,15 +198,22 @@ TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
     EXPECT_NE(told[0].find("serial number 204711"), std::string::npos) << told[0];
 }
 
-TEST_F(ReconnectTest, OnlyADeviceThatWentAwayIsAwaitedAndDisconnectEndsTheWait) {
+// A reply that does not come loses the meter as an unplug does: the session
+// waits for it and takes the same meter back when it answers again.
+TEST_F(ReconnectTest, AMeterThatStopsAnsweringIsAwaitedAndDisconnectEndsTheWait) {
     sim::VirtualMeter& meter = Plug();
     ASSERT_TRUE(session_.Connect(link_).ok());
     sim::MeterFaults faults;
     faults.noReply = {"*PWC"};
     meter.SetFaults(faults);
+    observer_.Clear();
     EXPECT_FALSE(session_.Send(MeterCommand{"*PWC00532", 300}).ok());
     EXPECT_FALSE(session_.IsConnected());
-    EXPECT_FALSE(session_.AwaitingMeter()) << "a reply that did not come closes the port for good";
+    EXPECT_TRUE(session_.AwaitingMeter()) << "a reply that did not come is a lost meter";
+    EXPECT_EQ(session_.AwaitedMeter().serialNumber, "204711");
+    EXPECT_EQ(TryUntilFound(), MeterReturn::Back);
+    EXPECT_TRUE(session_.IsConnected());
+    session_.Disconnect();
 
     sim::VirtualMeter& next = Plug();
     ASSERT_TRUE(session_.Connect(link_).ok());
