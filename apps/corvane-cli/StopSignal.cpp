@@ -27,6 +27,10 @@ void InstallStopSignals() {
     action.sa_flags = 0;  // no SA_RESTART: a sleeping wait wakes up
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);  // the terminal closed: end as cleanly as on SIGTERM
+    // A reader of standard output that goes away (`| head`) ends the
+    // progress lines (the writes fail with EPIPE), never the command.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 bool StopRequested() { return stopRequested.load(); }
