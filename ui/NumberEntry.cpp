@@ -5,24 +5,27 @@
 
 #include "base/ClassicLocale.h"
 #include "protocol/FormatCommandValue.h"
+#include "protocol/ReadingText.h"
 
 namespace corvane {
 
-std::optional<float> ParseNumberEntry(const std::string& text) {
-    const std::string considered = text.substr(0, 399);
-    double value = 0.0;
-    {
-        ScopedClassicLocale cLocale;
-        if (std::sscanf(considered.c_str(), "%lf", &value) != 1) return std::nullopt;
-    }
-    const float number = static_cast<float>(value);
-    if (!std::isfinite(number)) return std::nullopt;
-    return number;
+namespace {
+
+// "1,5" would be a number with a point for its one comma.
+bool HasDecimalComma(std::string text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos) return false;
+    text[comma] = '.';
+    return ParseReading(text).has_value();
 }
+
+}  // namespace
+
+std::optional<float> ParseNumberEntry(const std::string& text) { return ParseReading(text); }
 
 Result<float> TakeNumberEntry(const std::string& text) {
     const std::optional<float> number = ParseNumberEntry(text);
-    if (!number) return Fail(Failure::Refused, kPleaseEnterANumber);
+    if (!number) return Fail(Failure::Refused, HasDecimalComma(text) ? kDecimalSignIsAPoint : kPleaseEnterANumber);
     const Status carried = CheckCommandValue(*number);
     if (!carried.ok()) return carried.error();
     return *number;

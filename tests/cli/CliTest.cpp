@@ -121,7 +121,7 @@ TEST(Cli, SetSendsOneCommandOrSaysWhyNot) {
          "Warning: This wavelength is not available"},
         {{"offset", "0.5"}, sim::HeadKind::Power, "", 0, "*OFF-00000.5", "Offset: 0.5"},
         {{"multiplier", "1064"}, sim::HeadKind::Power, "", 0, "*MUL001.06e3", "Multiplier: 1060"},
-        {{"trig", "7 volts"}, sim::HeadKind::Energy, "", 0, "*TLC00000007", "Trig level: 7"},
+        {{"trig", " 7 "}, sim::HeadKind::Energy, "", 0, "*TLC00000007", "Trig level: 7"},
         {{"trig", "7"}, sim::HeadKind::Power, "", 1, "", "\"Trig Level...\" is not available for the connected head"},
         {{"attenuator", "on"}, sim::HeadKind::Power, "", 1, "", "\"Attenuator\" is not available"},
         {{"anticipation", "off"}, sim::HeadKind::Power, "", 0, "*ANF", "Anticipation: off"},
@@ -155,14 +155,18 @@ TEST(Cli, SetSendsOneCommandOrSaysWhyNot) {
     }
 }
 
+// Only a whole number is a number: "1,5" is not taken as 1, nor "0x10" as 16.
 TEST(Cli, SetRefusesWhatIsNotANumberWithoutConnecting) {
-    for (const char* typed : {"abc", "nan", "inf", ""}) {
-        RunningMeter m;
-        test::Subprocess cli(Cli({"set", m.meter.DevicePath(), "offset", typed}));
+    RunningMeter m;
+    for (const char* typed : {"abc", "nan", "inf", "", "12abc", "0x10", "1e3x", "1,5"}) {
+        SCOPED_TRACE(typed);
+        test::Subprocess cli(Cli({"set", m.meter.DevicePath(), "multiplier", typed}));
         EXPECT_EQ(cli.Wait(), 2);
-        EXPECT_EQ(cli.Err(), "Please enter a number.\n");
-        EXPECT_TRUE(m.meter.Commands().empty());
+        EXPECT_EQ(cli.Err(), std::string(typed) == "1,5"
+                                 ? "Please enter a number; the decimal sign is a point (1.5, not 1,5).\n"
+                                 : "Please enter a number.\n");
     }
+    EXPECT_TRUE(m.meter.Commands().empty());
 }
 
 TEST(Cli, RecordWritesEveryPeriodAndEndsByItself) {

@@ -5,25 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CommaDecimalLocale.h"
+
 namespace corvane {
 namespace {
 
-TEST(NumberEntry, ReadsTheLeadingNumber) {
+// Only a whole number is a number: text after it would otherwise be dropped
+// without a word ("1,5" taken as 1).
+TEST(NumberEntry, ReadsOnlyAWholeNumber) {
     struct Case {
         std::string text;
         std::optional<float> number;
     } cases[] = {
-        {"  -3.5", -3.5f},
-        {"7 volts", 7.0f},
-        {"12abc", 12.0f},
-        {"1e-05", 1e-5f},
-        {"1064", 1064.0f},
-        {"abc", std::nullopt},
-        {"", std::nullopt},
-        {"   ", std::nullopt},
-        {"nan", std::nullopt},
-        {"inf", std::nullopt},
-        {"-Infinity", std::nullopt},
+        {"  -3.5 ", -3.5f},        {"+.5", 0.5f},           {"1e-05", 1e-5f},      {"1064", 1064.0f},
+        {"7 volts", std::nullopt}, {"12abc", std::nullopt}, {"1,5", std::nullopt}, {"0x10", std::nullopt},
+        {"1e3x", std::nullopt},    {"1.5.", std::nullopt},  {"abc", std::nullopt}, {"", std::nullopt},
+        {"   ", std::nullopt},     {"nan", std::nullopt},   {"inf", std::nullopt}, {"-Infinity", std::nullopt},
         {"1e300", std::nullopt},  // beyond a float: not a usable number
     };
     for (const Case& c : cases) {
@@ -44,9 +41,13 @@ TEST(NumberEntry, TakesANumberTheMeterCanBeSent) {
         {"-9.99e9", -9.99e9f, ""},
         {"4.93668e14", std::nullopt, tooLarge},
         {"1e10", std::nullopt, tooLarge},
-        {"-1e10 W", std::nullopt, tooLarge},
+        {"-1e10", std::nullopt, tooLarge},
+        {"-1e10 W", std::nullopt, notANumber},
         {"abc", std::nullopt, notANumber},
         {"1e300", std::nullopt, notANumber},
+        {"1,5", std::nullopt, "Please enter a number; the decimal sign is a point (1.5, not 1,5)."},
+        {"-2,5e3", std::nullopt, "Please enter a number; the decimal sign is a point (1.5, not 1,5)."},
+        {"1,5,0", std::nullopt, notANumber},
     };
     for (const Case& c : cases) {
         const Result<float> taken = TakeNumberEntry(c.text);
@@ -58,6 +59,15 @@ TEST(NumberEntry, TakesANumberTheMeterCanBeSent) {
             EXPECT_EQ(taken.error().text, c.message) << c.text;
         }
     }
+}
+
+// A desktop in a locale that writes 1,5 changes nothing: a point is the
+// decimal sign, a comma is refused.
+TEST(NumberEntry, APointIsTheDecimalSignInEveryLocale) {
+    test::CommaDecimalLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(ParseNumberEntry("1.5"), 1.5f);
+    EXPECT_EQ(ParseNumberEntry("1,5"), std::nullopt);
 }
 
 TEST(NumberEntry, ShowsSixSignificantDigitsAndReadsThemBack) {
