@@ -48,6 +48,7 @@ inline void CheckCounts(const DataFileContents& contents) {
     }
     Require((c.readings == 0) == (contents.runCount == 0), "recordings without readings, or readings without one");
     Require(contents.run.size() <= c.readings, "the recording holds more readings than the file");
+    Require(contents.unfinishedLastText.size() <= DataFileContents::kTextKept, "an unfinished line kept too long");
 }
 
 inline void CheckRun(const ReadingRun& run) {
@@ -72,7 +73,9 @@ inline DataFileContents ReadAndCheck(std::string_view text, std::size_t piece) {
     const DataFileContents pieces = ReadInPieces(text, piece);
     Require(pieces.counts == contents.counts && pieces.run.values == contents.run.values &&
                 pieces.run.seconds == contents.run.seconds && pieces.runCount == contents.runCount &&
-                pieces.notes == contents.notes && pieces.firstMalformedLine == contents.firstMalformedLine,
+                pieces.notes == contents.notes && pieces.firstMalformedLine == contents.firstMalformedLine &&
+                pieces.unfinishedLastLine == contents.unfinishedLastLine &&
+                pieces.unfinishedLastText == contents.unfinishedLastText,
             "reading in pieces differs from reading whole");
     return contents;
 }

@@ -54,6 +54,10 @@ struct DataFileContents {
     std::size_t firstMalformedLine = 0;  // 0: none
     std::string firstMalformedText;
     std::vector<DataFileNote> notes;  // at most kNotesKept
+    // The file ends in text without a line end: a line still being written
+    // (or cut short), left out and counted nowhere. Its text, cut as a note's.
+    bool unfinishedLastLine = false;
+    std::string unfinishedLastText;
 };
 
 }  // namespace corvane

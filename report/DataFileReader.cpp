@@ -67,7 +67,10 @@ void DataFileReader::Feed(std::string_view bytes) {
 }
 
 DataFileContents DataFileReader::Finish() {
-    if (!line_.empty() || overlong_) TakeLine(line_, overlong_);
+    if (!line_.empty() || overlong_) {
+        contents_.unfinishedLastLine = true;
+        contents_.unfinishedLastText = Kept(line_);
+    }
     line_.clear();
     overlong_ = false;
     CloseRun();

@@ -28,8 +28,10 @@ public:
 
     // The next bytes of the file, cut anywhere.
     void Feed(std::string_view bytes);
-    // Takes a last line that has no line feed and hands over what was read;
-    // call it once, after the last Feed.
+    // Hands over what was read; call it once, after the last Feed. A last
+    // line without its line feed is left out (a recording being written
+    // ends in half a line: "10.000\t0.0" may be the start of "0.0123"), and
+    // the contents say so.
     DataFileContents Finish();
 
 private:

@@ -52,6 +52,10 @@ std::vector<std::string> ReportNotices(const StabilityReport& report) {
         notices.push_back(CountText(counts.outOfRange, "reading is", "readings are") +
                           " \"Out\" (beyond the meter's range, or no number) and left out.");
     }
+    if (contents.unfinishedLastLine) {
+        notices.push_back("The file ends in a line without its line end, " + QuotedLine(contents.unfinishedLastText) +
+                          " (a recording still being written, or a file cut short), and it is left out.");
+    }
     if (contents.runCount > 1) {
         notices.push_back("The file holds " + std::to_string(contents.runCount) +
                           " recordings (lines with and without time stamps change places, or a time stamp goes "

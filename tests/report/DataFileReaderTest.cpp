@@ -174,13 +174,30 @@ TEST(DataFileReaderTest, ReadsTheSameWhereverTheTextIsCut) {
         EXPECT_EQ(cut.run.seconds, whole.run.seconds);
         EXPECT_EQ(cut.runCount, whole.runCount);
         EXPECT_EQ(cut.notes, whole.notes);
+        EXPECT_EQ(cut.unfinishedLastText, whole.unfinishedLastText);
     }
-    EXPECT_EQ(whole.counts.lines, 8u);
+    EXPECT_EQ(whole.counts.lines, 7u);      // the unfinished "0.7" is no line yet
     EXPECT_EQ(whole.counts.malformed, 2u);  // "bad line" and the long one
     EXPECT_EQ(whole.firstMalformedText, "bad line");
     EXPECT_EQ(whole.runCount, 2u);
     EXPECT_EQ(whole.run.values, (std::vector<double>{0.5, 0.6}));
     EXPECT_EQ(Sum(whole.counts), whole.counts.lines);
+    EXPECT_TRUE(whole.unfinishedLastLine);
+    EXPECT_EQ(whole.unfinishedLastText, "0.7");
+}
+
+// A recording being written ends in half a line: "10.000\t0.0" may become
+// "10.000\t0.0123", so it is no reading of 0.
+TEST(DataFileReaderTest, LeavesOutAnUnfinishedLastLine) {
+    const DataFileContents writing = ReadDataFileText("9.900\t0.012300000000\r\n10.000\t0.0");
+    EXPECT_EQ(writing.run.values, std::vector<double>{0.0123});
+    EXPECT_EQ(writing.counts.lines, 1u);
+    EXPECT_TRUE(writing.unfinishedLastLine);
+    EXPECT_EQ(writing.unfinishedLastText, "10.000\t0.0");
+
+    const DataFileContents whole = ReadDataFileText("9.900\t0.012300000000\r\n");
+    EXPECT_FALSE(whole.unfinishedLastLine);
+    EXPECT_EQ(whole.counts.lines, 1u);
 }
 
 // Notes are kept as a report shows them: without the blanks around them.
