@@ -11,8 +11,9 @@ namespace corvane {
 // replaced by ".html" ("run.dat" gives "run.html"; "run.html" gives "run.html.html").
 std::string DefaultReportPath(const std::string& dataFile);
 
-// Writes the report as HTML to reportFile, replacing a file there; refuses
-// to write over the report's data file.
+// Writes the report as HTML to reportFile, replacing a file there (a new
+// file takes its place: a symbolic link there is replaced, not followed);
+// refuses to write over the report's data file.
 Status WriteReportHtml(const StabilityReport& report, const std::string& reportFile);
 
 // Reads the data file, makes its stability report and writes it as HTML to
