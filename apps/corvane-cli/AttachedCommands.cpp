@@ -238,7 +238,7 @@ int AttachedSend(const std::string& port, const std::string& text) {
     if (!IsOk(answer.value())) return AnswerFailed(answer.value());
     const Json lines = answer.value().value("lines", Json::array());
     for (const Json& one : lines) {
-        if (one.is_string()) std::cout << one.get<std::string>() << "\n";
+        if (one.is_string()) std::cout << MessageForTerminal(one.get<std::string>()) << "\n";
     }
     std::cout << std::flush;
     if (lines.empty()) {

@@ -273,7 +273,7 @@ int RunSet(const ConnectOptions& connect, const std::string& setting, const std:
         if (request.error().kind == Failure::NotFound) {
             std::cerr << "Unknown setting \"" << setting << "\"; see --help." << std::endl;
         } else {
-            std::cerr << request.error().text << std::endl;
+            std::cerr << MessageForTerminal(request.error().text) << std::endl;
         }
         return 2;
     }
@@ -318,14 +318,14 @@ int RunSave(const ConnectOptions& connect, const std::string& file) {
         std::cerr << MessageForTerminal(written.error().text) << std::endl;
         return 1;
     }
-    std::cout << "Saved the meter's settings to " << file << "." << std::endl;
+    std::cout << "Saved the meter's settings to " << MessageForTerminal(file) << "." << std::endl;
     return 0;
 }
 
 int RunApply(const ConnectOptions& connect, const std::string& file) {
     const Result<LayoutRecord> read = ReadLayoutRecord(file);
     if (!read.ok()) {
-        std::cerr << read.error().text << std::endl;
+        std::cerr << MessageForTerminal(read.error().text) << std::endl;
         return 1;
     }
     CliSession cli;
@@ -340,7 +340,7 @@ int RunInspect(const std::string& file) {
     // Shown as stored: a file that apply would refuse is shown, then its fault.
     const Result<LayoutRecord> read = ReadLayoutRecordAsStored(file);
     if (!read.ok()) {
-        std::cerr << read.error().text << std::endl;
+        std::cerr << MessageForTerminal(read.error().text) << std::endl;
         return 1;
     }
     const LayoutRecord& r = read.value();
@@ -372,8 +372,8 @@ int RunInspect(const std::string& file) {
     std::cout << std::flush;
     const Status plausible = CheckLayoutRecord(r);
     if (!plausible.ok()) {
-        std::cerr << file << ": " << plausible.error().text << " Apply and \"Load Settings...\" refuse this file."
-                  << std::endl;
+        std::cerr << MessageForTerminal(file + ": " + plausible.error().text)
+                  << " Apply and \"Load Settings...\" refuse this file." << std::endl;
         return 1;
     }
     return 0;

@@ -80,7 +80,8 @@ bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
     // A meter that refuses to say its version is not one we can talk to.
     const std::string version = session_->State().versionText;
     if (IsErrorReply(version)) {
-        std::cerr << "The meter on " << options.port << " answered \"*VER\" with " << version << "." << std::endl;
+        std::cerr << "The meter on " << options.port << " answered \"*VER\" with " << ForTerminal(version) << "."
+                  << std::endl;
         return false;
     }
     return true;

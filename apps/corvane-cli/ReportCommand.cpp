@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/corvane-cli/TerminalText.h"
 #include "report/ReportFile.h"
 #include "report/ReportJson.h"
 #include "report/ReportNotes.h"
@@ -65,11 +66,11 @@ int RunReport(const ReportCommandOptions& options) {
     reportOptions.unit = options.unit;
     const Result<StabilityReport> made = MakeStabilityReport(options.file, reportOptions);
     if (!made.ok()) {
-        std::cerr << made.error().text << std::endl;
+        std::cerr << MessageForTerminal(made.error().text) << std::endl;
         return 1;
     }
     const StabilityReport& report = made.value();
-    for (const std::string& notice : ReportNotices(report)) std::cerr << "Note: " << notice << "\n";
+    for (const std::string& notice : ReportNotices(report)) std::cerr << "Note: " << MessageForTerminal(notice) << "\n";
 
     if (options.json) {
         std::cout << StabilityReportJson(report) << std::flush;
@@ -77,10 +78,10 @@ int RunReport(const ReportCommandOptions& options) {
     }
     const std::string path = options.output.empty() ? DefaultReportPath(options.file) : options.output;
     if (const Status written = WriteReportHtml(report, path); !written.ok()) {
-        std::cerr << written.error().text << std::endl;
+        std::cerr << MessageForTerminal(written.error().text) << std::endl;
         return 1;
     }
-    std::cout << Summary(report) << "\nReport written to " << path << std::endl;
+    std::cout << Summary(report) << "\nReport written to " << MessageForTerminal(path) << std::endl;
     return 0;
 }
 

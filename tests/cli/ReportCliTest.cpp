@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +62,38 @@ TEST(ReportCli, JsonGoesToStandardOutputAndNoFileIsWritten) {
     test::Subprocess timed(Cli({"report", dir.File("pulses.dat"), "--json", "--interval", "0.5"}));
     ASSERT_EQ(timed.Wait(), 0) << timed.Err();
     EXPECT_EQ(nlohmann::json::parse(timed.Out())["timeAxis"]["kind"], "interval");
+}
+
+// A recording still being written ends in half a line: it is no reading.
+// The file's name reaches the terminal without its control characters.
+TEST(ReportCli, LeavesOutAnUnfinishedLineAndShowsNoControlCharacters) {
+    test::TempFolder dir;
+    const std::string data = dir.File("run\x1b]0;owned\x07.dat");
+    WriteFile(data, Recording() + "601.000\t0.0");
+    test::Subprocess cli(Cli({"report", data}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_NE(cli.Out().find("600 readings"), std::string::npos) << cli.Out();
+    EXPECT_NE(cli.Out().find("Report written to " + dir.File("run?]0;owned?.html")), std::string::npos) << cli.Out();
+    EXPECT_EQ(cli.Out().find('\x1b'), std::string::npos);
+    EXPECT_EQ(cli.Out().find('\x07'), std::string::npos);
+    EXPECT_NE(cli.Err().find("ends in a line without its line end, \"601.000?0.0\""), std::string::npos)
+        << cli.Err();
+}
+
+// In a shared folder another user may plant a link at the report's name:
+// the report takes the link's place and the link's target is left alone.
+TEST(ReportCli, APlantedLinkIsReplacedNotFollowed) {
+    test::TempFolder dir;
+    WriteFile(dir.File("run.dat"), Recording());
+    WriteFile(dir.File("victim.txt"), "keep");
+    std::filesystem::create_symlink(dir.File("victim.txt"), dir.File("run.html"));
+    test::Subprocess cli(Cli({"report", dir.File("run.dat")}));
+    ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+    EXPECT_EQ(ReadFile(dir.File("victim.txt")), "keep");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.File("run.html")));
+    EXPECT_NE(ReadFile(dir.File("run.html")).find("<svg"), std::string::npos);
+    // Nothing is left beside it but the data, the report and the victim.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
 TEST(ReportCli, RefusesWhatHoldsNoReadingsAndIntervalsThatAreNone) {
