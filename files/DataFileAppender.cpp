@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -95,6 +96,25 @@ Status CheckDataFilePath(const std::string& path) {
     if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return Success();
     return Fail(Failure::Refused,
                 "Cannot record to " + path + ": it is " + KindOfFile(info.st_mode) + ", not a regular file.");
+}
+
+Status CheckDataFileWritable(const std::string& path) {
+    if (Status kind = CheckDataFilePath(path); !kind.ok()) return kind;
+    struct stat info {};
+    const bool existed = ::lstat(path.c_str(), &info) == 0;
+    int error = 0;
+    const int fd = OpenForAppending(path, error);
+    if (fd < 0) {
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        if (folder.empty()) folder = ".";
+        std::error_code ignored;
+        const bool noFolder = error == ENOENT && !std::filesystem::is_directory(folder, ignored);
+        const std::string reason = noFolder ? "the folder " + folder + " is not there" : Reason(error);
+        return FileError("Cannot record to " + path + ": " + reason + ".", error);
+    }
+    ::close(fd);
+    if (!existed) ::unlink(path.c_str());  // the recording's first line creates it
+    return Success();
 }
 
 Status DataFileAppender::BeginRecording(const std::string& path) {

@@ -18,6 +18,15 @@ namespace corvane {
 // is no place for a data file.
 Status CheckDataFilePath(const std::string& path);
 
+// CheckDataFilePath, and then the file opened for appending (created when
+// missing, and then removed again) and closed: a missing folder, a
+// read-only file system, a name too long or a file the user may not write
+// is refused with the reason, naming the file, before a recording begins.
+// Faults that come later (a full disk) are the appender's. The open can
+// wait on a stalled network mount: for a front end that has nothing else
+// running yet (the command line, before it touches the meter).
+Status CheckDataFileWritable(const std::string& path);
+
 // Appends the text of a recording to its data file. Every call opens the file
 // for appending (creating it when missing, never truncating it), writes,
 // and closes it again, so another program can read the file while it grows.

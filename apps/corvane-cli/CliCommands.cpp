@@ -99,8 +99,8 @@ std::optional<int> PeriodUnitIndex(const std::string& unit) {
     return found->second;
 }
 
-// A data file that is not a regular file (a FIFO, a device, a folder) is
-// refused, and says so on standard error.
+// A data file that cannot be recorded to (a FIFO, a folder, a missing
+// folder, a read-only file system) is refused, and says why on standard error.
 bool RefusedDataFile(const Status& target) {
     if (target.ok()) return false;
     std::cerr << MessageForTerminal(target.error().text) << std::endl;
@@ -222,8 +222,10 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
         std::cerr << "--unit takes s, min, h, d or w." << std::endl;
         return 2;
     }
-    // Checked before the meter is touched, and again when the recording starts.
-    if (RefusedDataFile(CheckDataFilePath(options.file))) return 1;
+    // Opened before the meter is touched (a file that can never be written
+    // would otherwise be found out only at the end), and checked again when
+    // the recording starts.
+    if (RefusedDataFile(CheckDataFileWritable(options.file))) return 1;
     const MqttSetup mqtt = CheckMqttOptions(options.mqtt);
     if (mqtt.exitStatus != 0) return mqtt.exitStatus;
     CliSession cli;
