@@ -28,12 +28,6 @@ std::string TrimWhiteSpace(const std::string& text) {
     return out;
 }
 
-void LineSplitter::AppendNonNul(const char* chars, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (chars[i] != '\0') text_.push_back(chars[i]);
-    }
-}
-
 bool LineSplitter::HasToken() const {
     const std::size_t position = text_.find(delimiter_);
     return position != std::string::npos && position > 0;

@@ -15,8 +15,6 @@ public:
     void SetDelimiter(std::string delimiter) { delimiter_ = std::move(delimiter); }
     void Append(const std::string& text) { text_ += text; }
     void Append(const char* chars, std::size_t count) { text_.append(chars, count); }
-    // Appends each of the count characters that is not NUL.
-    void AppendNonNul(const char* chars, std::size_t count);
 
     // True when the delimiter occurs after the first character.
     bool HasToken() const;

@@ -110,6 +110,13 @@ void MeterLink::DispatchLine() {
     replyNotFinished_ = false;
     std::string line;
     lines.TakeToken(line, true);
+    if (line.find('\0') != std::string::npos) {
+        // A NUL inside a line (ReceiveBuffer keeps those): its characters
+        // cannot be trusted to belong together, for a reading or a reply.
+        ++droppedLines_;
+        NoteLateReply(false, false);
+        return;
+    }
     const std::optional<float> reading = ParseReading(line);
     const bool isReading = reading.has_value();
     if (isReading) sink_.NewValue(*reading);

@@ -15,9 +15,11 @@ public:
 
     explicit ReceiveBuffer(std::size_t limit = kDefaultLimit) : limit_(limit) {}
 
-    // Takes one read of n bytes: every byte but a NUL (a NUL is line noise,
-    // and the bytes around it belong together). White space at the start of
-    // the buffer is then removed, so blank lines never become tokens.
+    // Takes one read of n bytes. A NUL before a line's first character is
+    // line noise and dropped; one after it is kept, so that the line is no
+    // reading ("0.0", NUL, "77" is not 0.077) and the link drops it as
+    // garbled. White space at the start of the buffer is then removed, so
+    // blank lines never become tokens.
     void AppendRead(const char* data, std::size_t n);
     // After the complete lines were dispatched: keeps at most the limit of
     // what remains, dropping the oldest bytes of a line that never ends.
@@ -28,6 +30,9 @@ public:
     const LineSplitter& Lines() const { return lines_; }
 
 private:
+    // The line being received has a character other than white space.
+    bool LineStarted() const;
+
     LineSplitter lines_;
     std::size_t limit_;
 };

@@ -220,7 +220,7 @@ struct VirtualMeter::Impl {
         if (faults.garbageBeforeReply) outbox += "#?garbage\r\n";
         std::string reply;
         for (std::string& line : lines) {
-            if (faults.nulBytesInReplies) line.insert(std::min<std::size_t>(1, line.size()), 1, '\0');
+            if (faults.nulBytesInReplies) line.insert(0, 1, '\0');
             reply += line;
             reply += "\r\n";
         }

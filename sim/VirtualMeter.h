@@ -22,7 +22,7 @@ struct MeterFaults {
     std::map<std::string, std::string> errorReply;                // answered by this line instead ("E04")
     int readingsBeforeReply = 0;                                  // readings sent ahead of each reply
     bool garbageBeforeReply = false;                              // a line of garbage ahead of each reply
-    bool nulBytesInReplies = false;                               // a NUL byte inside each reply line
+    bool nulBytesInReplies = false;                               // a NUL byte before each reply line
     // Each reply comes this long after a reading sent ahead of it: a reply
     // that a reading overtakes (0: none).
     std::chrono::milliseconds replyAfterReading{0};

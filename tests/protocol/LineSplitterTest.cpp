@@ -44,19 +44,26 @@ TEST(LineSplitter, NoDelimiterChangesNothing) {
     EXPECT_EQ(splitter.Text(), "13");
 }
 
-TEST(ReceiveBuffer, DropsEachNulAndKeepsEverythingElse) {
+// A NUL before a line is noise; one inside it must not join the characters
+// around it ("0.0", NUL, "11" is no 0.011), so it stays for the link to see.
+TEST(ReceiveBuffer, DropsNulsBeforeALineAndKeepsThoseInside) {
     struct Case {
         std::string read;
         std::string text;
     } cases[] = {
-        {"A\0B\0C"s, "ABC"},
+        {"A\0B\0C"s, "A\0B\0C"s},
         {"0.0\0"
          "11\r\n0.0\0"
          "12\r\n"s,
-         "0.011\r\n0.012\r\n"},
+         "0.0\0"
+         "11\r\n0.0\0"
+         "12\r\n"s},
         {"\0\0 \0"
          "7"s,
          "7"},
+        {"12\r\n\0 \0"
+         "13\0\r\n"s,
+         "12\r\n 13\0\r\n"s},
     };
     for (const Case& c : cases) {
         ReceiveBuffer buffer;

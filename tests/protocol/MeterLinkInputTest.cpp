@@ -46,17 +46,19 @@ TEST(MeterLinkInput, OnlyAWholeNumberIsAReadingAndGarbleIsCounted) {
     }
 }
 
-TEST(MeterLinkInput, ANulInsideEachReadingLosesNoReading) {
+// "0.0", NUL, "17" is no 0.017: a NUL inside a line garbles it, one before
+// a line is noise.
+TEST(MeterLinkInput, ANulInsideAReadingGarblesItAndOneBeforeIsNoise) {
     LinkRig rig;
     std::string read;
     for (char last = '0'; last <= '9'; ++last) read += "0.0\0"s + "1" + last + "\r\n";
+    read += "\0"s + "0.02\r\n";
     rig.Feed(read);
-    EXPECT_EQ(rig.sink.Values(),
-              (std::vector<float>{0.010f, 0.011f, 0.012f, 0.013f, 0.014f, 0.015f, 0.016f, 0.017f, 0.018f, 0.019f}));
-    EXPECT_EQ(rig.link.DroppedLines(), 0);
+    EXPECT_EQ(rig.sink.Values(), std::vector<float>{0.02f});
+    EXPECT_EQ(rig.link.DroppedLines(), 10);
 }
 
-TEST(MeterLinkInput, RepliesWithANulInEachLineCompleteTheirCommands) {
+TEST(MeterLinkInput, RepliesWithANulBeforeEachLineCompleteTheirCommands) {
     sim::VirtualMeter meter;
     ASSERT_TRUE(meter.Start()) << meter.ErrorText();
     sim::MeterFaults faults;

@@ -314,8 +314,12 @@ TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
                       "2\0"
                       "3",
                       5),
-          "\r\n"},
-         {123.0f}},                                         // each NUL is dropped, nothing else
+          "\r\n4\r\n"},
+         {4.0f}},  // a NUL inside a line: garbled, not 123
+        {{std::string("\0\0"
+                      "5\r\n",
+                      5)},
+         {5.0f}},  // NULs before a line are noise
         {{"ACK\r\nVersion 9\r\n-0.5e-3\r\n"}, {-0.0005f}},  // no command pending: replies dropped
     };
     for (const Case& c : cases) {
@@ -328,6 +332,7 @@ TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
         const std::vector<float> all = sink_.Values();
         EXPECT_EQ(std::vector<float>(all.begin() + static_cast<long>(before), all.end()), c.readings);
     }
+    EXPECT_EQ(link_.DroppedLines(), 1);  // the line with a NUL inside
 }
 
 TEST_F(MeterLinkTest, ALineThatNeverEndsIsBoundedAndTheLinkRecovers) {
