@@ -98,6 +98,11 @@ for program in corvane corvane-cli corvane-sim; do
   [ "$said" = "$program $version" ] || fail "$program --version says \"$said\", not \"$program $version\""
 done
 
+# The desktop program's --help answers without a display, as --version does.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$usr/bin/corvane" --help 2>&1) ||
+  fail "corvane --help failed without a display: $help"
+grep -q -- '--simulate' <<<"$help" || fail "corvane --help does not describe --simulate"
+
 if [ "$failures" -gt 0 ]; then
   echo "check-package: $failures check(s) failed on $deb" >&2
   exit 1

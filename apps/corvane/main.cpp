@@ -1,6 +1,8 @@
 // corvane: the desktop program.
 
+#include <algorithm>
 #include <clocale>
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "gui/app/QtSessionObserver.h"
@@ -57,60 +60,88 @@ void SavePicture(corvane::MainWindow& frame, const QString& path) {
         std::cerr << "Cannot save " << path.toStdString() << std::endl;
 }
 
-// "--version" (or "-v") anywhere before "--": answered before Qt starts, so
-// that it works without a display.
-bool AsksForVersion(int argc, char** argv) {
+// Any of these options anywhere before "--".
+bool AsksFor(int argc, char** argv, std::initializer_list<std::string_view> options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--") return false;
-        if (argument == "--version" || argument == "-v") return true;
+        if (std::find(options.begin(), options.end(), argument) != options.end()) return true;
     }
     return false;
 }
 
+void NameTheApplication() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarvento"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+}
+
+// The program's options, in one parser for --help and for the run.
+struct CommandLine {
+    CommandLine() {
+        parser.setApplicationDescription(
+            QStringLiteral("A companion for a laser power and energy meter on a serial port."));
+        parser.addHelpOption();
+        parser.addVersionOption();  // shown in --help; answered before Qt starts
+        parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics, quitAfter});
+        parser.addPositionalArgument(
+            QStringLiteral("port"),
+            QStringLiteral("The serial port to connect to at start (ttyUSB0 or a device path)."));
+    }
+
+    QCommandLineParser parser;
+    const QCommandLineOption simulate{QStringLiteral("simulate"),
+                                      QStringLiteral("Start the virtual meter and connect to it.")};
+    const QCommandLineOption screenshot{
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a picture of the main window and its open tool windows to <file> and quit."),
+        QStringLiteral("file")};
+    const QCommandLineOption screenshotAfter{QStringLiteral("screenshot-after"),
+                                             QStringLiteral("Milliseconds to wait before the picture (default 3000)."),
+                                             QStringLiteral("ms"), QStringLiteral("3000")};
+    const QCommandLineOption open{QStringLiteral("open"),
+                                  QStringLiteral("Show these windows once connected, comma-separated: histogram, "
+                                                 "needle, distribution, statistics, status, sampling."),
+                                  QStringLiteral("windows")};
+    const QCommandLineOption startStatistics{QStringLiteral("start-statistics"),
+                                             QStringLiteral("Start a statistics run once connected.")};
+    const QCommandLineOption quitAfter{
+        QStringLiteral("quit-after"),
+        QStringLiteral("Close after <ms> milliseconds and print the number of readings received (benchmarks)."),
+        QStringLiteral("ms")};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (AsksForVersion(argc, argv)) {
+    // --version and --help are answered before the window system is needed,
+    // so that they work without a display (a terminal over ssh, help2man).
+    if (AsksFor(argc, argv, {"--version", "-v"})) {
         std::cout << "corvane " << CORVANE_VERSION << std::endl;
         return 0;
     }
+    if (AsksFor(argc, argv, {"--help", "-h", "-?", "--help-all"})) {
+        QCoreApplication core(argc, argv);
+        NameTheApplication();
+        CommandLine help;
+        help.parser.process(core);  // prints the help and exits
+        return 0;
+    }
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Tarvento"));
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    NameTheApplication();
     QApplication::setApplicationDisplayName(QStringLiteral("Corvane"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral(CORVANE_APP_ID));  // the installed desktop entry
     QApplication::setWindowIcon(corvane::ApplicationIcon());
     std::setlocale(LC_NUMERIC, "C");  // the meter and our files write "." as the decimal point
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A companion for a laser power and energy meter on a serial port."));
-    parser.addHelpOption();
-    parser.addVersionOption();  // shown in --help; AsksForVersion answers it
-    const QCommandLineOption simulate(QStringLiteral("simulate"),
-                                      QStringLiteral("Start the virtual meter and connect to it."));
-    const QCommandLineOption screenshot(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a picture of the main window and its open tool windows to <file> and quit."),
-        QStringLiteral("file"));
-    const QCommandLineOption screenshotAfter(QStringLiteral("screenshot-after"),
-                                             QStringLiteral("Milliseconds to wait before the picture (default 3000)."),
-                                             QStringLiteral("ms"), QStringLiteral("3000"));
-    const QCommandLineOption open(QStringLiteral("open"),
-                                  QStringLiteral("Show these windows once connected, comma-separated: histogram, "
-                                                 "needle, distribution, statistics, status, sampling."),
-                                  QStringLiteral("windows"));
-    const QCommandLineOption startStatistics(QStringLiteral("start-statistics"),
-                                             QStringLiteral("Start a statistics run once connected."));
-    const QCommandLineOption quitAfter(
-        QStringLiteral("quit-after"),
-        QStringLiteral("Close after <ms> milliseconds and print the number of readings received (benchmarks)."),
-        QStringLiteral("ms"));
-    parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics, quitAfter});
-    parser.addPositionalArgument(QStringLiteral("port"),
-                                 QStringLiteral("The serial port to connect to at start (ttyUSB0 or a device path)."));
+    CommandLine commandLine;
+    QCommandLineParser& parser = commandLine.parser;
+    const QCommandLineOption& simulate = commandLine.simulate;
+    const QCommandLineOption& screenshot = commandLine.screenshot;
+    const QCommandLineOption& screenshotAfter = commandLine.screenshotAfter;
+    const QCommandLineOption& open = commandLine.open;
+    const QCommandLineOption& startStatistics = commandLine.startStatistics;
+    const QCommandLineOption& quitAfter = commandLine.quitAfter;
     parser.process(app);
 
     corvane::MessageBoxes messages;
