@@ -124,13 +124,19 @@ std::string ParseErrorAnswer(const Error& error) { return ErrorAnswer(AnswerWord
 std::string DroppedNotice(long dropped) { return Line(Json{{"dropped", dropped}}); }
 
 std::string WaitingText(const AutomationRequest& request, const DeviceState& state) {
-    if (request.op != RequestOp::Set) return request.text;
-    const Result<std::vector<MeterCommand>> planned = PlannedCommands(request.setting, state);
     std::string text;
-    if (planned.ok()) {
-        for (const MeterCommand& command : planned.value()) text += (text.empty() ? "" : " ") + command.text;
+    if (request.op == RequestOp::Set) {
+        const Result<std::vector<MeterCommand>> planned = PlannedCommands(request.setting, state);
+        if (planned.ok()) {
+            for (const MeterCommand& command : planned.value()) text += (text.empty() ? "" : " ") + command.text;
+        }
+    } else {
+        text = request.text;
     }
-    return text.empty() ? "set " + request.setting.name : text;
+    const std::string kind = request.op == RequestOp::Set ? "set " + request.setting.name : "send";
+    if (text.empty()) return kind;
+    if (text.size() <= kWaitingTextShown) return kind + " " + text;
+    return kind + " " + text.substr(0, kWaitingTextShown) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 
 }  // namespace corvane

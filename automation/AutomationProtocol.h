@@ -35,6 +35,7 @@ inline constexpr std::string_view kAnswerUnavailable = "unavailable";          /
 inline constexpr std::string_view kAnswerRefused = "refused";                  // another command waits for the meter
 inline constexpr std::string_view kAnswerFailed = "failed";                    // the meter or the session said no
 inline constexpr std::string_view kAnswerTooLong = "too-long";                 // a line over kMaxRequestBytes
+inline constexpr std::string_view kAnswerTextTooLong = "text-too-long";        // a send's text over kMaxRawTextBytes
 inline constexpr std::string_view kAnswerTooManyClients = "too-many-clients";  // the connection is closed
 
 enum class RequestOp { GetStatus, Subscribe, Set, Send };
@@ -65,8 +66,11 @@ std::string ParseErrorAnswer(const Error& error);
 // did not fit in its queue and were dropped.
 std::string DroppedNotice(long dropped);
 
-// What a meter request waits on, for the answer that refuses another:
-// a setting's commands ("*PWC01064"), or the text of a send.
+// What a meter request waits on, for the answer that refuses another, in
+// brief: its kind and its commands ("set wavelength *PWC01064"), or its text
+// ("send *VER"); of a text over kWaitingTextShown bytes only that many, then
+// "..." and its length.
+inline constexpr std::size_t kWaitingTextShown = 32;
 std::string WaitingText(const AutomationRequest& request, const DeviceState& state);
 
 }  // namespace corvane

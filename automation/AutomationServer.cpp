@@ -70,6 +70,7 @@ public:
     void ServeQueuedRequests();
     bool RequestQueued() const;
     void SetRequestQueuedHandler(std::function<void()> handler) { requestQueued_ = std::move(handler); }
+    AutomationCounts Counts() const;
 
 private:
     // ---- the receive pump ----
@@ -89,6 +90,11 @@ private:
     void DeliverMeterAnswers();
     void Remove(ClientId id);
     bool Finished(const Client& client) const;
+    // Too much waits for the client to read: its requests wait too.
+    bool HeldBack(const Client& client) const { return client.output.size() >= limits_.pendingBytesPerClient; }
+    void NotePending(const Client& client);
+    // Counts() for the clients as they are now.
+    void CountClients();
 
     MeterSession& session_;
     const AutomationLimits limits_;
@@ -107,10 +113,17 @@ private:
 
     std::function<void()> requestQueued_;  //!< Set before Start; called by the I/O thread.
 
-    mutable std::mutex requestsMutex_;  //!< Protects queued_, waiting_ and answers_. A leaf.
+    mutable std::mutex requestsMutex_;  //!< Protects queued_, waiting_, running_ and answers_. A leaf.
     std::optional<QueuedRequest> queued_;
-    std::string waiting_;  // what the request queued or running waits on; "" when none
+    std::string waiting_;   // what the request queued or running waits on; "" when none
+    ClientId running_ = 0;  // whose request the operations thread runs; 0 when none
     std::vector<std::pair<ClientId, std::string>> answers_;
+    // Raised when the client of the running request has gone: its write stops.
+    std::atomic<bool> runningAbandoned_{false};
+
+    std::atomic<std::size_t> clientCount_{0};
+    std::atomic<std::size_t> heldBackCount_{0};
+    std::atomic<std::size_t> peakPending_{0};
 };
 
 Status AutomationServer::Impl::Start(const std::string& portName) {
@@ -166,7 +179,10 @@ void AutomationServer::Impl::ServeQueuedRequests() {
         if (!queued_) return;
         request = std::move(*queued_);
         queued_.reset();
+        running_ = request.client;
+        runningAbandoned_ = false;
     }
+    session_.SetWriteStopCheck([this] { return runningAbandoned_.load(); });
     std::string answer;
     if (request.request.op == RequestOp::Set) {
         const Status applied = ApplySetting(session_, request.request.setting);
@@ -177,10 +193,12 @@ void AutomationServer::Impl::ServeQueuedRequests() {
         answer =
             collected.ok() ? LinesAnswer(collected.value()) : ErrorAnswer(kAnswerFailed, ReasonOf(collected.error()));
     }
+    session_.SetWriteStopCheck({});
     {
         std::lock_guard lock(requestsMutex_);
         answers_.emplace_back(request.client, std::move(answer));
         waiting_.clear();
+        running_ = 0;
     }
     Wake();
 }
@@ -207,11 +225,12 @@ void AutomationServer::Impl::Loop() {
     std::vector<ClientId> ids;
     while (!stopping_) {
         TopUpSubscribers();
+        CountClients();
         polled.assign({{listener_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}});
         ids.clear();
         for (const auto& [id, client] : clients_) {
             short events = 0;
-            if (!client.awaitingMeter && !client.closing && !client.inputEnded) events |= POLLIN;
+            if (!client.awaitingMeter && !client.closing && !client.inputEnded && !HeldBack(client)) events |= POLLIN;
             if (!client.output.empty()) events |= POLLOUT;
             polled.push_back({client.fd.Get(), events, 0});
             ids.push_back(id);
@@ -232,7 +251,10 @@ void AutomationServer::Impl::Loop() {
             if ((revents & (POLLERR | POLLNVAL)) != 0 || ((revents & POLLHUP) != 0 && (revents & POLLIN) == 0)) {
                 client.gone = true;
             }
-            if (!client.gone && !client.output.empty()) Write(client);
+            if (!client.gone && !client.output.empty()) {
+                Write(client);
+                if (!client.gone) TakeRequests(ids[i], client);  // those held back while it did not read
+            }
             if (client.gone || Finished(client)) Remove(ids[i]);
         }
         if ((polled[0].revents & POLLIN) != 0) Accept();
@@ -275,7 +297,7 @@ void AutomationServer::Impl::Read(ClientId id, Client& client) {
 }
 
 void AutomationServer::Impl::TakeRequests(ClientId id, Client& client) {
-    while (!client.awaitingMeter && !client.closing) {
+    while (!client.awaitingMeter && !client.closing && !HeldBack(client)) {
         const std::size_t end = client.input.find('\n');
         const std::size_t length = end == std::string::npos ? client.input.size() : end;
         if (length > kMaxRequestBytes) {
@@ -315,7 +337,12 @@ void AutomationServer::Impl::Handle(ClientId id, Client& client, const std::stri
             if (!planned.ok()) return Answer(id, client, ErrorAnswer(kAnswerUnavailable, planned.error().text));
             return Queue(id, client, std::move(request));
         }
-        case RequestOp::Send: return Queue(id, client, std::move(request));
+        case RequestOp::Send: {
+            // Refused here, not by the session, so that it never waits for its turn.
+            const Status fits = CheckRawText(request.text);
+            if (!fits.ok()) return Answer(id, client, ErrorAnswer(kAnswerTextTooLong, fits.error().text));
+            return Queue(id, client, std::move(request));
+        }
     }
 }
 
@@ -355,6 +382,27 @@ void AutomationServer::Impl::Answer(ClientId id, Client& client, const std::stri
         subscribers_.at(id).TakeInto(client.output, std::string::npos);
     }
     client.output += line;
+    NotePending(client);
+}
+
+void AutomationServer::Impl::NotePending(const Client& client) {
+    // Only the I/O thread writes it.
+    if (client.output.size() > peakPending_.load()) peakPending_ = client.output.size();
+}
+
+void AutomationServer::Impl::CountClients() {
+    std::size_t heldBack = 0;
+    for (const auto& [id, client] : clients_) heldBack += HeldBack(client) ? 1 : 0;
+    clientCount_ = clients_.size();
+    heldBackCount_ = heldBack;
+}
+
+AutomationCounts AutomationServer::Impl::Counts() const {
+    AutomationCounts counts;
+    counts.clients = clientCount_.load();
+    counts.heldBack = heldBackCount_.load();
+    counts.peakPendingBytes = peakPending_.load();
+    return counts;
 }
 
 void AutomationServer::Impl::Write(Client& client) {
@@ -376,7 +424,11 @@ void AutomationServer::Impl::Write(Client& client) {
 
 void AutomationServer::Impl::TopUpSubscribers() {
     std::lock_guard lock(subscribersMutex_);
-    for (auto& [id, queue] : subscribers_) queue.TakeInto(clients_.at(id).output, kOutputHighWater);
+    for (auto& [id, queue] : subscribers_) {
+        Client& client = clients_.at(id);
+        queue.TakeInto(client.output, kOutputHighWater);
+        NotePending(client);
+    }
 }
 
 void AutomationServer::Impl::DeliverMeterAnswers() {
@@ -402,11 +454,13 @@ void AutomationServer::Impl::Remove(ClientId id) {
         subscribers_.erase(id);
     }
     if (client.awaitingMeter) {
-        // Not yet taken by the operations thread: it need not be sent at all.
         std::lock_guard lock(requestsMutex_);
         if (queued_ && queued_->client == id) {
+            // Not yet taken by the operations thread: it need not be sent at all.
             queued_.reset();
             waiting_.clear();
+        } else if (running_ == id) {
+            runningAbandoned_ = true;  // its write stops between two bytes
         }
     }
     clients_.erase(id);
@@ -419,6 +473,10 @@ AutomationServer::~AutomationServer() { Stop(); }
 
 Status AutomationServer::Start(const std::string& portName) { return impl_->Start(portName); }
 
+Status AutomationServer::CheckNotServed(const std::string& portName) {
+    return CheckNobodyListens(SocketPathFor(portName));
+}
+
 void AutomationServer::Stop() { impl_->Stop(); }
 
 bool AutomationServer::Serving() const { return impl_->Serving(); }
@@ -430,5 +488,6 @@ bool AutomationServer::RequestQueued() const { return impl_->RequestQueued(); }
 void AutomationServer::SetRequestQueuedHandler(std::function<void()> handler) {
     impl_->SetRequestQueuedHandler(std::move(handler));
 }
+AutomationCounts AutomationServer::Counts() const { return impl_->Counts(); }
 
 }  // namespace corvane

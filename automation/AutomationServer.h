@@ -18,7 +18,8 @@
 //  - the operations thread, in ServeQueuedRequests: "set" and "send" talk to
 //    the meter, so the I/O thread queues them (the requests' lock) and the
 //    owner runs them here, where every other command of the session runs,
-//    one at a time.
+//    one at a time. A client that goes away meanwhile raises an atomic flag
+//    that the session's write-stop check reads between the bytes.
 //
 // The two locks are leaves and never nest; none is held while a socket is
 // written, while the meter is asked, or while the session is called (but for
@@ -37,6 +38,18 @@ namespace corvane {
 struct AutomationLimits {
     std::size_t maxClients = 64;              // one more is told "too-many-clients" and let go
     std::size_t subscriberQueueLines = 2000;  // readings a subscriber may lag behind before the oldest go
+    // Bytes (answers and readings) waiting in the server for one client to
+    // read, beyond what its socket holds. While this many wait, the client's
+    // requests are not read (nor taken from what was read) until it reads:
+    // a client that writes and never reads costs a fixed amount of memory.
+    std::size_t pendingBytesPerClient = 64 * 1024;
+};
+
+// What the server holds, for tests and benchmarks. Counted by the I/O thread.
+struct AutomationCounts {
+    std::size_t clients = 0;           // connected now
+    std::size_t heldBack = 0;          // clients whose requests are not read until they read
+    std::size_t peakPendingBytes = 0;  // the most bytes one client has had waiting in the server since Start
 };
 
 // The local automation socket of one port (see SocketPath.h for where it is
@@ -66,6 +79,10 @@ public:
     // the I/O thread. Busy when a live program serves the port already (the
     // text says who); Refused for a folder that is not the user's own.
     Status Start(const std::string& portName);
+    // Busy, saying who, when a live program serves the port's socket (as
+    // Start would say it); success otherwise. For a front end that would
+    // rather not open the port at all when it cannot serve it.
+    static Status CheckNotServed(const std::string& portName);
     // Ends the I/O thread, closes every connection and removes the socket.
     // Harmless when not serving.
     void Stop();
@@ -81,6 +98,8 @@ public:
     // "send" is queued. Set it before Start; it must only arrange for
     // ServeQueuedRequests to run on the operations thread (a posted call).
     void SetRequestQueuedHandler(std::function<void()> handler);
+    // Any thread.
+    AutomationCounts Counts() const;
 
 private:
     class Impl;

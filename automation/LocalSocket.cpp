@@ -35,6 +35,22 @@ Result<UniqueFd> NewSocket(int flags) {
     return fd;
 }
 
+// Busy, naming who listens at path, when somebody does; success with the
+// connect's errno in `code` otherwise.
+Status ProbeListener(const std::string& path, const sockaddr_un& address, int& code) {
+    Result<UniqueFd> probe = NewSocket(0);
+    if (!probe.ok()) return probe.error();
+    const int fd = probe.value().Get();
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        code = errno;
+        return Success();
+    }
+    const Result<PeerProcess> peer = PeerOf(fd);
+    const std::string who =
+        peer.ok() ? " by " + PeerName(peer.value()) + " (pid " + std::to_string(peer.value().pid) + ")" : "";
+    return Fail(Failure::Busy, path + " is served already" + who + ".");
+}
+
 // What is at path: nothing (ENOENT), a socket nobody listens on (removed), or
 // Busy when somebody does.
 Status ClearStaleSocket(const std::string& path, const sockaddr_un& address) {
@@ -44,16 +60,9 @@ Status ClearStaleSocket(const std::string& path, const sockaddr_un& address) {
         return SystemFailure(Failure::OsError, "Cannot look at " + path, errno);
     }
     if (!S_ISSOCK(status.st_mode)) return Fail(Failure::Refused, path + " is there and is not a socket: left alone.");
-    Result<UniqueFd> probe = NewSocket(0);
-    if (!probe.ok()) return probe.error();
-    const int fd = probe.value().Get();
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        const Result<PeerProcess> peer = PeerOf(fd);
-        const std::string who =
-            peer.ok() ? " by " + PeerName(peer.value()) + " (pid " + std::to_string(peer.value().pid) + ")" : "";
-        return Fail(Failure::Busy, path + " is served already" + who + ".");
-    }
-    if (errno != ECONNREFUSED) return SystemFailure(Failure::OsError, "Cannot try the socket " + path, errno);
+    int code = 0;
+    if (const Status probed = ProbeListener(path, address, code); !probed.ok()) return probed;
+    if (code != ECONNREFUSED) return SystemFailure(Failure::OsError, "Cannot try the socket " + path, code);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         return SystemFailure(Failure::OsError, "Cannot remove the stale socket " + path, errno);
     }
@@ -97,6 +106,13 @@ Result<PeerProcess> PeerOf(int fd) {
 std::string PeerName(const PeerProcess& peer) {
     if (peer.program == "corvane") return "the desktop program";
     return peer.program.empty() ? "a program" : peer.program;
+}
+
+Status CheckNobodyListens(const std::string& path) {
+    const Result<sockaddr_un> address = AddressOf(path);
+    if (!address.ok()) return Success();  // nobody can listen there either
+    int code = 0;
+    return ProbeListener(path, address.value(), code);
 }
 
 Result<UniqueFd> ListenAt(const std::string& path, int backlog) {

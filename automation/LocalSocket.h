@@ -44,6 +44,11 @@ Result<PeerProcess> PeerOf(int fd);
 // ("corvane-cli"), for a sentence such as "attached to corvane-cli (pid 7)".
 std::string PeerName(const PeerProcess& peer);
 
+// Busy, naming who serves it (as ListenAt says it), when a live program
+// listens at path; success otherwise (nothing there, a socket left behind).
+// Nothing is removed.
+Status CheckNobodyListens(const std::string& path);
+
 // A listening, non-blocking socket at path, which is then 0600. A socket left
 // there by a program that ended (nobody listens: ECONNREFUSED) is removed
 // first; a live one is Busy, naming who serves it; anything else at path is

@@ -1,6 +1,7 @@
 #include "protocol/MeterCommands.h"
 
 #include <cstdio>
+#include <string>
 
 #include "protocol/FormatCommandValue.h"
 
@@ -87,6 +88,13 @@ ZeroOffsetPlan ZeroOffsetAction(const DeviceState& state) {
     if (state.energyMode != 0) return {true, std::nullopt};
     const int timeoutMs = state.mode == kPhotodiodeMode ? kPhotodiodeZeroTimeoutMs : kDefaultCommandTimeoutMs;
     return {false, MeterCommand{"*SOU", timeoutMs}};
+}
+
+Status CheckRawText(std::string_view text) {
+    if (text.size() <= kMaxRawTextBytes) return Success();
+    return Fail(Failure::Refused, "A text to send is at most " + std::to_string(kMaxRawTextBytes) +
+                                      " bytes (the meter's commands are at most 12); this one has " +
+                                      std::to_string(text.size()) + ".");
 }
 
 MeterCommand WavelengthCommand(int nm) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "base/Result.h"
 #include "protocol/DeviceState.h"
 #include "protocol/MeterCommand.h"
 
@@ -52,6 +54,16 @@ std::vector<MeterCommand> AttenuatorToggleCommands(const DeviceState& state);
 // message box with this caption.
 MeterCommand AboutDeviceCommand();
 inline constexpr std::string_view kAboutDeviceCaption = "About Device...";
+
+// The longest text SendRawAndCollect writes to the meter as typed
+// (`corvane-cli send`, the automation socket's "send"). The meter's own
+// commands are at most 12 bytes ("*OFF-00000.5"); a text goes out one byte
+// a millisecond, so a longer one would hold the meter for long while other
+// commands wait.
+inline constexpr std::size_t kMaxRawTextBytes = 64;
+// Success for a text of at most kMaxRawTextBytes; otherwise Refused, saying
+// the bound and the text's length.
+[[nodiscard]] Status CheckRawText(std::string_view text);
 
 // "*PWC" with the wavelength in nm, at least five digits with leading zeros.
 MeterCommand WavelengthCommand(int nm);

@@ -288,7 +288,7 @@ Status MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::millise
 
 bool MeterLink::WhileWriting() {
     if (waitHook_) waitHook_();
-    return StopRequested();
+    return StopRequested() || (writeStopRequested_ && writeStopRequested_());
 }
 
 Status MeterLink::TimeOut() {

@@ -129,6 +129,9 @@ public:
     // says stop, the send ends at once as Cancelled (the port stays open).
     // Set before the first send.
     void SetStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
+    // Checked, beside the stop check, between the bytes of a write only: a
+    // command written whole still waits for its reply. Set between sends.
+    void SetWriteStopCheck(std::function<bool()> stopRequested) { writeStopRequested_ = std::move(stopRequested); }
     // The line that completed the last command (such as "ACK" or "E01").
     std::string LastReply() const;
     // While set, warnings from the meter's replies are not shown.
@@ -153,7 +156,8 @@ private:
     bool WaitInSlices(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
     bool StopRequested() const { return stopRequested_ && stopRequested_(); }
     // Between the bytes of a command and while one waits: the wait hook runs
-    // (the window keeps painting), and true when the stop check says stop.
+    // (the window keeps painting), and true when the stop check or the
+    // write's stop check says stop.
     bool WhileWriting();
     // A command that could not go out or got no reply in time: the user is
     // told once and the port closed.
@@ -174,6 +178,7 @@ private:
 
     std::function<void()> waitHook_;
     std::function<bool()> stopRequested_;
+    std::function<bool()> writeStopRequested_;
     // Until when (steady clock, in its ticks) the reply of a command that a
     // reading completed may still come; 0 when none is owed.
     std::atomic<std::int64_t> lateReplyOwedUntil_{0};

@@ -5,6 +5,7 @@
 
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
+#include "automation/SocketPath.h"
 
 namespace corvane::cli {
 namespace {
@@ -20,6 +21,17 @@ constexpr milliseconds kServeSlice{20};
 int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
     const MqttSetup mqtt = CheckMqttOptions(mqttOptions);
     if (mqtt.exitStatus != 0) return mqtt.exitStatus;
+    // A folder the socket cannot go in is refused before the meter is touched.
+    if (const Status folder = PrepareSocketFolder(); !folder.ok()) {
+        std::cerr << "Cannot serve " << connect.port << ": " << MessageForTerminal(folder.error().text) << std::endl;
+        return 1;
+    }
+    // Asked before the port is opened: the program that serves the port holds
+    // it, and the open's refusal would not say who that is.
+    if (const Status free = AutomationServer::CheckNotServed(connect.port); !free.ok()) {
+        std::cerr << "Cannot serve " << connect.port << ": " << MessageForTerminal(free.error().text) << std::endl;
+        return 1;
+    }
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();

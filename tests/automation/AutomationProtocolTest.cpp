@@ -14,6 +14,7 @@
 #include "automation/DeviceStateFromJson.h"
 #include "automation/DeviceStateJson.h"
 #include "automation/SubscriberQueue.h"
+#include "protocol/MeterCommands.h"
 
 namespace corvane {
 namespace {
@@ -43,6 +44,8 @@ TEST(AutomationProtocol, EveryBadRequestHasItsAnswer) {
         {R"({"op":"set","setting":"colour","value":"red"})", kAnswerUnknownSetting},
         {R"({"op":"set","setting":"offset"})", kAnswerBadValue},
         {R"({"op":"set","setting":"offset","value":"abc"})", kAnswerBadValue},
+        {R"({"op":"set","setting":"offset","value":"0.5 W"})", kAnswerBadValue},
+        {R"({"op":"set","setting":"multiplier","value":"1,5"})", kAnswerBadValue},
         {R"({"op":"set","setting":"multiplier","value":2e10})", kAnswerBadValue},
         {R"({"op":"set","setting":"wavelength","value":[1064]})", kAnswerBadValue},
         {R"({"op":"set","setting":"energy","value":"maybe"})", kAnswerBadValue},
@@ -72,7 +75,7 @@ TEST(AutomationProtocol, GoodRequestsAreReadAsCorvaneCliSetTakesThem) {
         {R"({"op":"status"})", RequestOp::GetStatus, {}, {}, ""},
         {R"({"op":"subscribe","extra":1})", RequestOp::Subscribe, {}, {}, ""},
         {R"({"op":"set","setting":"wavelength","value":1064})", RequestOp::Set, 1064.0f, {}, ""},
-        {R"({"op":"set","setting":"offset","value":"0.5 W"})", RequestOp::Set, 0.5f, {}, ""},
+        {R"({"op":"set","setting":"offset","value":" 0.5 "})", RequestOp::Set, 0.5f, {}, ""},
         {R"({"op":"set","setting":"energy","value":true})", RequestOp::Set, {}, true, ""},
         {R"({"op":"set","setting":"anticipation","value":"off"})", RequestOp::Set, {}, false, ""},
         {R"({"op":"set","setting":"attenuator"})", RequestOp::Set, {}, {}, ""},
@@ -114,15 +117,19 @@ TEST(AutomationProtocol, ARefusalNamesWhatWaits) {
     power.mode = 0;
     power.firmwareVersion = 1.25f;
     power.anticipation = 1;
+    // The longest text a send takes is named by its start and its length only.
+    const std::string longest = "*VER" + std::string(kMaxRawTextBytes - 4, 'x');
     struct Case {
         std::string line;
         std::string waiting;
     } cases[] = {
-        {R"({"op":"set","setting":"wavelength","value":1064})", "*PWC01064"},
-        {R"({"op":"set","setting":"offset","value":0.5})", "*OFF-00000.5"},
-        {R"({"op":"set","setting":"anticipation","value":"off"})", "*ANF"},
+        {R"({"op":"set","setting":"wavelength","value":1064})", "set wavelength *PWC01064"},
+        {R"({"op":"set","setting":"offset","value":0.5})", "set offset *OFF-00000.5"},
+        {R"({"op":"set","setting":"anticipation","value":"off"})", "set anticipation *ANF"},
         {R"({"op":"set","setting":"anticipation","value":"on"})", "set anticipation"},  // sends nothing
-        {R"({"op":"send","text":"*VER"})", "*VER"},
+        {R"({"op":"send","text":"*VER"})", "send *VER"},
+        {R"({"op":"send","text":")" + longest + R"("})",
+         "send " + longest.substr(0, kWaitingTextShown) + "... (" + std::to_string(longest.size()) + " bytes)"},
     };
     for (const Case& c : cases) {
         const Result<AutomationRequest> parsed = ParseRequest(c.line);

@@ -4,12 +4,17 @@
 
 #include "automation/AutomationServer.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,11 +25,14 @@
 #include "automation/AutomationClient.h"
 #include "automation/AutomationProtocol.h"
 #include "automation/DeviceStateJson.h"
+#include "automation/LocalSocket.h"
+#include "automation/SocketPath.h"
+#include "protocol/MeterCommands.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
-#include "tests/support/RuntimeFolder.h"
 #include "tests/support/FastSessionTimings.h"
 #include "tests/support/RecordingObserver.h"
+#include "tests/support/RuntimeFolder.h"
 
 namespace corvane {
 namespace {
@@ -171,7 +179,7 @@ TEST_F(AutomationServerTest, SubscribersGetEveryReadingInOrderWhileAnotherClient
         ASSERT_EQ(got.others.size(), subscriber == &second ? 2u : 1u);
         if (subscriber == &second) {
             EXPECT_EQ(got.others[0]["error"], kAnswerRefused);
-            EXPECT_EQ(got.others[0]["reason"], "another command waits: *PWC01064");
+            EXPECT_EQ(got.others[0]["reason"], "another command waits: set wavelength *PWC01064");
         }
         std::lock_guard lock(takenMutex);
         EXPECT_EQ(static_cast<long>(taken.size()), session_.Readings());
@@ -219,6 +227,102 @@ TEST_F(AutomationServerTest, AStuckSubscriberHoldsUpNobodyAndIsToldWhatItLost) {
     EXPECT_EQ(late.readings.back(), read.readings.back());
 }
 
+// A client that writes requests as fast as it can and reads nothing: once
+// the bound of what waits for it is reached, the server reads no more of its
+// requests (its writes then stall), serves everybody else meanwhile, and
+// answers every request once the client reads.
+TEST_F(AutomationServerTest, AClientThatNeverReadsIsNoLongerReadUntilItReads) {
+    Connect();
+    AutomationLimits limits;
+    limits.pendingBytesPerClient = 8 * 1024;
+    Serve(limits);
+    Result<UniqueFd> connected = ConnectTo(SocketPathFor("sim"));
+    ASSERT_TRUE(connected.ok()) << connected.error().text;
+    const int fd = connected.value().Get();
+    ASSERT_EQ(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+    const int small = 4096;  // fewer requests in the socket: fewer to answer at the end
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+
+    const std::string request = std::string(R"({"op":"status"})") + "\n";
+    std::string requests;
+    for (int i = 0; i < 256; ++i) requests += request;
+    std::size_t written = 0;  // bytes of the endless run of requests
+    auto writeWhatGoes = [&] {
+        for (;;) {
+            const std::size_t at = written % request.size();  // the run goes on where it stopped
+            const ssize_t n = ::send(fd, requests.data() + at, requests.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) return;
+            written += static_cast<std::size_t>(n);
+        }
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            writeWhatGoes();
+            return server_->Counts().heldBack == 1;
+        },
+        seconds(10)));
+    AutomationClient other = Attach();
+    EXPECT_EQ(Ask(other, R"({"op":"status"})")["status"]["detectorName"], "CV-30");
+    writeWhatGoes();
+    // At most one answer went over the bound.
+    const std::size_t answer = StatusAnswer(session_.State(), session_.DroppedLines()).size();
+    EXPECT_GE(server_->Counts().peakPendingBytes, limits.pendingBytesPerClient);
+    EXPECT_LT(server_->Counts().peakPendingBytes, limits.pendingBytesPerClient + answer);
+
+    // It reads, ends its last request and is answered every one.
+    const std::size_t wanted = (written + request.size() - 1) / request.size();
+    std::size_t answers = 0;
+    std::string received;
+    const auto end = std::chrono::steady_clock::now() + seconds(60);
+    while (answers < wanted && std::chrono::steady_clock::now() < end) {
+        if (written % request.size() != 0) writeWhatGoes();
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_GE(::poll(&p, 1, 100), 0);
+        char buffer[64 * 1024];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) continue;
+        received.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t line = received.find('\n'); line != std::string::npos; line = received.find('\n')) {
+            EXPECT_EQ(Json::parse(received.substr(0, line))["ok"], true);
+            received.erase(0, line + 1);
+            ++answers;
+        }
+    }
+    EXPECT_EQ(answers, wanted);
+    EXPECT_EQ(server_->Counts().heldBack, 0u);
+}
+
+// The operations thread is the test's own: the wait hook, which runs before
+// each byte of the write, lets the client go part way through its send.
+TEST_F(AutomationServerTest, AClientThatGoesAwayStopsTheWriteOfItsSend) {
+    Connect();
+    Serve();
+    const std::string text = "*VER" + std::string(kMaxRawTextBytes - 4, '.');
+    std::optional<AutomationClient> client = Attach();
+    ASSERT_TRUE(client->Send(R"({"op":"send","text":")" + text + R"("})").ok());
+    ASSERT_TRUE(WaitUntil([&] { return server_->RequestQueued(); }, seconds(10)));
+    meter_->ClearReceived();
+    int hooks = 0;
+    session_.SetWaitHook([&] {
+        if (++hooks != 8) return;
+        client.reset();
+        EXPECT_TRUE(WaitUntil([&] { return server_->Counts().clients == 0; }, seconds(10)));
+    });
+    server_->ServeQueuedRequests();
+    session_.SetWaitHook({});
+
+    ASSERT_TRUE(session_.SendRaw("*NAM").ok());  // what came before it has all been read
+    ASSERT_TRUE(meter_->WaitForCommand("*NAM", seconds(10)));
+    const std::string received = meter_->Received();
+    const std::size_t stopped = received.find("*NAM");
+    EXPECT_LT(stopped, 8u) << received;
+    EXPECT_EQ(received.substr(0, stopped), text.substr(0, stopped));
+    // The session is free for the next client.
+    StartOperations();
+    AutomationClient next = Attach();
+    EXPECT_EQ(Ask(next, R"({"op":"send","text":"*VER"})")["ok"], true);
+}
+
 TEST_F(AutomationServerTest, EveryBadRequestIsAnsweredAndTheConnectionStays) {
     Connect();  // a power head: no trigger level; the custom wavelength entry
     Serve();    // and no operations thread: none of these reaches the meter
@@ -235,6 +339,7 @@ TEST_F(AutomationServerTest, EveryBadRequestIsAnsweredAndTheConnectionStays) {
         {R"({"op":"set","setting":"trig","value":5})", kAnswerUnavailable},
         {R"({"op":"set","setting":"wavelength","value":100})", kAnswerUnavailable},
         {std::string(kMaxRequestBytes, ' '), kAnswerMalformed},  // the longest line is still read
+        {R"({"op":"send","text":")" + std::string(kMaxRawTextBytes + 1, '*') + R"("})", kAnswerTextTooLong},
     };
     for (const Case& c : cases) {
         const Json answer = Ask(client, c.line);

@@ -46,7 +46,8 @@ TEST(AttachCli, CommandsOnAServedPortGoThroughTheSocket) {
     struct Case {
         std::vector<std::string> arguments;
         int exitStatus;
-        std::string output;  // on standard output, or on standard error when failing
+        std::string output;    // on standard output, or on standard error when failing
+        bool attaches = true;  // it says so first on standard error
     } cases[] = {
         {{"status"}, 0, "Detector Name : CV-30\nMode: Power\nScale: Auto\nLambda : 1064 nm\n"},
         {{"set", "wavelength", "532"}, 0, "Wavelength: 532 nm\n"},
@@ -55,6 +56,12 @@ TEST(AttachCli, CommandsOnAServedPortGoThroughTheSocket) {
         {{"set", "colour", "red"}, 2, "Unknown setting \"colour\"; see --help.\n"},  // refused before the port is tried
         {{"send", "*VER"}, 0, "Version 1.25"},
         {{"watch", "--seconds", "0.7"}, 0, "12.3 mW\n"},
+        {{"send", "*VER" + std::string(61, '.')}, 1, "A text to send is at most 64 bytes"},
+        // Not served twice; the port is not even tried.
+        {{"serve"},
+         1,
+         "Cannot serve " + port + ": " + SocketPathFor(port) + " is served already by corvane-cli (pid ",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " " + (c.arguments.size() > 1 ? c.arguments[1] : ""));
@@ -64,7 +71,7 @@ TEST(AttachCli, CommandsOnAServedPortGoThroughTheSocket) {
         EXPECT_EQ(cli.Wait(), c.exitStatus) << cli.Err();
         EXPECT_NE((c.exitStatus == 0 ? cli.Out() : cli.Err()).find(c.output), std::string::npos)
             << cli.Out() << cli.Err();
-        if (c.exitStatus != 2) {
+        if (c.exitStatus != 2 && c.attaches) {
             EXPECT_EQ(cli.Err().rfind("attached to corvane-cli (pid ", 0), 0u) << cli.Err();
         }
     }
