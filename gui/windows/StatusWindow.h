@@ -7,7 +7,7 @@ namespace corvane {
 class MeterSession;
 
 // "Status": the meter's settings as the program knows them, and the main
-// view's scale choice.
+// view's scale choice. Its default size shows the whole report.
 class StatusWindow : public TextWindow {
     Q_OBJECT
 public:

@@ -1,8 +1,13 @@
 #include "gui/windows/TextWindow.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "base/Windows1252Text.h"
@@ -62,6 +67,36 @@ void TextWindow::Refresh() {
     const int scrolled = text_->verticalScrollBar()->value();
     text_->setPlainText(report);
     text_->verticalScrollBar()->setValue(scrolled);
+}
+
+void TextWindow::FitSizeToText() {
+    ApplyFont();
+    const QSize text = WholeTextSize();
+    const int width = std::max(this->width(), text.width());
+    // As the layout places it; a menu bar the desktop shows itself (a global
+    // menu) is hidden and takes no room.
+    int menuHeight = menuBar_->isHidden() ? 0 : menuBar_->heightForWidth(width);
+    if (menuHeight < 0) menuHeight = menuBar_->sizeHint().height();
+    resize(width, menuHeight + text.height());
+}
+
+QSize TextWindow::WholeTextSize() const {
+    // QPlainTextEdit lays each line out as the font's height and positive
+    // leading, rounded up, with the document's margin around the text. The
+    // report's last line end makes one more, empty, line.
+    const QFontMetricsF metrics(text_->font());
+    const QTextDocument& document = *text_->document();
+    const qreal lineHeight = std::ceil(metrics.height() + std::max<qreal>(metrics.leading(), 0));
+    qreal widest = 0;
+    for (const QString& line : text_->toPlainText().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const qreal margins = 2 * document.documentMargin();
+    // One pixel more each way: the scroll bars take the document's last pixel
+    // row and column as needing room too; the cursor takes its width.
+    const int frames = 2 * text_->frameWidth();
+    return {static_cast<int>(std::ceil(widest + margins)) + text_->cursorWidth() + 1 + frames,
+            static_cast<int>(std::ceil(document.blockCount() * lineHeight + margins)) + 1 + frames};
 }
 
 void TextWindow::ApplyFont() {

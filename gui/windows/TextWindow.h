@@ -41,8 +41,16 @@ protected:
     // The report's text, 8-bit with "\r\n" line ends as the reports are made.
     virtual std::string BuildReport() = 0;
 
+    // Sizes the window so that the client area below its menu bar holds the
+    // report as it stands, every line of it at the present font, without a
+    // scroll bar; never narrower than it is. For the default size: a
+    // rectangle loaded later (LoadPlacement) replaces it.
+    void FitSizeToText();
+
 private:
     void ApplyFont();
+    // The size of the text box that shows the report at its font unscrolled.
+    QSize WholeTextSize() const;
 
     QMenuBar* menuBar_ = nullptr;
     QPlainTextEdit* text_ = nullptr;

@@ -1,6 +1,7 @@
 #include <QFont>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "gui/windows/StatisticsWindow.h"
@@ -35,6 +36,7 @@ private slots:
     void reportsRefreshWhileHidden();
     void fontUpStopsAtTheLargestASettingsFileHoldsAndDownAtTwo();
     void statisticsMenuAsksTheMainWindow();
+    void statusShowsTheWholeReportAtItsDefaultSize();
 
 private:
     test::RecordingObserver observer_;
@@ -99,6 +101,31 @@ void TextWindowsTest::statisticsMenuAsksTheMainWindow() {
     // The status window has the font menu only.
     StatusWindow status(session);
     QCOMPARE(status.MenuBar()->actions().size(), 1);
+}
+
+// The report's every line, "Max Analog Out Range" last, fits the default
+// size without scrolling; a stored rectangle still wins.
+void TextWindowsTest::statusShowsTheWholeReportAtItsDefaultSize() {
+    MeterSession session(observer_);
+    session.Engine().Store().Update([](DeviceState& s, DeviceMemoryImage&) {
+        s.detectorName = "CV-30";
+        s.analogOutDelay = 10;
+        s.attenuator = 1;
+    });
+    StatusWindow window(session);
+    const QSize defaultSize = window.size();
+    window.Show(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), defaultSize);
+    QVERIFY(window.Text().contains(QStringLiteral("\nMax Analog Out Range: ")));
+    const auto* report = window.findChild<QPlainTextEdit*>(QStringLiteral("report"));
+    QTRY_COMPARE(report->document()->blockCount(), window.Text().count(QLatin1Char('\n')) + 1);
+    QCOMPARE(report->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(report->horizontalScrollBar()->maximum(), 0);
+
+    window.LoadPlacement({1, {40, 50, 40 + 220, 50 + 150}});
+    QCOMPARE(window.frameGeometry(), QRect(40, 50, 220, 150));
+    QVERIFY(report->verticalScrollBar()->maximum() > 0);
 }
 
 }  // namespace corvane
