@@ -14,8 +14,10 @@
 
 #include "base/Windows1252Text.h"
 #include "gui/menus/ScalePopupMenu.h"
+#include "gui/windows/AccessibleWindows.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
+#include "ui/AccessibleTexts.h"
 #include "ui/MainViewGeometry.h"
 #include "ui/ScaleMenus.h"
 
@@ -50,10 +52,14 @@ void DrawTextAt(QPainter& painter, ViewPoint origin, const QString& text) {
 }  // namespace
 
 MainView::MainView(MeterSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    InstallAccessibleWindows();
     // Every paint covers the whole widget, so nothing is erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    redrawTimer_.setObjectName(QStringLiteral("redrawTimer"));
     redrawTimer_.setInterval(kRedrawPeriodMs);
     connect(&redrawTimer_, &QTimer::timeout, this, &MainView::RedrawIfChanged);
+    const DeviceState state = session_.State();
+    UpdateAccessibleText(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state)));
 }
 
 MainView::~MainView() = default;
@@ -109,7 +115,16 @@ QStringList MainView::ShownTexts(const DeviceState& state, const MainViewText& t
 
 void MainView::RedrawIfChanged() {
     const DeviceState state = session_.State();
-    if (ShownTexts(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state))) != painted_) update();
+    const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
+    if (ShownTexts(state, text) != painted_) update();
+    UpdateAccessibleText(state, text);
+}
+
+void MainView::UpdateAccessibleText(const DeviceState& state, const MainViewText& text) {
+    const QString now = ViewText(MainViewAccessibleText(text, state.detectorName, state.serialNumber));
+    if (now == accessibleText_) return;
+    accessibleText_ = now;
+    AnnounceNameAndValue(*this, accessibleText_);
 }
 
 void MainView::resizeEvent(QResizeEvent* event) {

@@ -31,7 +31,9 @@ struct DeviceState;
 //
 // The first time the view is shown (its initial update) it starts the redraw
 // timer and, unless a title was set before, sets the title to "No Comm";
-// connect to titleChanged before showing it. UI thread only.
+// connect to titleChanged before showing it. A screen reader reads the view
+// as a text whose name and value say the reading and the meter; the redraw
+// timer announces a new text. UI thread only.
 class MainView : public QWidget {
     Q_OBJECT
 
@@ -48,6 +50,10 @@ public:
 
     // The number and the unit that the next paint draws (8-bit texts).
     MainViewText CurrentText() const;
+
+    // What a screen reader reads, the view's accessible name and value:
+    // "12.3 mW, CV-30 204711", as the redraw timer last found it.
+    QString AccessibleText() const { return accessibleText_; }
 
     // The scale popup for the connected head with its check marks set, or
     // nullptr when none is shown (not connected, or the meter's mode not yet
@@ -71,19 +77,23 @@ private:
     void RedrawIfChanged();
     // What a paint shows, to tell whether the next would differ.
     QStringList ShownTexts(const DeviceState& state, const MainViewText& text) const;
+    // Takes the accessible text for what the view shows and announces it
+    // when it changed.
+    void UpdateAccessibleText(const DeviceState& state, const MainViewText& text);
     void UpdateFonts();
     void UpdateScaleChecks(QMenu& menu) const;
     void DrawIdentification(QPainter& painter, const DeviceState& state) const;
     void DrawReading(QPainter& painter, const MainViewText& text) const;
 
     MeterSession& session_;
-    QTimer redrawTimer_;
+    QTimer redrawTimer_{this};  // "redrawTimer"
     bool initialUpdateDone_ = false;
     QString title_;
-    QFont valueFont_;  //!< Remade on every size change.
-    QFont unitFont_;   //!< Remade on every size change.
-    QSize fontsSize_;  //!< The client size the fonts were made for.
+    QFont valueFont_;      //!< Remade on every size change.
+    QFont unitFont_;       //!< Remade on every size change.
+    QSize fontsSize_;      //!< The client size the fonts were made for.
     QStringList painted_;  //!< What the last paint showed.
+    QString accessibleText_;
 };
 
 }  // namespace corvane

@@ -6,6 +6,8 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 
+#include "base/Windows1252Text.h"
+#include "gui/windows/AccessibleWindows.h"
 #include "gui/windows/WindowPlacement.h"
 
 namespace corvane {
@@ -14,6 +16,7 @@ ToolWindow::ToolWindow(const QString& caption, bool resizable)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       resizable_(resizable) {
+    InstallAccessibleWindows();
     setWindowTitle(caption);
     // The main window decides when the program ends, not its tool windows.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -56,6 +59,12 @@ void ToolWindow::LoadPlacement(const ToolWindowPlacement& placement) {
     const QRect wanted = ToQRect(placement.rect);
     if (!wanted.isEmpty()) place_->Place(wanted, PlaceSize());
     Show(placement.shown != 0);
+}
+
+void ToolWindow::Describe(std::string_view text) {
+    const QString description = QString::fromStdString(ToUtf8FromWindows1252(text));
+    // Qt announces every description it is given, the same one too.
+    if (description != accessibleDescription()) setAccessibleDescription(description);
 }
 
 void ToolWindow::OnSize(int, int) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
 
 #include <QPoint>
 #include <QString>
@@ -18,7 +19,8 @@ namespace corvane {
 // The base of every tool window: a free-standing top-level window with a
 // title and a close box, created hidden, shown and hidden rather than created
 // and destroyed, that remembers whether the user wants it visible and writes
-// that and its place into the layout record.
+// that and its place into the layout record. A screen reader sees it as a
+// window named by its caption (see AccessibleWindows.h).
 class ToolWindow : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +54,11 @@ public:
     // through Show.
     void LoadPlacement(const ToolWindowPlacement& placement);
     OuterPlacement& Place() const { return *place_; }
+
+    // What a screen reader reads of what the window shows, its accessible
+    // description: 8-bit text as ui/ writes it. Qt announces a new text; the
+    // same text again changes nothing.
+    void Describe(std::string_view text);
 
 protected:
     // The client area's new size; the windows that draw lay themselves out here.
