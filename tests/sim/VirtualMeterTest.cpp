@@ -208,7 +208,7 @@ TEST(VirtualMeter, InjectsFaultsIntoItsReplies) {
     faults = {};
     faults.nulBytesInReplies = true;
     meter.SetFaults(faults);
-    EXPECT_EQ(client.Ask("*NAM"), std::string("C\0V-30", 6));
+    EXPECT_EQ(client.Ask("*NAM"), std::string("\0CV-30", 6));
 }
 
 TEST(VirtualMeter, SendsInjectedBytesAsTheyStand) {
