@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -11,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kScheme = "mqtt://";
+constexpr std::string_view kTlsScheme = "mqtts://";
+constexpr int kTlsPort = 8883;
 
 Error Refused(std::string_view url, const std::string& why) {
     return Fail(Failure::CallerMistake, "The MQTT URL \"" + std::string(url) + "\" " + why);
@@ -47,6 +50,12 @@ std::optional<std::string> PrefixFault(std::string_view prefix) {
         return "has a topic prefix that is not valid UTF-8.";
     }
     if (prefix.front() == '$') return "has a topic prefix beginning with '$', which brokers keep for themselves.";
+    const auto levels = std::count(prefix.begin(), prefix.end(), '/') + 1;
+    if (levels > kMqttPrefixMostLevels || prefix.size() > kMqttPrefixMostBytes) {
+        return "has a topic prefix of " + std::to_string(levels) + " levels and " + std::to_string(prefix.size()) +
+               " bytes; at most " + std::to_string(kMqttPrefixMostLevels) + " levels and " +
+               std::to_string(kMqttPrefixMostBytes) + " bytes are taken.";
+    }
     return std::nullopt;
 }
 
@@ -57,13 +66,14 @@ std::string MqttTarget::Broker() const {
     return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
-std::string MqttTarget::Url() const { return std::string(kScheme) + Broker() + "/" + prefix; }
+std::string MqttTarget::Url() const { return std::string(tls ? kTlsScheme : kScheme) + Broker() + "/" + prefix; }
 
 Result<MqttTarget> ParseMqttTarget(std::string_view url) {
-    if (url.substr(0, kScheme.size()) != kScheme) {
-        return Refused(url, "does not begin with mqtt:// (TLS, mqtts://, is not supported).");
+    const bool tls = url.substr(0, kTlsScheme.size()) == kTlsScheme;
+    if (!tls && url.substr(0, kScheme.size()) != kScheme) {
+        return Refused(url, "does not begin with mqtt:// or mqtts://.");
     }
-    const std::string_view rest = url.substr(kScheme.size());
+    const std::string_view rest = url.substr(tls ? kTlsScheme.size() : kScheme.size());
     const std::size_t slash = rest.find('/');
     const std::string_view authority = rest.substr(0, slash);
     if (authority.find('@') != std::string_view::npos) {  // not quoted: it may hold a password
@@ -72,6 +82,8 @@ Result<MqttTarget> ParseMqttTarget(std::string_view url) {
                     "in a file (--mqtt-password-file) or in CORVANE_MQTT_PASSWORD.");
     }
     MqttTarget target;
+    target.tls = tls;
+    if (tls) target.port = kTlsPort;
     std::string_view portText;
     if (!authority.empty() && authority.front() == '[') {  // [IPv6]:PORT
         const std::size_t close = authority.find(']');

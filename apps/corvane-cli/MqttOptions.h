@@ -19,13 +19,14 @@ namespace corvane::cli {
 // the meter is connected.
 
 struct MqttCliOptions {
-    std::string url;           // --mqtt mqtt://HOST[:PORT]/PREFIX; empty: no publishing
+    std::string url;           // --mqtt mqtt://HOST[:PORT]/PREFIX or mqtts://...; empty: no publishing
     std::string user;          // --mqtt-user
     std::string passwordFile;  // --mqtt-password-file (else CORVANE_MQTT_PASSWORD, with a user)
+    std::string caFile;        // --mqtt-cafile, with mqtts:// (else the system's CA certificates)
     double interval = 0;       // --mqtt-interval, seconds; 0: every reading
 };
 
-// Adds --mqtt, --mqtt-user, --mqtt-password-file and --mqtt-interval.
+// Adds --mqtt, --mqtt-user, --mqtt-password-file, --mqtt-cafile and --mqtt-interval.
 void AddMqttOptions(CLI::App& command, MqttCliOptions& options);
 
 // The options, checked.
@@ -34,14 +35,18 @@ struct MqttSetup {
     int exitStatus = 0;                           // not 0: the options are wrong, and standard error says why
 };
 // Exit status 2 for a wrong URL or interval, a password file without a user,
-// or an MQTT option without --mqtt; 1 for a password file that cannot be read.
+// a CA file without mqtts://, or an MQTT option without --mqtt; 1 for a
+// password file or CA file that cannot be used. A password file that others
+// may read is used, and standard error warns of it.
 MqttSetup CheckMqttOptions(const MqttCliOptions& options);
 
 // Publishing for the length of a command. Starts at once (make it when the
 // meter is identified, and after the session, so that it stops first); the
 // news of the connection goes to standard error. At its end it stops
-// cleanly and prints how many readings were published and dropped. Nothing
-// when the setup has no --mqtt.
+// cleanly and prints how many readings were published and dropped, and on
+// standard error that nothing was published if the broker never accepted
+// the connection (the command's exit status stays its own). Nothing when the
+// setup has no --mqtt.
 class MqttPublishing {
 public:
     MqttPublishing(MeterSession& session, const MqttSetup& setup);
@@ -51,6 +56,7 @@ public:
 
 private:
     std::unique_ptr<MqttPublisher> publisher_;
+    MqttTarget target_;
 };
 
 }  // namespace corvane::cli

@@ -1,11 +1,16 @@
 // Publishing to MQTT: the URL, the topics, the log-in, the news of the
 // connection, and a publisher on a real Mosquitto broker.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,18 +25,27 @@
 #include "automation/MqttPublisher.h"
 #include "automation/MqttTarget.h"
 #include "automation/MqttTopics.h"
+#include "automation/MqttTrust.h"
 #include "base/TickSource.h"
 #include "session/MeterSession.h"
 #include "tests/support/FakeTicks.h"
 #include "tests/support/MqttBroker.h"
 #include "tests/support/MqttSubscriber.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificates.h"
 
 namespace corvane {
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+
+// "l/l/l": `count` topic levels.
+std::string Levels(int count, const std::string& level) {
+    std::string levels = level;
+    for (int i = 1; i < count; ++i) levels += "/" + level;
+    return levels;
+}
 
 // ---- the URL, the topics, the log-in, the news -------------------------------------
 
@@ -45,8 +59,16 @@ TEST(MqttTarget, ParsesTheUrlOrSaysWhatIsWrong) {
         {"mqtt://10.0.0.5:1884/lab/bench-1", MqttTarget{"10.0.0.5", 1884, "lab/bench-1"}, ""},
         {"mqtt://[::1]:1885/x", MqttTarget{"::1", 1885, "x"}, ""},
         {"mqtt://[fe80::1]/x", MqttTarget{"fe80::1", 1883, "x"}, ""},
-        {"http://broker/corvane", std::nullopt, "does not begin with mqtt://"},
-        {"mqtts://broker/corvane", std::nullopt, "does not begin with mqtt://"},
+        {"mqtts://broker/corvane", MqttTarget{"broker", 8883, "corvane", true}, ""},
+        {"mqtts://[::1]:8884/x", MqttTarget{"::1", 8884, "x", true}, ""},
+        {"http://broker/corvane", std::nullopt, "does not begin with mqtt:// or mqtts://"},
+        {"mqtt:/broker/corvane", std::nullopt, "does not begin with mqtt:// or mqtts://"},
+        {"mqtt://broker/" + Levels(kMqttPrefixMostLevels, "l"), MqttTarget{"broker", 1883, Levels(16, "l")}, ""},
+        {"mqtt://broker/" + Levels(kMqttPrefixMostLevels + 1, "l"), std::nullopt, "at most 16 levels and 200 bytes"},
+        {"mqtt://broker/" + Levels(200, "l"), std::nullopt, "of 200 levels"},
+        {"mqtt://broker/" + std::string(kMqttPrefixMostBytes, 'x'), MqttTarget{"broker", 1883, std::string(200, 'x')},
+         ""},
+        {"mqtts://broker/" + std::string(kMqttPrefixMostBytes + 1, 'x'), std::nullopt, "and 201 bytes"},
         {"mqtt://broker", std::nullopt, "no topic prefix"},
         {"mqtt://broker/", std::nullopt, "no topic prefix"},
         {"mqtt:///corvane", std::nullopt, "no host"},
@@ -105,65 +127,196 @@ TEST(MqttTopics, TheSerialNumberBecomesOneLevel) {
 TEST(MqttCredentials, ThePasswordComesFromAFileOrTheEnvironment) {
     const test::TempFolder folder;
     ASSERT_TRUE(folder.Ok());
-    std::ofstream(folder.File("password"), std::ios::binary) << "s3cret\r\nsecond line\n";
-    std::ofstream(folder.File("bare"), std::ios::binary) << "unended";
-    std::ofstream(folder.File("empty"), std::ios::binary) << "\nlater";
+    const auto write = [&](const std::string& name, const std::string& text, mode_t mode = 0600) {
+        std::ofstream(folder.File(name), std::ios::binary) << text;
+        chmod(folder.File(name).c_str(), mode);
+    };
+    write("password", "s3cret\r\nsecond line\n");
+    write("bare", "unended");
+    write("empty", "\nlater");
+    write("shared", "s3cret\n", 0640);
+    write("open", "s3cret\n", 0604);
+    write("long", std::string(kMqttPasswordFileMostBytes - 1, 'p') + "\n" + std::string(9000, 'q'));
+    write("unending", std::string(kMqttPasswordFileMostBytes, 'p') + "\n");
+    write("nul", std::string("s3c\0ret\n", 8));
+    {
+        std::ofstream(folder.File("huge"));  // 300 MB of NUL bytes, none of them on the disk
+        ASSERT_EQ(truncate(folder.File("huge").c_str(), 300L << 20), 0);
+    }
     struct Case {
         std::string user;
-        std::string file;  // in the folder; "" for none
+        std::string file;  // in the folder, or an absolute path; "" for none
         std::optional<std::string> environment;
-        std::optional<MqttCredentials> expected;  // nothing: refused
+        std::optional<std::string> password;  // nothing: refused
         Failure failure;
+        std::string said;  // in the warning or the refusal
     } cases[] = {
-        {"", "", "ignored", MqttCredentials{}, {}},
-        {"meter", "", std::nullopt, MqttCredentials{"meter", ""}, {}},
-        {"meter", "", "from-env", MqttCredentials{"meter", "from-env"}, {}},
-        {"meter", "password", "from-env", MqttCredentials{"meter", "s3cret"}, {}},
-        {"meter", "bare", std::nullopt, MqttCredentials{"meter", "unended"}, {}},
-        {"meter", "empty", std::nullopt, std::nullopt, Failure::BadData},
-        {"meter", "missing", std::nullopt, std::nullopt, Failure::NotFound},
-        {"meter", ".", std::nullopt, std::nullopt, Failure::BadData},  // the folder itself
-        {"", "password", std::nullopt, std::nullopt, Failure::CallerMistake},
+        {"", "", "ignored", "", {}, ""},
+        {"meter", "", std::nullopt, "", {}, ""},
+        {"meter", "", "from-env", "from-env", {}, ""},
+        {"meter", "password", "from-env", "s3cret", {}, ""},
+        {"meter", "bare", std::nullopt, "unended", {}, ""},
+        {"meter", "long", std::nullopt, std::string(kMqttPasswordFileMostBytes - 1, 'p'), {}, ""},
+        {"meter", "shared", std::nullopt, "s3cret", {}, "(mode 0640); it is used, but"},
+        {"meter", "open", std::nullopt, "s3cret", {}, "(mode 0604)"},
+        {"meter", "empty", std::nullopt, std::nullopt, Failure::BadData, "no password"},
+        {"meter", "missing", std::nullopt, std::nullopt, Failure::NotFound, "could not be read"},
+        {"meter", ".", std::nullopt, std::nullopt, Failure::BadData, "is a folder"},
+        {"meter", "unending", std::nullopt, std::nullopt, Failure::BadData, "no line end within its first 4096 bytes"},
+        {"meter", "huge", std::nullopt, std::nullopt, Failure::BadData, "no line end within"},
+        {"meter", "nul", std::nullopt, std::nullopt, Failure::BadData, "NUL"},
+        {"meter", "/dev/zero", std::nullopt, std::nullopt, Failure::BadData, "not a regular file"},
+        {"", "password", std::nullopt, std::nullopt, Failure::CallerMistake, "needs --mqtt-user"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user + " " + c.file);
-        const std::string path = c.file.empty() ? "" : c.file == "." ? folder.Path() : folder.File(c.file);
+        const std::string path = c.file.empty()          ? ""
+                                 : c.file == "."         ? folder.Path()
+                                 : c.file.front() == '/' ? c.file
+                                                         : folder.File(c.file);
         const Result<MqttCredentials> got = MqttCredentialsFor(c.user, path, c.environment);
-        if (c.expected) {
+        if (c.password) {
             ASSERT_TRUE(got.ok()) << got.error().text;
-            EXPECT_EQ(got.value().user, c.expected->user);
-            EXPECT_EQ(got.value().password, c.expected->password);
+            EXPECT_EQ(got.value().user, c.user);
+            EXPECT_EQ(got.value().password, *c.password);
+            if (c.said.empty()) {
+                EXPECT_EQ(got.value().warning, "");
+            } else {  // as ssh says of a key: the file, its mode and the mend
+                EXPECT_NE(got.value().warning.find(c.said), std::string::npos) << got.value().warning;
+                EXPECT_NE(got.value().warning.find("chmod 600 " + path), std::string::npos) << got.value().warning;
+            }
         } else {
             ASSERT_FALSE(got.ok());
             EXPECT_EQ(got.error().kind, c.failure) << got.error().text;
-            EXPECT_EQ(got.error().text.find("s3cret"), std::string::npos);
+            EXPECT_NE(got.error().text.find(c.said), std::string::npos) << got.error().text;
+            EXPECT_EQ(got.error().text.find("s3c"), std::string::npos);
         }
     }
 }
 
+// A FIFO never holds the caller up: without a writer it is empty at once, and
+// a writer that says nothing is waited for only as long as allowed.
+TEST(MqttCredentials, APipeIsReadWithoutWaitingLong) {
+    const test::TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string written;  // by a writer that keeps the pipe open; "-": no writer
+        std::optional<std::string> password;
+        Failure failure;
+    } cases[] = {
+        {"-", std::nullopt, Failure::BadData},
+        {"", std::nullopt, Failure::TimedOut},
+        {"s3cret\n", "s3cret", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        // O_RDWR opens a FIFO at once on Linux: the test's writer, never waiting for a reader.
+        const int writer = c.written == "-" ? -1 : open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        if (writer >= 0) {
+            ASSERT_EQ(write(writer, c.written.data(), c.written.size()), ssize_t(c.written.size()));
+        }
+        auto read =
+            std::async(std::launch::async, [&] { return MqttCredentialsFor("meter", fifo, {}, milliseconds(50)); });
+        if (read.wait_for(seconds(10)) != std::future_status::ready) {
+            close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));  // lets a blocked open go
+            FAIL() << "reading the password from a FIFO blocked";
+        }
+        const Result<MqttCredentials> got = read.get();
+        if (writer >= 0) close(writer);
+        if (c.password) {
+            ASSERT_TRUE(got.ok()) << got.error().text;
+            EXPECT_EQ(got.value().password, *c.password);
+        } else {
+            ASSERT_FALSE(got.ok());
+            EXPECT_EQ(got.error().kind, c.failure) << got.error().text;
+        }
+    }
+}
+
+TEST(MqttTrust, TlsTrustsTheGivenCaFileOrTheSystems) {
+    const test::TempFolder folder;
+    ASSERT_TRUE(folder.Ok());
+    std::ofstream(folder.File("ca.crt")) << "-----BEGIN CERTIFICATE-----\n";
+    const MqttTarget plain{"broker", 1883, "lab", false};
+    const MqttTarget tls{"broker", 8883, "lab", true};
+    struct Case {
+        MqttTarget target;
+        std::string caFile;
+        std::optional<MqttTrust> trust;  // nothing: refused
+        Failure failure;
+    } cases[] = {
+        {plain, "", MqttTrust{}, {}},
+        {plain, folder.File("ca.crt"), std::nullopt, Failure::CallerMistake},
+        {tls, folder.File("ca.crt"), MqttTrust{folder.File("ca.crt"), ""}, {}},
+        {tls, folder.File("none.crt"), std::nullopt, Failure::NotFound},
+        {tls, folder.Path(), std::nullopt, Failure::BadData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caFile);
+        const Result<MqttTrust> got = MqttTrustFor(c.target, c.caFile);
+        if (c.trust) {
+            ASSERT_TRUE(got.ok()) << got.error().text;
+            EXPECT_EQ(got.value(), *c.trust);
+        } else {
+            ASSERT_FALSE(got.ok());
+            EXPECT_EQ(got.error().kind, c.failure) << got.error().text;
+        }
+    }
+    // Nothing named: the system's CA certificates, whichever form it has; never none.
+    const Result<MqttTrust> system = MqttTrustFor(tls, "");
+    if (system.ok()) {
+        EXPECT_NE(system.value(), MqttTrust{});
+    }
+}
+
 TEST(MqttLinkState, TellsEachChangeOnceNotEveryTry) {
-    enum Step { Up, Refused, Down };
+    // Each step comes 10 ms after the one before; Lasts lets a whole kLasting pass.
+    enum Step { Up, Lasts, Lost, Refused, Tls, Closed, Unreachable };
     using N = MqttNotice;
     struct Case {
         std::vector<Step> steps;
         std::vector<MqttNotice> told;
     } cases[] = {
         {{Up}, {N::Connected}},
-        {{Down, Down, Down, Up}, {N::Unreachable, N::Connected}},
-        {{Up, Down, Down, Down, Up, Down, Up}, {N::Connected, N::Lost, N::Back, N::Lost, N::Back}},
-        {{Refused, Down, Refused, Down}, {N::Refused}},
-        {{Up, Down, Refused, Down, Refused, Up}, {N::Connected, N::Lost, N::Refused, N::Back}},
+        {{Unreachable, Unreachable, Unreachable, Up}, {N::Unreachable, N::Connected}},
+        {{Up, Lasts, Lost, Unreachable, Unreachable, Up, Lasts, Lost, Up},
+         {N::Connected, N::Lost, N::Back, N::Lost, N::Back}},
+        {{Refused, Unreachable, Refused, Unreachable, Refused}, {N::Refused}},
+        {{Up, Lasts, Lost, Refused, Unreachable, Refused, Up, Lasts}, {N::Connected, N::Lost, N::Refused, N::Back}},
         {{Up, Up}, {N::Connected}},
+        {{Tls, Tls, Tls, Tls}, {N::TlsFailed}},
+        // Closed before the log-in was answered: said once it keeps happening, not for a slip.
+        {{Closed, Closed, Closed, Closed, Closed, Up, Lasts}, {N::Closing, N::Connected}},
+        {{Closed, Closed, Up, Lasts, Lost}, {N::Connected, N::Lost}},
+        // Accepted, then dropped at once, again and again.
+        {{Up, Lost, Up, Lost, Up, Lost, Up, Lost, Up}, {N::Connected, N::Lost, N::Closing}},
+        {{Up, Lost, Up, Lost, Up, Lasts, Lost}, {N::Connected, N::Lost, N::Back, N::Lost}},
     };
     for (const Case& c : cases) {
         MqttLinkState state;
+        MqttLinkState::Clock::time_point now{};
         std::vector<MqttNotice> told;
+        bool connected = false;
         for (const Step step : c.steps) {
-            const std::optional<MqttNotice> notice = step == Up        ? state.Up()
-                                                     : step == Refused ? state.Refused()
-                                                                       : state.Down();
+            now += milliseconds(10);
+            std::optional<MqttNotice> notice;
+            switch (step) {
+                case Up: notice = state.Up(now); break;
+                case Lasts:
+                    now += MqttLinkState::kLasting;
+                    notice = state.Tick(now);
+                    break;
+                case Lost: notice = state.Ended(MqttTryEnd::Lost, now); break;
+                case Refused: notice = state.Ended(MqttTryEnd::Refused, now); break;
+                case Tls: notice = state.Ended(MqttTryEnd::TlsFailed, now); break;
+                case Closed: notice = state.Ended(MqttTryEnd::Closed, now); break;
+                case Unreachable: notice = state.Ended(MqttTryEnd::Unreachable, now); break;
+            }
             if (notice) told.push_back(*notice);
-            EXPECT_EQ(state.Connected(), step == Up);
+            connected = step == Up || (step == Lasts && connected);
+            EXPECT_EQ(state.Connected(), connected);
         }
         EXPECT_EQ(told, c.told);
     }
@@ -188,20 +341,30 @@ protected:
         ASSERT_TRUE(folder_.Ok());
     }
 
-    MqttPublisherOptions Options(const test::MqttBroker& broker, double interval = 0) const {
+    static MqttPublisherOptions Options(const std::string& url, double interval = 0) {
         MqttPublisherOptions options;
-        options.target = ParseMqttTarget(broker.Url("lab/corvane")).value();
+        options.target = ParseMqttTarget(url).value();
         options.intervalSeconds = interval;
+        options.retryFirst = milliseconds(100);  // short tries keep the tests short
+        options.retryMost = milliseconds(300);
         return options;
     }
+    static MqttPublisherOptions Options(const test::MqttBroker& broker, double interval = 0) {
+        return Options(broker.Url("lab/corvane"), interval);
+    }
     MqttPublisher::NoticeHandler Recorder() {
-        return [this](MqttNotice notice, const std::string&) {
+        return [this](MqttNotice notice, const std::string& text) {
             {
                 std::lock_guard lock(mutex_);
                 notices_.push_back(notice);
+                texts_.push_back(text);
             }
             changed_.notify_all();
         };
+    }
+    std::string LastText() {
+        std::lock_guard lock(mutex_);
+        return texts_.empty() ? "" : texts_.back();
     }
     bool WaitForNotice(MqttNotice notice) {
         std::unique_lock lock(mutex_);
@@ -210,6 +373,7 @@ protected:
     void ForgetNotices() {
         std::lock_guard lock(mutex_);
         notices_.clear();
+        texts_.clear();
     }
     std::vector<MqttNotice> Notices() {
         std::lock_guard lock(mutex_);
@@ -232,6 +396,7 @@ protected:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<MqttNotice> notices_;
+    std::vector<std::string> texts_;
 };
 
 TEST_F(MqttPublisherTest, ReadingsArriveInOrderWithTheSessionsValues) {
@@ -360,11 +525,78 @@ TEST_F(MqttPublisherTest, TheBrokerChecksTheLogIn) {
         SCOPED_TRACE(c.password);
         ForgetNotices();
         MqttPublisherOptions options = Options(broker);
-        options.credentials = {"meter", c.password};
+        options.credentials = {"meter", c.password, ""};
         MqttPublisher publisher(session_, options, Recorder());
         ASSERT_TRUE(publisher.Start().ok());
         ASSERT_TRUE(WaitForNotice(c.notice));
         EXPECT_EQ(Notices(), std::vector<MqttNotice>{c.notice});
+    }
+}
+
+// A prefix deeper than the checked URL allows: Mosquitto closes every
+// connection whose will has more than 200 levels before it answers the
+// log-in. The user hears it plainly once, naming the broker, not an
+// "unreachable" broker for the first try and nothing for the rest.
+TEST_F(MqttPublisherTest, ABrokerThatDropsEveryConnectionIsToldOnce) {
+    test::MqttBroker broker(folder_.Path());
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    MqttPublisherOptions options = Options(broker);
+    options.target.prefix = Levels(200, "lab");
+    MqttPublisher publisher(session_, options, Recorder());
+    ASSERT_TRUE(publisher.Start().ok());
+    ASSERT_TRUE(WaitForNotice(MqttNotice::Closing)) << broker.Log();
+    EXPECT_NE(LastText().find("127.0.0.1:" + std::to_string(broker.Port()) + " closes every connection"),
+              std::string::npos)
+        << LastText();
+    Feed(0, 5);
+    publisher.Stop();
+    EXPECT_EQ(publisher.Published(), 0);
+    EXPECT_EQ(Notices(), std::vector<MqttNotice>{MqttNotice::Closing});
+}
+
+// mqtts://: the broker's certificate must be signed by the CA given and name
+// the host of the URL; otherwise nothing is published and the user is told
+// why, once.
+TEST_F(MqttPublisherTest, TlsPublishesOnlyToABrokerItCanCheck) {
+    if (!test::TestCertificates::Installed()) GTEST_SKIP() << test::TestCertificates::kProgram << " is not installed";
+    const test::TestCertificates certificates(folder_.Path());
+    ASSERT_TRUE(certificates.Make());
+    test::MqttBroker broker(folder_.Path());
+    const int server = broker.AddTlsListener(certificates.serverCert, certificates.serverKey, certificates.ca);
+    const int stranger = broker.AddTlsListener(certificates.strangerCert, certificates.strangerKey, certificates.ca);
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    struct Case {
+        int port;
+        std::string caFile;
+        bool published;
+    } cases[] = {
+        {server, certificates.ca, true},
+        {server, certificates.otherCa, false},  // signed by a CA the publisher does not trust
+        {stranger, certificates.ca, false},     // a trusted CA, but the certificate is for another host
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.port) + " " + c.caFile);
+        test::MqttSubscriber subscriber(broker.Port(), "lab/#");
+        ASSERT_TRUE(subscriber.WaitSubscribed());
+        ForgetNotices();
+        MqttPublisherOptions options = Options(test::MqttBroker::TlsUrl(c.port, "lab/corvane"));
+        options.caFile = c.caFile;
+        MqttPublisher publisher(session_, options, Recorder());
+        ASSERT_TRUE(publisher.Start().ok());
+        ASSERT_TRUE(WaitForNotice(c.published ? MqttNotice::Connected : MqttNotice::TlsFailed)) << broker.Log();
+        Feed(0, 5);
+        if (c.published) {
+            ASSERT_TRUE(subscriber.WaitForCount(publisher.Topics().reading, 5));
+            EXPECT_EQ(LastText(), "Publishing to mqtts://127.0.0.1:" + std::to_string(c.port) +
+                                      "/lab/corvane through the MQTT broker at 127.0.0.1:" + std::to_string(c.port) +
+                                      ".");
+        } else {
+            EXPECT_NE(LastText().find("(certificate verify failed)"), std::string::npos) << LastText();
+            EXPECT_EQ(publisher.Dropped(), 5);
+        }
+        publisher.Stop();
+        EXPECT_EQ(publisher.Published(), c.published ? 5 : 0);
+        EXPECT_EQ(Notices().size(), 1u);
     }
 }
 

@@ -1,9 +1,10 @@
 // corvane-cli publishing to a real Mosquitto broker: the options, the
-// topics and the will, a broker that goes away during a recording, and the
-// log-in.
+// topics and the will, a broker that goes away during a recording, the
+// log-in, and TLS.
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "tests/support/MqttSubscriber.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestCertificates.h"
 
 namespace corvane {
 namespace {
@@ -79,6 +81,8 @@ protected:
 
 TEST_F(MqttCliTest, WrongOptionsAreRefusedBeforeTheMeterIsTouched) {
     std::ofstream(folder_.File("password")) << "secret\n";
+    std::string deep = "lab";
+    for (int level = 1; level < 17; ++level) deep += "/lab";
     struct Case {
         std::vector<std::string> options;
         int exitStatus;
@@ -91,6 +95,13 @@ TEST_F(MqttCliTest, WrongOptionsAreRefusedBeforeTheMeterIsTouched) {
         {{"--mqtt", "mqtt://broker/lab", "--mqtt-interval", "nan"}, 2, "--mqtt-interval takes"},
         {{"--mqtt", "mqtt://broker/lab", "--mqtt-password-file", folder_.File("password")}, 2, "needs --mqtt-user"},
         {{"--mqtt-user", "meter"}, 2, "need --mqtt"},
+        {{"--mqtt-cafile", folder_.File("password")}, 2, "need --mqtt"},
+        {{"--mqtt", "mqtt://broker/" + deep}, 2, "at most 16 levels"},
+        {{"--mqtt", "mqtt://broker/lab", "--mqtt-cafile", folder_.File("password")}, 2, "mqtts://"},
+        {{"--mqtt", "mqtts://broker/lab", "--mqtt-cafile", folder_.File("none.crt")}, 1, "could not be read"},
+        {{"--mqtt", "mqtt://broker/lab", "--mqtt-user", "meter", "--mqtt-password-file", "/dev/zero"},
+         1,
+         "not a regular file"},
         {{"--mqtt", "mqtt://broker/lab", "--mqtt-user", "meter", "--mqtt-password-file", folder_.File("none")},
          1,
          "could not be read"},
@@ -180,6 +191,7 @@ TEST_F(MqttCliTest, ThePasswordComesFromAFileOrTheEnvironmentAndIsNeverShown) {
     test::MqttBroker broker(folder_.Path(), passwords);
     ASSERT_TRUE(broker.Start()) << broker.Log();
     std::ofstream(folder_.File("password")) << password << "\n";
+    chmod(folder_.File("password").c_str(), 0640);  // the group may read it: used, with a warning
     StartMeter();
     for (const bool fromFile : {true, false}) {
         SCOPED_TRACE(fromFile ? "file" : "environment");
@@ -199,6 +211,51 @@ TEST_F(MqttCliTest, ThePasswordComesFromAFileOrTheEnvironmentAndIsNeverShown) {
         EXPECT_EQ(cli.Wait(), 0) << cli.Err();
         EXPECT_NE(cli.Err().find("Publishing to"), std::string::npos) << cli.Err();
         EXPECT_EQ((cli.Out() + cli.Err()).find("horse"), std::string::npos);
+        const std::string warning =
+            "Warning: The MQTT password file " + folder_.File("password") + " can be read by other users (mode 0640)";
+        EXPECT_EQ(cli.Err().find(warning) != std::string::npos, fromFile) << cli.Err();
+        EXPECT_EQ(cli.Err().find("chmod 600 " + folder_.File("password")) != std::string::npos, fromFile);
+    }
+}
+
+// mqtts:// with --mqtt-cafile: the readings go out over TLS when the
+// broker's certificate is signed by that CA. With another CA nothing is
+// published, standard error says why once, the command measures on and ends
+// as it would have, and says at its end that nothing was published.
+TEST_F(MqttCliTest, TlsPublishesOnlyWithTheRightCa) {
+    if (!test::TestCertificates::Installed()) GTEST_SKIP() << test::TestCertificates::kProgram << " is not installed";
+    const test::TestCertificates certificates(folder_.Path());
+    ASSERT_TRUE(certificates.Make());
+    test::MqttBroker broker(folder_.Path());
+    const int tlsPort = broker.AddTlsListener(certificates.serverCert, certificates.serverKey, certificates.ca);
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    StartMeter();
+    for (const bool rightCa : {true, false}) {
+        SCOPED_TRACE(rightCa ? "right CA" : "wrong CA");
+        test::MqttSubscriber subscriber(broker.Port(), "lab/#");
+        ASSERT_TRUE(subscriber.WaitSubscribed());
+        const std::string url = test::MqttBroker::TlsUrl(tlsPort, "lab");
+        test::Subprocess cli(Cli({"watch", meter_->DevicePath(), "--mqtt", url, "--mqtt-cafile",
+                                  rightCa ? certificates.ca : certificates.otherCa}));
+        if (rightCa) {
+            ASSERT_TRUE(subscriber.WaitForCount(kTopics + "reading", 3, kPatience)) << cli.Err();
+        } else {
+            ASSERT_TRUE(WaitForError(cli, "failed (certificate verify failed)")) << cli.Err();
+            ASSERT_TRUE(cli.WaitForOutput("W", kPatience)) << cli.Out();  // measuring goes on
+        }
+        cli.Signal(SIGINT);
+        EXPECT_EQ(cli.Wait(), 0) << cli.Err();
+        const std::string nothing = "MQTT: nothing was published: the broker at 127.0.0.1:" + std::to_string(tlsPort) +
+                                    " never accepted the connection";
+        if (rightCa) {
+            EXPECT_NE(cli.Err().find("Publishing to " + url), std::string::npos) << cli.Err();
+            EXPECT_EQ(cli.Err().find(nothing), std::string::npos) << cli.Err();
+        } else {
+            EXPECT_EQ(Occurrences(cli.Err(), "certificate verify failed"), 1u) << cli.Err();
+            EXPECT_NE(cli.Err().find(nothing), std::string::npos) << cli.Err();
+            EXPECT_NE(cli.Out().find("MQTT: 0 readings published"), std::string::npos) << cli.Out();
+            EXPECT_TRUE(subscriber.On(kTopics + "reading").empty());
+        }
     }
 }
 

@@ -14,13 +14,16 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace corvane::test {
 
 // A real Mosquitto broker of the test's own on 127.0.0.1, on a port that
 // was free, with no persistence (a restart forgets retained messages). With
-// a password file only its users get in. It can be stopped and started
-// again on the same port; the destructor stops it.
+// a password file only its users get in. TLS listeners may be added on
+// ports of their own, beside the plain one (which the tests' subscribers
+// use). It can be stopped and started again on the same ports; the
+// destructor stops it.
 class MqttBroker {
 public:
     static constexpr const char* kProgram = "/usr/sbin/mosquitto";
@@ -32,6 +35,13 @@ public:
     ~MqttBroker() { Stop(); }
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
+
+    // Adds a TLS listener with this certificate and key (the CA file is
+    // what Mosquitto wants to turn TLS on); its port. Before Start.
+    int AddTlsListener(const std::string& certFile, const std::string& keyFile, const std::string& caFile) {
+        tls_.push_back({FreePort(), certFile, keyFile, caFile});
+        return tls_.back().port;
+    }
 
     // Starts the broker and waits until it takes connections (10 s at most).
     bool Start() {
@@ -49,6 +59,10 @@ public:
                 out << "allow_anonymous false\npassword_file " << passwordFile_ << "\n";
             }
             if (geteuid() == 0) out << "user root\n";  // keeps the files of the test's folder readable
+            for (const TlsListener& l : tls_) {
+                out << "listener " << l.port << " 127.0.0.1\ncertfile " << l.certFile << "\nkeyfile " << l.keyFile
+                    << "\ncafile " << l.caFile << "\n";
+            }
         }
         const std::string log = folder_ + "/mosquitto.log";
         pid_ = fork();
@@ -84,6 +98,10 @@ public:
     int Port() const { return port_; }
     std::string Url(const std::string& prefix) const {
         return "mqtt://127.0.0.1:" + std::to_string(port_) + "/" + prefix;
+    }
+    // The URL of a TLS listener, by host name or address.
+    static std::string TlsUrl(int port, const std::string& prefix, const std::string& host = "127.0.0.1") {
+        return "mqtts://" + host + ":" + std::to_string(port) + "/" + prefix;
     }
     std::string Log() const {
         std::ifstream in(folder_ + "/mosquitto.log");
@@ -131,8 +149,14 @@ private:
         return accepted;
     }
 
+    struct TlsListener {
+        int port;
+        std::string certFile, keyFile, caFile;
+    };
+
     std::string folder_;
     std::string passwordFile_;
+    std::vector<TlsListener> tls_;
     int port_ = 0;
     pid_t pid_ = -1;
 };
