@@ -7,11 +7,11 @@ packages=(
   g++ cmake ninja-build pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  qt6-base-dev qt6-svg-dev
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev
   locales fonts-dejavu-core
-  clang
+  clang libclang-rt-14-dev
   dpkg-dev file help2man man-db desktop-file-utils appstream
-  libmosquitto-dev mosquitto
+  libmosquitto-dev mosquitto openssl ca-certificates
 )
 
 missing=()
