@@ -55,7 +55,10 @@ void SmallDialogsTest::numberEntry_data() {
     const QString notANumber = QString::fromLatin1(kPleaseEnterANumber);
     const QString tooLarge = QStringLiteral("Please enter a number between -1e10 and 1e10.");
     QTest::newRow("leading blanks") << QStringLiteral("  -3.5") << -3.5f << QString();
-    QTest::newRow("unit after it") << QStringLiteral("7 volts") << 7.0f << QString();
+    QTest::newRow("unit after it") << QStringLiteral("7 volts") << 0.0f << notANumber;
+    QTest::newRow("decimal comma") << QStringLiteral("1,5") << 0.0f
+                                   << QStringLiteral(
+                                          "Please enter a number; the decimal sign is a point (1.5, not 1,5).");
     QTest::newRow("exponent") << QStringLiteral("1e-05") << 1e-5f << QString();
     QTest::newRow("just below 1e10") << QStringLiteral("-9.99e9") << -9.99e9f << QString();
     QTest::newRow("letters") << QStringLiteral("abc") << 0.0f << notANumber;
