@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "automation/SocketPath.h"
 #include "protocol/ReadingText.h"
 #include "sim/VirtualMeter.h"
+#include "tests/support/RuntimeFolder.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TemporaryRuntimeFolder.h"
@@ -38,10 +43,15 @@ struct FaultCase {
     std::string trigger;                             // a command the meter must have had before `during`
     std::function<void(sim::VirtualMeter&)> during;  // what happens while the command runs
     int exitStatus = 0;
-    std::string said;           // on standard error when failing, on standard output otherwise
-    bool fileIsFifo = false;    // FILE is a named pipe
-    bool checkFile = false;     // FILE must hold whole, finite readings only
-    bool portStaysOpen = true;  // so "*CSU" is the last thing the meter gets
+    std::string said;              // on standard error when failing, on standard output otherwise
+    bool fileIsFifo = false;       // FILE is a named pipe
+    bool checkFile = false;        // FILE must hold whole, finite readings only
+    bool portStaysOpen = true;     // so "*CSU" is the last thing the meter gets
+    bool meterUntouched = false;   // refused before the port is opened: the meter got nothing
+    bool badSocketFolder = false;  // the sockets' folder is writable by others
+    std::string absentFromFile;    // text the data file must not hold
+    std::string headName;          // the head's name the meter tells, when not its own
+    std::string notSaid;           // must not be on standard output nor standard error
 };
 
 std::string ReadFile(const std::string& path) {
@@ -203,6 +213,51 @@ std::vector<FaultCase> Cases() {
         c.said = "FILE";
         add(c);
     }
+    {
+        FaultCase c = Named("a data file in a folder that is not there",
+                            {"record", "PORT", "NOFOLDER", "--raw", "--seconds", "3"});
+        c.exitStatus = 1;
+        c.said = "is not there";
+        c.meterUntouched = true;
+        add(c);
+    }
+    {
+        FaultCase c = Named("a socket folder others may write", {"serve", "PORT"});
+        c.badSocketFolder = true;
+        c.exitStatus = 1;
+        c.said = "Cannot serve";
+        c.meterUntouched = true;
+        add(c);
+    }
+    {
+        FaultCase c = Named("a head name with terminal controls", {"status", "PORT"});
+        c.headName = "CV\x1b]0;owned\x07-30";
+        c.said = "Detector Name : CV?]0;owned?-30";
+        c.notSaid = "\x1b";
+        add(c);
+    }
+    {
+        FaultCase c =
+            Named("a NUL inside a reading while recording", {"record", "PORT", "FILE", "--raw", "--seconds", "1.5"});
+        c.trigger = "*CAU";
+        c.during = [](sim::VirtualMeter& m) {
+            m.SendRaw(
+                std::string("0.0\0"
+                            "77\r\n",
+                            8));
+        };
+        c.said = "Garbled lines dropped: 1";
+        c.checkFile = true;
+        c.absentFromFile = "0.077";
+        add(c);
+    }
+    {
+        // "*VER" and then more than the meter's commands need: nothing of it is written.
+        FaultCase c = Named("a text to send over 64 bytes", {"send", "PORT", "*VER" + std::string(61, '.')});
+        c.exitStatus = 1;
+        c.said = "A text to send is at most 64 bytes";
+        add(c);
+    }
     return cases;
 }
 
@@ -212,6 +267,7 @@ TEST(FaultSuite, EveryFaultEndsAsItMust) {
         sim::MeterConfig config;
         config.head = c.head;
         config.readingPeriod = milliseconds(20);
+        if (!c.headName.empty()) config.name = c.headName;
         sim::VirtualMeter meter(config);
         ASSERT_TRUE(meter.Start()) << meter.ErrorText();
         meter.SetFaults(c.faults);
@@ -220,10 +276,19 @@ TEST(FaultSuite, EveryFaultEndsAsItMust) {
         if (c.fileIsFifo) {
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         }
+        std::optional<test::RuntimeFolder> runtime;
+        if (c.badSocketFolder) {
+            runtime.emplace();
+            ASSERT_EQ(::mkdir(runtime->Sockets().c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(runtime->Sockets().c_str(), 0777), 0);
+        }
 
         std::vector<std::string> argv = {CORVANE_CLI_PATH, "--settle", "0"};
         for (const std::string& argument : c.arguments) {
-            argv.push_back(argument == "PORT" ? meter.DevicePath() : argument == "FILE" ? file : argument);
+            argv.push_back(argument == "PORT"       ? meter.DevicePath()
+                           : argument == "FILE"     ? file
+                           : argument == "NOFOLDER" ? folder.File("missing/data.dat")
+                                                    : argument);
         }
         test::Subprocess cli(argv);
         if (c.during) {
@@ -238,11 +303,91 @@ TEST(FaultSuite, EveryFaultEndsAsItMust) {
         EXPECT_NE(said.find(expected), std::string::npos) << cli.Out() << cli.Err();
         // The meter is told to stop sending whenever it is still there.
         const std::vector<std::string> commands = meter.Commands();
-        if (c.during == nullptr && !c.fileIsFifo && c.portStaysOpen) {
+        if (c.meterUntouched) {
+            EXPECT_TRUE(commands.empty()) << commands.front();
+        } else if (c.during == nullptr && !c.fileIsFifo && c.portStaysOpen) {
             ASSERT_FALSE(commands.empty());
             EXPECT_EQ(commands.back(), "*CSU");
         }
         if (c.checkFile) ExpectWholeReadings(ReadFile(file));
+        if (!c.absentFromFile.empty()) {
+            EXPECT_EQ(ReadFile(file).find(c.absentFromFile), std::string::npos);
+        }
+        if (!c.notSaid.empty()) {
+            EXPECT_EQ((cli.Out() + cli.Err()).find(c.notSaid), std::string::npos);
+        }
+    }
+}
+
+// A reader that goes away (`| head`) and a terminal that hangs up end what is
+// printed or end the command cleanly, never the recording by a signal: the
+// file keeps growing, the summary is printed, the socket is removed.
+TEST(FaultSuite, APipeOrAHangUpEndsNothingButWhatIsPrinted) {
+    for (const bool hangUp : {false, true}) {
+        SCOPED_TRACE(hangUp ? "SIGHUP" : "a closed pipe");
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        sim::VirtualMeter meter(config);
+        ASSERT_TRUE(meter.Start()) << meter.ErrorText();
+        test::TempFolder folder;
+        const std::string file = folder.File("data.dat");
+        test::Subprocess cli({CORVANE_CLI_PATH, "--settle", "0", "record", meter.DevicePath(), file, "--raw"});
+        ASSERT_TRUE(cli.WaitForOutput("readings", milliseconds(10000))) << cli.Err();
+        for (int i = 0; i < 500 && ReadFile(file).empty(); ++i) std::this_thread::sleep_for(milliseconds(10));
+        const std::string socket = SocketPathFor(meter.DevicePath());
+        EXPECT_TRUE(std::filesystem::exists(socket));
+        if (hangUp) {
+            cli.Signal(SIGHUP);
+        } else {
+            cli.CloseOutput();
+            const std::size_t before = ReadFile(file).size();
+            std::this_thread::sleep_for(milliseconds(2500));  // progress lines meet the closed pipe
+            EXPECT_GT(ReadFile(file).size(), before);
+            cli.Signal(SIGTERM);
+        }
+        EXPECT_EQ(cli.Wait(), 0) << cli.Err();
+        if (hangUp) {
+            EXPECT_NE(cli.Out().find("Average: "), std::string::npos) << cli.Out();
+        }
+        EXPECT_FALSE(std::filesystem::exists(socket));
+        ExpectWholeReadings(ReadFile(file));
+    }
+}
+
+// A reply that does not come in time (here to another client's "set",
+// through the recording's socket) is a lost meter like an unplug: with
+// --reconnect the recording marks the gap and goes on with the same meter;
+// without, the file's last line says why it ended.
+TEST(FaultSuite, AReplyTimeOutDuringARecordingIsALostMeter) {
+    struct Case {
+        const char* reconnect;
+        int exitStatus;
+        std::string inFile;
+    } cases[] = {
+        {"10", 0, ", back at "},
+        {"0", 1, "(it stopped answering)\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reconnect);
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        sim::VirtualMeter meter(config);
+        ASSERT_TRUE(meter.Start()) << meter.ErrorText();
+        sim::MeterFaults faults;
+        faults.noReply = {"*OFF"};
+        meter.SetFaults(faults);
+        test::TempFolder folder;
+        const std::string file = folder.File("data.dat");
+        test::Subprocess record({CORVANE_CLI_PATH, "--settle", "0", "record", meter.DevicePath(), file, "--raw",
+                                 "--reconnect", c.reconnect, "--seconds", "6"});
+        ASSERT_TRUE(meter.WaitForCommand("*CAU", milliseconds(10000)));
+        std::this_thread::sleep_for(milliseconds(300));
+        test::Subprocess set({CORVANE_CLI_PATH, "set", meter.DevicePath(), "offset", "1"});
+        EXPECT_NE(set.Wait(), 0) << set.Err();
+        EXPECT_EQ(record.Wait(), c.exitStatus) << record.Err();
+        const std::string text = ReadFile(file);
+        EXPECT_NE(text.find(c.inFile), std::string::npos) << text.substr(text.size() > 300 ? text.size() - 300 : 0);
+        ExpectWholeReadings(text);
     }
 }
 

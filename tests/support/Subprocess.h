@@ -53,6 +53,12 @@ public:
     Subprocess& operator=(const Subprocess&) = delete;
 
     void Signal(int signal) const { kill(pid_, signal); }
+    // The reader of standard output goes away, as `| head` does when it has
+    // had its fill: the program's next write meets a closed pipe.
+    void CloseOutput() {
+        if (outFd_ >= 0) close(outFd_);
+        outFd_ = -1;
+    }
     // Reads standard output until `text` appears or the time is up.
     bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -81,6 +87,7 @@ public:
 private:
     // False at the end of the output.
     bool ReadSome(int timeoutMs) {
+        if (outFd_ < 0) return false;
         pollfd p{outFd_, POLLIN, 0};
         if (poll(&p, 1, timeoutMs) <= 0) return true;
         char buffer[4096];
