@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "measure/DataFileFormatter.h"
+#include "files/DataFileFormat.h"
 #include "report/DataFileReader.h"
 
 namespace corvane::fuzz {
@@ -56,7 +56,7 @@ inline void CheckRun(const ReadingRun& run) {
     Require(run.size() == 0 || (run.firstLine >= 1 && run.firstLine <= run.lastLine),
             "the recording's lines are wrong");
     for (const double value : run.values) {
-        Require(Finite(value) && std::fabs(value) < DataFileFormatter::kOutLimit, "a reading is Out");
+        Require(Finite(value) && std::fabs(value) < kDataFileOutLimit, "a reading is Out");
     }
     for (std::size_t i = 0; i < run.seconds.size(); ++i) {
         Require(Finite(run.seconds[i]) && run.seconds[i] >= 0, "a time stamp is no time");

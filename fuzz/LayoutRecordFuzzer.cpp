@@ -22,6 +22,8 @@
 #include <string>
 
 #include "files/LayoutRecord.h"
+#include "files/LayoutRecordCheck.h"
+#include "files/LayoutRecordCodec.h"
 #include "protocol/MeterCommand.h"
 #include "protocol/ReplyHandlers.h"
 

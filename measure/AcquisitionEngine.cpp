@@ -84,14 +84,14 @@ void AcquisitionEngine::WriteRawValue(bool energyMode) {
         return;
     }
     if (!a.TimeStampOn()) {
-        AppendToFile(a.filePath, formatter_.RawLine(rawValue_));
+        AppendToFile(a.filePath, lineWriter_.RawLine(rawValue_));
         return;
     }
     // Power mode: tenths of a second counted in values. Energy mode: the
     // wrapping millisecond tick, the difference taken as unsigned 32 bits.
     const double seconds =
         energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0 : a.sampleCounter / 10.0;
-    AppendToFile(a.filePath, formatter_.StampedRawLine(seconds, rawValue_));
+    AppendToFile(a.filePath, lineWriter_.StampedRawLine(seconds, rawValue_));
 }
 
 void AcquisitionEngine::WriteStatisticsLocked(const std::string& path) {
@@ -99,7 +99,7 @@ void AcquisitionEngine::WriteStatisticsLocked(const std::string& path) {
         return;
     }
     if (!path.empty()) {
-        AppendToFile(path, formatter_.StatisticsBlock(statistics_));
+        AppendToFile(path, lineWriter_.StatisticsBlock(DataFileFigures(statistics_)));
     }
     statistics_.ResetStatistics();
 }
@@ -240,8 +240,8 @@ void AcquisitionEngine::MeterBack(std::chrono::system_clock::time_point at) {
     if (!gap_) return;
     const std::uint32_t milliseconds = ticks_.Now() - gap_->lostTick;  // unsigned: the tick wraps
     if (gap_->inRecording && acquisition_.savingActive && !acquisition_.filePath.empty()) {
-        AppendToFile(acquisition_.filePath,
-                     formatter_.GapLine(gap_->lostAt, std::chrono::system_clock::to_time_t(at), milliseconds / 1000.0));
+        AppendToFile(acquisition_.filePath, lineWriter_.GapLine(gap_->lostAt, std::chrono::system_clock::to_time_t(at),
+                                                                milliseconds / 1000.0));
     }
     // Power mode counts time in readings: the gap's tenths of a second are
     // added, and the next period starts with the next reading.
@@ -258,7 +258,7 @@ bool AcquisitionEngine::MeterAway() const {
 void AcquisitionEngine::EndRecordingLocked() {
     if (!gap_ || !gap_->inRecording) return;
     if (acquisition_.savingActive && !acquisition_.filePath.empty()) {
-        AppendToFile(acquisition_.filePath, formatter_.LostLine(gap_->lostAt, gap_->cause));
+        AppendToFile(acquisition_.filePath, lineWriter_.LostLine(gap_->lostAt, gap_->cause));
     }
     gap_->inRecording = false;
 }

@@ -9,8 +9,8 @@
 #include "base/Notifier.h"
 #include "base/Result.h"
 #include "base/TickSource.h"
+#include "files/DataFileLineWriter.h"
 #include "files/DataFileOutbox.h"
-#include "measure/DataFileFormatter.h"
 #include "measure/EngineSnapshot.h"
 #include "measure/MonitorAcquisition.h"
 #include "measure/ReadingHistory.h"
@@ -155,13 +155,13 @@ private:
     const TickSource& ticks_;
     DeviceStateStore store_;
 
-    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, formatter_, recording_,
+    mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, lineWriter_, recording_,
                                 //!< statisticsRunStart_, gap_.
     Statistics statistics_;
     MonitorAcquisition acquisition_;
     float rawValue_ = 0.0f;
     ViewChoices view_;
-    DataFileFormatter formatter_;
+    DataFileLineWriter lineWriter_;
     RecordingProgress recording_;
     std::uint64_t statisticsRunStart_ = 0;
     std::optional<Gap> gap_;  //!< Protected by mutex_.

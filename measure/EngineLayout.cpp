@@ -1,5 +1,6 @@
 #include "measure/EngineLayout.h"
 
+#include "files/LayoutRecordCheck.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/ScaleTable.h"
 

@@ -40,4 +40,8 @@ void Statistics::ResetStatistics() {
     running = keptRunning;
 }
 
+StatisticsBlockFigures DataFileFigures(const Statistics& s) {
+    return {s.maximum, s.minimum, s.average, s.stdDeviation, s.rmsStability, s.ptpStability};
+}
+
 }  // namespace corvane

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "files/DataFileLineWriter.h"
+
 namespace corvane {
 
 // Running statistics of the values of one sample period, computed one value at
@@ -38,5 +40,8 @@ struct Statistics {
 
     bool operator==(const Statistics&) const = default;
 };
+
+// The six figures its block in a data file shows.
+StatisticsBlockFigures DataFileFigures(const Statistics& statistics);
 
 }  // namespace corvane

@@ -6,6 +6,9 @@
 
 namespace corvane {
 
+// DeviceState::mode of a photodiode head (0 is power, 1 energy).
+inline constexpr int kPhotodiodeMode = 2;
+
 // Our picture of the connected meter and its detector head. Written only by
 // the reply handlers (and the connect exchange, which sets firmwareVersion to
 // -1 before asking the version); nothing resets it on disconnect.

@@ -8,10 +8,15 @@
 namespace corvane {
 namespace {
 
-// The mode of a photodiode head.
-constexpr int kPhotodiodeMode = 2;
+// DeviceState::mode of a power and of an energy head.
+constexpr int kPowerMode = 0;
+constexpr int kEnergyMode = 1;
 // The firmware that first knows the anticipation commands.
 constexpr float kAnticipationFirmware = 1.04f;
+// The firmware that first answers "*F02" in place of "*F01".
+constexpr float kHeadInformationF02Firmware = 1.04f;
+// The last firmware that knows no "*SNN".
+constexpr float kLastFirmwareWithoutSerialNumber = 1.12f;
 // The only head with an attenuator, and only as a photodiode.
 constexpr int kAttenuatorHeadVersion = 3003;
 
@@ -70,19 +75,42 @@ std::vector<MeterCommand> ToggleCommands(MeterToggle toggle, const DeviceState& 
     return {};
 }
 
-MeterCommand EnergyModeToggleCommand(const DeviceState& state) {
-    return {state.energyMode != 0 ? "*CMX" : "*CMW", kDefaultCommandTimeoutMs};
+MeterCommand EnergyModeCommand(bool on) { return {on ? "*CMW" : "*CMX", kDefaultCommandTimeoutMs}; }
+MeterCommand AnticipationCommand(bool on) { return {on ? "*ANT" : "*ANF", kDefaultCommandTimeoutMs}; }
+MeterCommand AttenuatorCommand(bool on) { return {on ? "*ATT" : "*ATF", kDefaultCommandTimeoutMs}; }
+
+std::vector<MeterCommand> ModeCommands(int mode) {
+    switch (mode) {
+        case kPowerMode: return {EnergyModeCommand(false), StartStreamingCommand()};
+        case kEnergyMode: return {EnergyModeCommand(true)};
+        case kPhotodiodeMode: return {StartStreamingCommand()};
+        default: return {};
+    }
 }
 
+MeterCommand EnergyModeToggleCommand(const DeviceState& state) { return EnergyModeCommand(state.energyMode == 0); }
+
 MeterCommand AnticipationToggleCommand(const DeviceState& state) {
-    return {state.anticipation != 0 ? "*ANF" : "*ANT", kDefaultCommandTimeoutMs};
+    return AnticipationCommand(state.anticipation == 0);
 }
 
 std::vector<MeterCommand> AttenuatorToggleCommands(const DeviceState& state) {
-    return {{state.attenuator != 0 ? "*ATF" : "*ATT", kDefaultCommandTimeoutMs}, WavelengthCommand(state.wavelength)};
+    return {AttenuatorCommand(state.attenuator == 0), WavelengthCommand(state.wavelength)};
 }
 
-MeterCommand AboutDeviceCommand() { return {"*VER", kDefaultCommandTimeoutMs}; }
+MeterCommand VersionCommand() { return {"*VER", kDefaultCommandTimeoutMs}; }
+MeterCommand AboutDeviceCommand() { return VersionCommand(); }
+
+MeterCommand HeadInformationCommand(float firmware) {
+    return {firmware < kHeadInformationF02Firmware ? "*F01" : "*F02", kDefaultCommandTimeoutMs};
+}
+
+bool HasSerialNumberCommand(float firmware) { return firmware > kLastFirmwareWithoutSerialNumber; }
+MeterCommand SerialNumberCommand() { return {"*SNN", kDefaultCommandTimeoutMs}; }
+MeterCommand MemoryImageCommand() { return {"*CMD", kDefaultCommandTimeoutMs}; }
+
+MeterCommand StartStreamingCommand() { return {"*CAU", kDefaultCommandTimeoutMs}; }
+std::string StopStreamingCommand() { return "*CSU"; }
 
 ZeroOffsetPlan ZeroOffsetAction(const DeviceState& state) {
     if (state.energyMode != 0) return {true, std::nullopt};

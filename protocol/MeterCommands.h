@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +12,9 @@
 
 namespace corvane {
 
-// The meter's settings commands, built from what the user typed or chose and
-// from the meter's state as last known. Each is written as it stands.
+// The meter's commands: every text the program sends the meter is built
+// here, the settings from what the user typed or chose and from the meter's
+// state as last known. Each is written as it stands.
 
 // "None": offset 0, then multiplier 1.
 std::vector<MeterCommand> NoneCommands();
@@ -40,6 +42,18 @@ bool IsOn(MeterToggle toggle, const DeviceState& state);
 // What turns it to the other state (see the three builders below).
 std::vector<MeterCommand> ToggleCommands(MeterToggle toggle, const DeviceState& state);
 
+// What turns each setting on or off: energy mode "*CMW", power mode "*CMX";
+// anticipation "*ANT" and "*ANF"; the attenuator "*ATT" and "*ATF".
+MeterCommand EnergyModeCommand(bool on);
+MeterCommand AnticipationCommand(bool on);
+MeterCommand AttenuatorCommand(bool on);
+
+// What brings the meter to a mode as DeviceState numbers it: power is
+// "*CMX" and then "*CAU" (the reading stream), energy "*CMW" (an energy head
+// sends a reading per pulse by itself), a photodiode "*CAU"; any other mode
+// (not known) nothing.
+std::vector<MeterCommand> ModeCommands(int mode);
+
 // The toggles send what turns the setting to the other state as DeviceState
 // records it. After "Energy Mode" the caller rebuilds the menu, since the
 // head's wavelength list may change.
@@ -50,10 +64,28 @@ MeterCommand AnticipationToggleCommand(const DeviceState& state);
 // that the head's new figures are read back.
 std::vector<MeterCommand> AttenuatorToggleCommands(const DeviceState& state);
 
+// The version query, "*VER": the meter answers "Version ..." with its
+// firmware's number.
+MeterCommand VersionCommand();
 // "About Device...": the version query, whose reply text the caller shows in a
 // message box with this caption.
 MeterCommand AboutDeviceCommand();
 inline constexpr std::string_view kAboutDeviceCaption = "About Device...";
+
+// What the device query asks, as the firmware (from the version reply)
+// allows: the head information ("*F01" before firmware 1.04, "*F02" from
+// it), the serial number ("*SNN", firmware after 1.12 only) and the memory
+// image ("*CMD").
+MeterCommand HeadInformationCommand(float firmware);
+bool HasSerialNumberCommand(float firmware);
+MeterCommand SerialNumberCommand();
+MeterCommand MemoryImageCommand();
+
+// The reading stream: "*CAU" starts it (the meter acknowledges); "*CSU"
+// stops it and has no reply, so it is written in one go and not waited for
+// (before the port closes, and to a port a probe asks).
+MeterCommand StartStreamingCommand();
+std::string StopStreamingCommand();
 
 // The longest text SendRawAndCollect writes to the meter as typed
 // (`corvane-cli send`, the automation socket's "send"). The meter's own

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "protocol/MeterCommands.h"
 #include "serial/SerialPort.h"
 
 namespace corvane {
@@ -43,9 +44,9 @@ Result<std::string> Exchange(SerialPort& port, const std::string& nameOrPath, co
 
 Status AskForMeter(SerialPort& port, const std::string& nameOrPath, std::chrono::milliseconds answerTime,
                    const std::function<bool()>& stopRequested) {
-    const Result<std::string> stopped = Exchange(port, nameOrPath, "*CSU", answerTime, stopRequested);
+    const Result<std::string> stopped = Exchange(port, nameOrPath, StopStreamingCommand(), answerTime, stopRequested);
     if (!stopped.ok()) return stopped.error();
-    const Result<std::string> answer = Exchange(port, nameOrPath, "*VER", answerTime, stopRequested);
+    const Result<std::string> answer = Exchange(port, nameOrPath, VersionCommand().text, answerTime, stopRequested);
     if (!answer.ok()) return answer.error();
     if (answer.value().compare(0, 7, "Version") == 0) return Success();
     if (answer.value().empty()) return Fail(Failure::TimedOut, "Nothing answered on " + nameOrPath + ".");

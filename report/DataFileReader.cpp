@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/DataFileLine.h"
+#include "files/DataFileLineReader.h"
 
 namespace corvane {
 namespace {

@@ -1,7 +1,7 @@
 #include "apps/corvane-cli/StatusText.h"
 
 #include "apps/corvane-cli/TerminalText.h"
-#include "measure/Reports.h"
+#include "measure/WindowReports.h"
 
 namespace corvane::cli {
 

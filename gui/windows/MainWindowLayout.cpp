@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QMenu>
 
+#include "files/LayoutRecordFile.h"
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
 #include "gui/windows/DataSamplingWindow.h"

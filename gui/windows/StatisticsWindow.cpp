@@ -3,7 +3,7 @@
 #include <QMenuBar>
 
 #include "measure/AcquisitionEngine.h"
-#include "measure/Reports.h"
+#include "measure/WindowReports.h"
 
 namespace corvane {
 

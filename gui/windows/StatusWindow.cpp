@@ -1,6 +1,6 @@
 #include "gui/windows/StatusWindow.h"
 
-#include "measure/Reports.h"
+#include "measure/WindowReports.h"
 #include "session/MeterSession.h"
 
 namespace corvane {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/LayoutRecord.h"
+#include "files/LayoutRecordFile.h"
 #include "sim/VirtualMeter.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "measure/DataFileFormatter.h"
+#include "files/DataFileLineWriter.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -26,7 +26,7 @@ using test::WriteFile;
 
 // Ten minutes of a reading a second around 12.3 mW, as the engine writes them.
 std::string Recording() {
-    DataFileFormatter formatter;
+    DataFileLineWriter formatter;
     std::string text;
     for (int i = 1; i <= 600; ++i) text += formatter.StampedRawLine(i, 0.0123f + 1e-5f * static_cast<float>(i % 5));
     return text;

@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "files/DataFileAppender.h"
+#include "files/DataFileLineWriter.h"
 #include "measure/AcquisitionEngine.h"
-#include "measure/DataFileFormatter.h"
 #include "tests/measure/EngineTestSupport.h"
 #include "tests/support/CommaDecimalLocale.h"
 
@@ -119,11 +119,11 @@ TEST(DataFileTest, ExtremesFromThreeHundredMillionOnAreOut) {
         {nan, "Maximum: Out\r\n"},
         {inf, "Maximum: Out\r\n"},
     };
-    DataFileFormatter formatter;
+    DataFileLineWriter formatter;
     for (const Case& c : cases) {
         Statistics stats;
         stats.maximum = c.value;
-        EXPECT_EQ(formatter.StatisticsBlock(stats).rfind(c.firstLine, 0), 0u) << c.value;
+        EXPECT_EQ(formatter.StatisticsBlock(DataFileFigures(stats)).rfind(c.firstLine, 0), 0u) << c.value;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "files/LayoutRecord.h"
+#include "files/LayoutRecordFile.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/EngineLayout.h"
 #include "measure/SamplingSettings.h"

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "files/LayoutRecord.h"
+#include "files/LayoutRecordCodec.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/HistogramWindow.h"
 #include "gui/windows/MainWindow.h"

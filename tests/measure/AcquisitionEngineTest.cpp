@@ -391,10 +391,10 @@ TEST(AcquisitionEngineTest, AStalledDataFileHoldsUpNoOne) {
     Statistics three;
     three.running = 1;
     for (const double value : {1.0, 2.0, 3.0}) three.AddStatistic(value);
-    DataFileFormatter formatter;  // its texts live until its next call
+    DataFileLineWriter formatter;  // its texts live until its next call
     std::string expected;
     for (const float value : {1.0f, 2.0f, 3.0f}) expected += formatter.RawLine(value);
-    expected += formatter.StatisticsBlock(three);
+    expected += formatter.StatisticsBlock(DataFileFigures(three));
     EXPECT_EQ(test::ReadText(path), expected);
     EXPECT_TRUE(engine.RecordingFault().ok());
     EXPECT_TRUE(rig.notifier.Messages().empty());
@@ -427,7 +427,7 @@ TEST(AcquisitionEngineTest, AStalledDataFileHoldsUpAStopAndTheEndOnlyForAWhile) 
 // While the file takes nothing the lines wait in a bounded queue; those that do
 // not fit are lost whole, counted, and told, and the rest keep their order.
 TEST(AcquisitionEngineTest, LinesThatCannotWaitForAStalledFileAreCountedAndTold) {
-    DataFileFormatter formatter;
+    DataFileLineWriter formatter;
     const std::size_t line = formatter.RawLine(1.0f).size();
     StalledRig rig(kPatience, 3 * line);
     AcquisitionEngine& engine = *rig.engine;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/DataFileFormatter.h"
+#include "files/DataFileLineWriter.h"
 #include "tests/measure/EngineTestSupport.h"
 
 namespace corvane::test {
@@ -31,7 +31,7 @@ std::time_t LocalTime(int year, int month, int day, int hour, int minute, int se
 }
 
 TEST(MeterGapTest, GapLinesGiveLocalTimesAndTheLength) {
-    DataFileFormatter formatter;
+    DataFileLineWriter formatter;
     const std::time_t lost = LocalTime(2026, 12, 15, 10, 31, 2);
     EXPECT_EQ(formatter.GapLine(lost, LocalTime(2026, 12, 15, 10, 31, 9), 7.24),
               "# meter lost at 2026-12-15 10:31:02, back at 10:31:09 (7.2 s)\r\n");

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "measure/DataFileFormatter.h"
+#include "files/DataFileLineWriter.h"
 #include "report/HtmlText.h"
 #include "report/ReportFile.h"
 #include "report/ReportJson.h"
@@ -30,7 +30,7 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
 
 // An hour of readings a second with a slow rise, written as the engine writes them.
 std::string StampedRecording(std::size_t readings) {
-    DataFileFormatter formatter;
+    DataFileLineWriter formatter;
     std::string text;
     for (std::size_t i = 0; i < readings; ++i) {
         const double seconds = static_cast<double>(i + 1);

@@ -1,4 +1,4 @@
-#include "measure/Reports.h"
+#include "measure/WindowReports.h"
 
 #include <cmath>
 #include <cstdarg>

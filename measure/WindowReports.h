@@ -8,6 +8,10 @@
 
 namespace corvane {
 
+// The texts of the report windows "Statistics" and "Status", which the
+// command line prints too (the end of `record`, `status`). The stability
+// report of a recording is report/'s.
+
 // The "Statistics" report: the running statistics with their units and the
 // progress through the sample period. Lines end in "\r\n"; texts are 8-bit.
 std::string StatisticsReport(const EngineSnapshot& snapshot);

@@ -4,6 +4,8 @@
 
 namespace corvane {
 
+// Reading the lines of the data files (files/DataFileFormat.h).
+
 // What one line of a data file is.
 enum class DataFileLineKind {
     Blank,       // nothing but blanks
@@ -11,7 +13,7 @@ enum class DataFileLineKind {
     Statistics,  // a line of a statistics block: "Maximum: ", "Minimum: ", "Average: ",
                  // "STD deviation: ", "RMS stability: " or "PTP stability: " and its number
     Reading,     // "%.12f", or "%.3f<TAB>%.12f" (seconds since the recording started, then the value)
-    OutOfRange,  // a raw line whose value is "Out", NaN, infinite or of 3e8 or more: no reading
+    OutOfRange,  // a raw line whose value is "Out", NaN, infinite or of kDataFileOutLimit or more: no reading
     Malformed,   // anything else
 };
 

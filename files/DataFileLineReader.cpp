@@ -1,19 +1,14 @@
-#include "report/DataFileLine.h"
+#include "files/DataFileLineReader.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <system_error>
 
-#include "measure/DataFileFormatter.h"
+#include "files/DataFileFormat.h"
 
 namespace corvane {
 namespace {
-
-constexpr std::array<std::string_view, 6> kStatisticsLabels = {
-    "Maximum: ", "Minimum: ", "Average: ", "STD deviation: ", "RMS stability: ", "PTP stability: ",
-};
 
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
@@ -38,7 +33,7 @@ bool IsStatisticsLine(std::string_view line) {
     return false;
 }
 
-bool IsOutOfRange(double value) { return !(std::fabs(value) < DataFileFormatter::kOutLimit); }
+bool IsOutOfRange(double value) { return !(std::fabs(value) < kDataFileOutLimit); }
 
 // The value field of a raw line, stamped or not.
 DataFileLine ValueLine(std::string_view field, bool stamped, double seconds) {
@@ -46,7 +41,7 @@ DataFileLine ValueLine(std::string_view field, bool stamped, double seconds) {
     DataFileLine line;
     line.stamped = stamped;
     line.seconds = seconds;
-    if (field == "Out") {
+    if (field == kDataFileOutText) {
         line.kind = DataFileLineKind::OutOfRange;
         return line;
     }
@@ -70,7 +65,7 @@ DataFileLine ParseDataFileLine(std::string_view text) {
     DataFileLine line;
     if (text.empty()) {
         line.kind = DataFileLineKind::Blank;
-    } else if (text.front() == '#') {
+    } else if (text.front() == kDataFileNoteMark) {
         line.kind = DataFileLineKind::Note;
     } else if (IsStatisticsLine(text)) {
         line.kind = DataFileLineKind::Statistics;

@@ -1,4 +1,4 @@
-#include "measure/Reports.h"
+#include "measure/WindowReports.h"
 
 #include <string>
 
@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-TEST(ReportsTest, StatisticsBeforeAnyRunShowOutAndZeros) {
+TEST(WindowReportsTest, StatisticsBeforeAnyRunShowOutAndZeros) {
     test::EngineRig rig;
     EXPECT_EQ(StatisticsReport(rig.engine.RefreshStatisticsProgress()),
               "Value: 0.0000 pW\r\n"
@@ -22,7 +22,7 @@ TEST(ReportsTest, StatisticsBeforeAnyRunShowOutAndZeros) {
               "Time: 0/600 sec\r\n");
 }
 
-TEST(ReportsTest, StatisticsOfARunWithUnitsAndProgress) {
+TEST(WindowReportsTest, StatisticsOfARunWithUnitsAndProgress) {
     test::EngineRig rig;
     rig.Sample(0, 1, 0);  // 1-second periods
     rig.engine.StartStatistics();
@@ -38,7 +38,7 @@ TEST(ReportsTest, StatisticsOfARunWithUnitsAndProgress) {
               "Time: 0/1 sec\r\n");
 }
 
-TEST(ReportsTest, ProgressLineFollowsTheModeAndAZeroPeriodReadsZero) {
+TEST(WindowReportsTest, ProgressLineFollowsTheModeAndAZeroPeriodReadsZero) {
     struct Case {
         int energyMode;
         int periodValue;
@@ -62,7 +62,7 @@ TEST(ReportsTest, ProgressLineFollowsTheModeAndAZeroPeriodReadsZero) {
     }
 }
 
-TEST(ReportsTest, StatusOfAMeterNotYetIdentified) {
+TEST(WindowReportsTest, StatusOfAMeterNotYetIdentified) {
     EXPECT_EQ(StatusReport(DeviceState{}, ViewChoices{}),
               "Detector Name : No Detector\r\n"
               "Scale: Auto\r\n"
@@ -80,7 +80,7 @@ TEST(ReportsTest, StatusOfAMeterNotYetIdentified) {
               "Max Analog Out Range: -1.00 W\r\n");
 }
 
-TEST(ReportsTest, StatusOfAnEnergyHeadOnAFixedScale) {
+TEST(WindowReportsTest, StatusOfAnEnergyHeadOnAFixedScale) {
     DeviceState state;
     state.detectorName = "XY-9";
     state.mode = 1;
