@@ -49,7 +49,15 @@ MeterLink::~MeterLink() {
     port_.Close();
 }
 
-Status MeterLink::OpenPort(const std::string& nameOrPath) { return port_.Open(SerialPort::PortPath(nameOrPath)); }
+Status MeterLink::OpenPort(const std::string& nameOrPath) {
+    Status opened = port_.Open(SerialPort::PortPath(nameOrPath));
+    {
+        // Taken so that the pump, checking for an open port under it, cannot miss the news.
+        std::lock_guard lock(pumpMutex_);
+    }
+    pumpWake_.notify_all();
+    return opened;
+}
 
 void MeterLink::StartPump() {
     if (pump_.joinable()) return;
@@ -66,18 +74,41 @@ void MeterLink::StopPump() {
         stopPump_ = true;
     }
     pumpWake_.notify_all();
+    port_.InterruptInputWait();
     if (pump_.joinable()) pump_.join();
 }
 
 void MeterLink::PumpLoop() {
     ScopedClassicLocale cLocale;  // the handlers read the meter's numbers with "."
-    std::unique_lock lock(pumpMutex_);
-    while (!stopPump_) {
-        lock.unlock();
+    using Clock = std::chrono::steady_clock;
+    while (WaitForOpenPort()) {
+        const Clock::time_point waitStart = Clock::now();
+        const Result<SerialPort::InputWait> input = port_.WaitForInput();
+        if (!input.ok()) {
+            // Closed while waiting: the next turn waits for an open port. A
+            // poll() that fails is tried again a pump period later.
+            if (input.error().kind != Failure::NotConnected) PauseUnlessStopped(timings_.pumpPeriod);
+            continue;
+        }
+        if (input.value() == SerialPort::InputWait::Interrupted) continue;
+        // Bytes that came within a pump period of the wait's start come fast:
+        // after reading them the pump pauses a period, so that a fast meter's
+        // readings are read in batches; a slow meter's are read as they come.
+        const bool fast = Clock::now() - waitStart < timings_.pumpPeriod;
         PumpOnce();
-        lock.lock();
-        pumpWake_.wait_for(lock, timings_.pumpPeriod, [this] { return stopPump_; });
+        if (fast) PauseUnlessStopped(timings_.pumpPeriod);
     }
+}
+
+bool MeterLink::WaitForOpenPort() {
+    std::unique_lock lock(pumpMutex_);
+    pumpWake_.wait(lock, [this] { return stopPump_ || port_.IsOpen(); });
+    return !stopPump_;
+}
+
+void MeterLink::PauseUnlessStopped(std::chrono::milliseconds pause) {
+    std::unique_lock lock(pumpMutex_);
+    pumpWake_.wait_for(lock, pause, [this] { return stopPump_; });
 }
 
 void MeterLink::PumpOnce() {
@@ -96,6 +127,9 @@ void MeterLink::PumpOnce() {
             if (rawTap_) rawTap_(std::string_view(buffer, read.value()));
         }
         TakeInput(buffer, read.value());
+        // Less than the buffer holds: that was all that waited. Bytes that
+        // came since end the pump's next wait at once.
+        if (read.value() < sizeof buffer - 1) return;
     }
 }
 

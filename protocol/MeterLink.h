@@ -25,7 +25,7 @@ inline constexpr const char* kCommunicationProblem =
     "A communication problem has occured.\r\nPlease check your settings and try again.";
 
 struct MeterLinkTimings {
-    std::chrono::milliseconds pumpPeriod{50};         // the pump's pause between reads
+    std::chrono::milliseconds pumpPeriod{50};         // the pump's pause after a read of fast input
     std::chrono::milliseconds replyTimeout{3000};     // SendCommand's time-out
     std::chrono::milliseconds disconnectSettle{500};  // after "*CSU", before closing
     std::chrono::milliseconds waitHookInterval{15};   // how often a waiting send runs its hook
@@ -43,9 +43,11 @@ struct MeterLinkTimings {
 // and wait for its reply.
 //
 // Threads: the pump runs on its own std::thread, started by StartPump and
-// stopped and joined by StopPump or the destructor. Sends, Disconnect and
-// QueryDeviceInfo belong to one thread (the UI thread, or the command-line
-// program's main thread); a send while another waits is refused (Busy).
+// stopped and joined by StopPump or the destructor. It sleeps until the port
+// is open, then in poll() until bytes come (SerialPort::WaitForInput); Close
+// and StopPump wake it at once. Sends, Disconnect and QueryDeviceInfo belong
+// to one thread (the UI thread, or the command-line program's main thread);
+// a send while another waits is refused (Busy).
 // DeviceState lives in the store and is read through consistent copies.
 //
 // Texts for the user go to the Notifier as UTF-8: the meter's own 8-bit
@@ -147,6 +149,10 @@ public:
 private:
     void PumpLoop();
     void PumpOnce();
+    // Waits until the port is open; false when the pump is to stop.
+    bool WaitForOpenPort();
+    // Waits for the pause to pass, or less when the pump is to stop.
+    void PauseUnlessStopped(std::chrono::milliseconds pause);
     void DispatchLine();
     void HandleReply(const PendingCommand::Entry& pending, const std::string& line, bool isReading);
     void HandleDeviceGone(const std::string& reason);
@@ -192,7 +198,7 @@ private:
     std::atomic<long> droppedLines_{0};  //!< Counted by the pump.
 
     std::thread pump_;
-    std::mutex pumpMutex_;  //!< Protects stopPump_ for the pump's timed wait.
+    std::mutex pumpMutex_;  //!< Protects stopPump_ for the pump's waits; taken to tell it of an opened port.
     std::condition_variable pumpWake_;
     bool stopPump_ = false;
 };

@@ -234,7 +234,10 @@ private:
 
 SerialPort::SerialPort() = default;
 
-SerialPort::~SerialPort() { Close(); }
+SerialPort::~SerialPort() {
+    Close();
+    if (const int interrupt = interrupt_.load(); interrupt >= 0) ::close(interrupt);
+}
 
 std::string SerialPort::PortPath(const std::string& name) {
     if (!name.empty() && name.front() == '/') return name;
@@ -281,6 +284,11 @@ Status SerialPort::Open(const std::string& path, const LineSettings& line) {
     if (!SettingsTook(wanted, actual)) return fail(kSetStateFailedContext, EINVAL);
     ::tcflush(fd, TCIOFLUSH);
 
+    if (interrupt_.load() < 0) {
+        const int interrupt = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (interrupt < 0) return fail(kWakeUpFailedContext, errno);
+        interrupt_ = interrupt;
+    }
     const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) return fail(kWakeUpFailedContext, errno);
     std::lock_guard lock(mutex_);
@@ -412,6 +420,35 @@ Result<std::size_t> SerialPort::ReadData(char* buffer, std::size_t count, std::c
         }
         return IoError(kReadFailedContext, code, kDeviceWentAway);
     }
+}
+
+Result<SerialPort::InputWait> SerialPort::WaitForInput() {
+    const Use use(*this);
+    if (!use) return NotOpenError(kInputWaitFailedContext);
+    // Set before the channel was made (Open), so the use sees it.
+    const int interrupt = interrupt_.load();
+    for (;;) {
+        pollfd p[3] = {{use.Fd(), POLLIN, 0}, {use.Wake(), POLLIN, 0}, {interrupt, POLLIN, 0}};
+        const int result = ::poll(p, 3, -1);
+        if (result < 0 && errno == EINTR) continue;
+        if (result < 0) return SystemError(Failure::OsError, kInputWaitFailedContext, errno);
+        if (p[1].revents != 0) {
+            return SystemError(Failure::NotConnected, kInputWaitFailedContext, EBADF, kClosedWhileWaiting);
+        }
+        if (p[2].revents != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(interrupt, &count, sizeof count);  // back to unsignalled
+            return InputWait::Interrupted;
+        }
+        return InputWait::Ready;
+    }
+}
+
+void SerialPort::InterruptInputWait() {
+    const int interrupt = interrupt_.load();
+    if (interrupt < 0) return;  // never opened: nothing can wait
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(interrupt, &one, sizeof one);  // fails only when already signalled
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -51,10 +52,11 @@ inline constexpr std::chrono::milliseconds kWriteTimeout{2000};
 // Open and Close take turns. Two reads, or two writes, at the same time are
 // safe but not ordered: their bytes may interleave. No lock is held while a
 // call waits: a read or write waits in poll() on the device and on a wake-up
-// descriptor. Close wakes those waits, which return NotConnected at once; it
-// waits only for the calls under way to return (a non-blocking system call
-// each, never a poll's time-out), and closes the device after them, so a
-// descriptor is never closed under a read or a write.
+// descriptor (WaitForInput also on InterruptInputWait's). Close wakes those
+// waits, which return NotConnected at once; it waits only for the calls under
+// way to return (a non-blocking system call each, never a poll's time-out),
+// and closes the device after them, so a descriptor is never closed under a
+// read or a write.
 class SerialPort {
 public:
     SerialPort();
@@ -92,6 +94,19 @@ public:
     // least one). 0 bytes succeed for a count of 0, even when closed.
     [[nodiscard]] Result<std::size_t> ReadData(char* buffer, std::size_t count, std::chrono::milliseconds timeout);
 
+    // How a wait for input ended.
+    enum class InputWait {
+        Ready,        // bytes wait, or the device hung up: ReadAvailable tells which
+        Interrupted,  // InterruptInputWait was called (before or during the wait)
+    };
+    // Waits with no time-out, in poll() and without waking in between, until
+    // bytes can be read or the device hangs up, or until InterruptInputWait.
+    // Close ends the wait at once as NotConnected. One thread at a time waits.
+    [[nodiscard]] Result<InputWait> WaitForInput();
+    // Ends the wait of WaitForInput, or the next one when none waits now, as
+    // Interrupted; from any thread, once the port has been opened.
+    void InterruptInputWait();
+
     // "ttyUSB0" names /dev/ttyUSB0; a name that starts with "/" is a path.
     static std::string PortPath(const std::string& name);
     // The device number of the character device at path (a link is
@@ -109,6 +124,10 @@ private:
     mutable std::mutex mutex_;          //!< Protects channel_ and the channels' use counts; never held while waiting.
     std::condition_variable released_;  //!< A use of a channel ended.
     std::unique_ptr<Channel> channel_;
+    // The eventfd InterruptInputWait signals: made at the first Open, kept
+    // until the port is destroyed, so that no interruption is lost between
+    // two channels.
+    std::atomic<int> interrupt_{-1};
 };
 
 // Texts that open a failure of each operation, followed by ": (code) text".
@@ -121,5 +140,6 @@ inline constexpr const char* kWriteWaitFailedContext = "WriteData(): poll() fail
 inline constexpr const char* kReadAvailableFailedContext = "ReadAvailable(): ioctl() failed";
 inline constexpr const char* kReadWaitFailedContext = "ReadData(): poll() failed";
 inline constexpr const char* kReadFailedContext = "ReadData(): read() failed";
+inline constexpr const char* kInputWaitFailedContext = "WaitForInput(): poll() failed";
 
 }  // namespace corvane

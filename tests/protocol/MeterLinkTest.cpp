@@ -319,7 +319,7 @@ TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
         {{std::string("\0\0"
                       "5\r\n",
                       5)},
-         {5.0f}},  // NULs before a line are noise
+         {5.0f}},                                           // NULs before a line are noise
         {{"ACK\r\nVersion 9\r\n-0.5e-3\r\n"}, {-0.0005f}},  // no command pending: replies dropped
     };
     for (const Case& c : cases) {
@@ -408,6 +408,30 @@ TEST_F(MeterLinkTest, PostConnectStopsWhenTheVersionGetsNoReply) {
     EXPECT_EQ(CommandNames(), std::vector<std::string>{"*VER"});
     EXPECT_FLOAT_EQ(link_.State().firmwareVersion, -1.0f);
     EXPECT_FALSE(link_.IsConnected());
+}
+
+// The pump sleeps until the port opens and then in poll() until bytes come,
+// not for a pump period: with a period far longer than the test, a reading
+// still comes through as soon as it is written, after the port was closed
+// under the waiting pump and opened again; stopping the pump ends its pause
+// at once.
+TEST(MeterLinkPump, WakesForBytesForAnOpenedPortAndToStop) {
+    MeterLinkTimings timings = FastTimings();
+    timings.pumpPeriod = std::chrono::minutes(10);
+    DeviceStateStore store;
+    test::RecordingSink sink;
+    test::RecordingNotifier notifier;
+    sim::VirtualMeter meter;
+    ASSERT_TRUE(meter.Start()) << meter.ErrorText();
+    MeterLink link{store, sink, notifier, timings};
+    link.StartPump();
+    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
+    std::this_thread::sleep_for(milliseconds(100));  // lets the pump reach its wait
+    link.Close();
+    ASSERT_TRUE(link.OpenPort(meter.DevicePath()).ok());
+    meter.SendBurst(2);
+    EXPECT_TRUE(sink.WaitForCount(2, std::chrono::seconds(10)));
+    EXPECT_TRUE(notifier.Messages().empty());
 }
 
 // A link to a virtual meter that has stopped taking bytes, its line filled

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -198,6 +199,7 @@ TEST(SerialPort, CloseWakesACallThatWaits) {
              return FailureOf(port.ReadData(buffer, sizeof buffer, milliseconds(60000)));
          }},
         {"WriteText", [&](SerialPort& port) { return FailureOf(port.WriteText(big)); }},
+        {"WaitForInput", [](SerialPort& port) { return FailureOf(port.WaitForInput()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.call);
@@ -211,6 +213,33 @@ TEST(SerialPort, CloseWakesACallThatWaits) {
         waiter.join();
         EXPECT_EQ(result, Failure::NotConnected);
     }
+}
+
+// The receive pump's wait: it ends when bytes come, when the device hangs
+// up, and when it is interrupted, also by an interruption that came first.
+TEST(SerialPort, WaitForInputEndsOnBytesAHangUpOrAnInterruption) {
+    test::PtyPair pty;
+    SerialPort port;
+    port.InterruptInputWait();  // never opened: nothing waits, nothing is kept
+    ASSERT_TRUE(port.Open(pty.SlavePath()).ok());
+
+    port.InterruptInputWait();
+    EXPECT_EQ(port.WaitForInput().value_or(SerialPort::InputWait::Ready), SerialPort::InputWait::Interrupted);
+    std::optional<SerialPort::InputWait> woken;
+    std::thread waiter([&] { woken = port.WaitForInput().value_or(SerialPort::InputWait::Ready); });
+    std::this_thread::sleep_for(milliseconds(100));  // lets the call reach its wait
+    port.InterruptInputWait();
+    waiter.join();
+    EXPECT_EQ(woken, SerialPort::InputWait::Interrupted);
+
+    pty.Write("1.5\r\n");
+    EXPECT_EQ(port.WaitForInput().value_or(SerialPort::InputWait::Interrupted), SerialPort::InputWait::Ready);
+    char buffer[8];
+    EXPECT_EQ(port.ReadAvailable(buffer, sizeof buffer).value_or(0), 5u);
+
+    pty.CloseMaster();
+    EXPECT_EQ(port.WaitForInput().value_or(SerialPort::InputWait::Interrupted), SerialPort::InputWait::Ready);
+    EXPECT_EQ(FailureOf(port.ReadAvailable(buffer, sizeof buffer)), Failure::DeviceGone);
 }
 
 TEST(SerialPort, ADeviceThatGoesAwayIsReportedNotSpunOn) {
