@@ -150,8 +150,7 @@ CountScale CountScaleFor(int tallest) {
     return scale;
 }
 
-std::vector<PlotRect> Bars(const Distribution& d, const ValueAxis& axis, const PlotRect& inside,
-                                   int countTop) {
+std::vector<PlotRect> Bars(const Distribution& d, const ValueAxis& axis, const PlotRect& inside, int countTop) {
     std::vector<PlotRect> bars;
     for (std::size_t i = 0; i < d.counts.size(); ++i) {
         if (d.counts[i] == 0) continue;
@@ -181,8 +180,7 @@ std::vector<DistributionText> ValueLabels(const ValueAxis& axis, const PlotRect&
     return labels;
 }
 
-std::vector<DistributionText> CountLabels(const CountScale& scale, const PlotRect& plot,
-                                          const PlotRect& inside) {
+std::vector<DistributionText> CountLabels(const CountScale& scale, const PlotRect& plot, const PlotRect& inside) {
     std::vector<DistributionText> labels;
     for (int count = 0; count <= scale.top; count += scale.step) {
         const double share = static_cast<double>(count) / scale.top;
@@ -241,8 +239,7 @@ Distribution TallyReadings(std::span<const float> readings) {
     return d;
 }
 
-DistributionPicture DrawDistribution(const Distribution& distribution, const PlotRect& client,
-                                     std::string_view unit) {
+DistributionPicture DrawDistribution(const Distribution& distribution, const PlotRect& client, std::string_view unit) {
     DistributionPicture picture;
     picture.plot = {client.left + kDistributionLeftMargin, client.top + kDistributionTopMargin,
                     client.right - kDistributionRightMargin, client.bottom - kDistributionBottomMargin};
@@ -261,6 +258,52 @@ DistributionPicture DrawDistribution(const Distribution& distribution, const Plo
     picture.valueLabels = ValueLabels(axis, plot, unit);
     picture.countLabels = CountLabels(counts, plot, inside);
     return picture;
+}
+
+namespace {
+
+// Bars of one picture that the other lacks.
+void AddBarsNotIn(std::vector<PlotRect>& areas, const std::vector<PlotRect>& bars, const std::vector<PlotRect>& other) {
+    for (const PlotRect& bar : bars) {
+        if (std::find(other.begin(), other.end(), bar) == other.end()) areas.push_back(bar);
+    }
+}
+
+// A vertical line of the picture that moved, came or went: the column it
+// was drawn in and the one it will be.
+void AddLine(std::vector<PlotRect>& areas, const std::optional<int>& shown, const std::optional<int>& next,
+             const PlotRect& plot) {
+    if (shown == next) return;
+    for (const std::optional<int>& x : {shown, next}) {
+        if (x) areas.push_back({*x, plot.top + 1, *x + 1, plot.bottom - 1});
+    }
+}
+
+}  // namespace
+
+DistributionChange CompareDistributionPictures(const DistributionPicture& shown, const DistributionPicture& next) {
+    DistributionChange change;
+    if (shown.plot != next.plot) {
+        change.whole = true;
+        return change;
+    }
+    AddBarsNotIn(change.areas, shown.bars, next.bars);
+    AddBarsNotIn(change.areas, next.bars, shown.bars);
+    AddLine(change.areas, shown.meanX, next.meanX, next.plot);
+    AddLine(change.areas, shown.lowSigmaX, next.lowSigmaX, next.plot);
+    AddLine(change.areas, shown.highSigmaX, next.highSigmaX, next.plot);
+    if (change.areas.size() > kMostDistributionAreas) {
+        PlotRect all = change.areas.front();
+        for (const PlotRect& area : change.areas) {
+            all = {std::min(all.left, area.left), std::min(all.top, area.top), std::max(all.right, area.right),
+                   std::max(all.bottom, area.bottom)};
+        }
+        change.areas.assign(1, all);
+    }
+    change.valueLabels = shown.valueLabels != next.valueLabels;
+    change.countLabels = shown.countLabels != next.countLabels;
+    change.summary = shown.summary != next.summary;
+    return change;
 }
 
 std::string DistributionSummary(const Distribution& distribution, std::string_view unit) {

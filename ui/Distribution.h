@@ -105,6 +105,7 @@ struct DistributionPicture {
     std::vector<DistributionText> valueLabels;  // under the plot, left to right
     std::vector<DistributionText> countLabels;  // left of the plot, bottom to top
     DistributionText summary;
+    bool operator==(const DistributionPicture&) const = default;
 };
 
 // The plot's margins in the client area: room for the count labels on the
@@ -116,6 +117,21 @@ inline constexpr int kDistributionBottomMargin = 24;
 
 // The picture of a distribution in a client area; unit is "W" or "J".
 DistributionPicture DrawDistribution(const Distribution& distribution, const PlotRect& client, std::string_view unit);
+
+// What differs between the picture on screen and the next one: everything
+// (the plot moved), or the areas of the bars and lines that changed, as
+// they were and as they will be, and which texts changed.
+struct DistributionChange {
+    bool whole = false;
+    std::vector<PlotRect> areas;
+    bool valueLabels = false;
+    bool countLabels = false;
+    bool summary = false;
+    bool None() const { return !whole && areas.empty() && !valueLabels && !countLabels && !summary; }
+};
+// More than kMostDistributionAreas areas make one area around them all.
+inline constexpr std::size_t kMostDistributionAreas = 8;
+DistributionChange CompareDistributionPictures(const DistributionPicture& shown, const DistributionPicture& next);
 
 // "1000 readings   mean 1.2345 W   sigma 1.234 mW (0.1000 %)", mean and
 // sigma written as value labels, the percentage of the mean left out when

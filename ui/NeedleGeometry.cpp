@@ -127,4 +127,22 @@ NeedleFace NeedleFaceFor(const NeedleReading& reading, const NeedleChoices& choi
     return face;
 }
 
+PlotRect NeedleArea(const std::array<NeedlePoint, 4>& needle) {
+    PlotRect area{needle[0].x, needle[0].y, needle[0].x, needle[0].y};
+    for (const NeedlePoint& corner : needle) {
+        area.left = std::min(area.left, corner.x);
+        area.top = std::min(area.top, corner.y);
+        area.right = std::max(area.right, corner.x);
+        area.bottom = std::max(area.bottom, corner.y);
+    }
+    // The outline's pixels lie on the corners' rows and columns, and the
+    // right and bottom edges lie just outside: one more pixel each way.
+    return {area.left - 1, area.top - 1, area.right + 2, area.bottom + 2};
+}
+
+NeedlePicture NeedlePictureFor(const NeedleDial& dial, const NeedleFace& face) {
+    return {NeedlePolygon(dial, face.shownValue, face.rangeMin, face.rangeMax), face.rangeMin, face.rangeMax,
+            face.unitText};
+}
+
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/NeedleChoices.h"
+#include "ui/PlotRect.h"
 
 namespace corvane {
 
@@ -76,6 +77,21 @@ double NeedleAngle(float value, float rangeMin, float rangeMax);
 // radius + a, the tip at the ticks' outer radius, the other shoulder.
 std::array<NeedlePoint, 4> NeedlePolygon(const NeedleDial& dial, float value, float rangeMin, float rangeMax);
 
+// What a dial draws besides its ticks: the needle and what the labels and
+// the unit say. Equal pictures on one dial are equal pixels, so a window
+// repaints only when its picture changes.
+struct NeedlePicture {
+    std::array<NeedlePoint, 4> needle{};
+    float rangeMin = 0.0f;
+    float rangeMax = 1.0f;
+    std::string unitText;
+    bool operator==(const NeedlePicture&) const = default;
+};
+
+// The area a needle polygon covers, its one-pixel outline included, as a
+// rectangle whose right and bottom edges lie just outside it.
+PlotRect NeedleArea(const std::array<NeedlePoint, 4>& needle);
+
 // The latest reading and what the meter's state says about it.
 struct NeedleReading {
     float rawValue = 0.0f;
@@ -103,5 +119,8 @@ struct NeedleFace {
 // negative and the arc starts at 0; a negative reading on such an arc rests
 // at 0. A reading that is not a number rests at the arc's lower end.
 NeedleFace NeedleFaceFor(const NeedleReading& reading, const NeedleChoices& choices);
+
+// The picture of a face on a dial.
+NeedlePicture NeedlePictureFor(const NeedleDial& dial, const NeedleFace& face);
 
 }  // namespace corvane

@@ -58,11 +58,17 @@ void DrawNeedle(QPainter& painter, const NeedleDial& dial, const NeedleFace& fac
 }  // namespace
 
 void PaintNeedleDial(QPainter& painter, const NeedleDial& dial, const NeedleFace& face) {
+    PaintNeedleScale(painter, dial, face);
+    PaintNeedle(painter, dial, face);
+}
+
+void PaintNeedleScale(QPainter& painter, const NeedleDial& dial, const NeedleFace& face) {
     painter.setBackgroundMode(Qt::TransparentMode);
     DrawTicks(painter, dial);
     DrawLabels(painter, dial, face);
     DrawUnit(painter, dial, face);
-    DrawNeedle(painter, dial, face);
 }
+
+void PaintNeedle(QPainter& painter, const NeedleDial& dial, const NeedleFace& face) { DrawNeedle(painter, dial, face); }
 
 }  // namespace corvane

@@ -13,5 +13,9 @@ struct NeedleFace;
 // black on a transparent background. The painter's pen, brush and
 // background mode are changed.
 void PaintNeedleDial(QPainter& painter, const NeedleDial& dial, const NeedleFace& face);
+// The two parts of the dial in turn: the scale (ticks, labels and unit),
+// which changes only with the range, the unit and the size, then the needle.
+void PaintNeedleScale(QPainter& painter, const NeedleDial& dial, const NeedleFace& face);
+void PaintNeedle(QPainter& painter, const NeedleDial& dial, const NeedleFace& face);
 
 }  // namespace corvane

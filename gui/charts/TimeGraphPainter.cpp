@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
-#include <QPolygon>
+#include <QRect>
 #include <QString>
 
 #include "base/Windows1252Text.h"
@@ -32,23 +32,32 @@ void PaintGrid(QPainter& painter, const TimeGraphGeometry& geometry) {
     for (const GraphSegment& line : geometry.gridLines) painter.drawLine(ToPoint(line.first), ToPoint(line.last));
 }
 
+QRect ToQRect(const PlotRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// One column's run a line: far fewer calls than a polyline through every point.
 void PaintCurve(QPainter& painter, const TimeGraphGeometry& geometry) {
-    if (geometry.curve.empty()) return;
-    QPolygon polyline;
-    polyline.reserve(static_cast<qsizetype>(geometry.curve.size()));
-    for (const GraphPixel& pixel : geometry.curve) polyline.append(ToPoint(pixel));
-    painter.setPen(QPen(kCurveColour, 1));
-    painter.drawPolyline(polyline);
+    if (geometry.curveRuns.empty()) return;
+    painter.save();
+    painter.setClipRect(ToQRect(geometry.frame), Qt::IntersectClip);
+    for (const GraphRun& run : geometry.curveRuns) {
+        painter.fillRect(QRect(run.x, run.top, 1, run.bottom - run.top + 1), kCurveColour);
+    }
+    painter.restore();
 }
 
-void PaintLabels(QPainter& painter, const TimeGraphGeometry& geometry) {
+QString LabelText(const GraphLabel& label) { return QString::fromStdString(ToUtf8FromWindows1252(label.text)); }
+
+void PaintLabels(QPainter& painter, const TimeGraphGeometry& geometry, const QRect& area) {
     painter.setPen(Qt::black);
     painter.setBackground(Qt::white);
     painter.setBackgroundMode(Qt::OpaqueMode);
     const QFontMetrics metrics = painter.fontMetrics();
     for (const auto* labels : {&geometry.timeLabels, &geometry.valueLabels}) {
         for (const GraphLabel& label : *labels) {
-            const QString text = QString::fromStdString(ToUtf8FromWindows1252(label.text));
+            // Measuring a text costs about what drawing it does: a label is
+            // left out by its band, which takes no measuring.
+            if (!TimeGraphLabelBand(metrics, label).intersects(area)) continue;
+            const QString text = LabelText(label);
             const GraphPixel topLeft = LabelTopLeft(label, metrics.horizontalAdvance(text), metrics.height());
             painter.drawText(QPoint(topLeft.x, topLeft.y + metrics.ascent()), text);
         }
@@ -58,12 +67,25 @@ void PaintLabels(QPainter& painter, const TimeGraphGeometry& geometry) {
 
 }  // namespace
 
-void PaintTimeGraph(QPainter& painter, const TimeGraphGeometry& geometry) {
+void PaintTimeGraph(QPainter& painter, const TimeGraphGeometry& geometry, const QRect& area) {
     painter.setRenderHint(QPainter::Antialiasing, false);
     PaintFrame(painter, geometry.frame);
     PaintGrid(painter, geometry);
     PaintCurve(painter, geometry);
-    PaintLabels(painter, geometry);
+    PaintLabels(painter, geometry, area);
+}
+
+QRect TimeGraphLabelBand(const QFontMetrics& metrics, const GraphLabel& label) {
+    // The characters' own advances, one glyph each from the font's cache,
+    // cost far less than measuring the text; a margin takes kerning and
+    // glyphs that reach beyond their advance or the line.
+    int width = 0;
+    for (const QChar c : LabelText(label)) width += metrics.horizontalAdvance(c);
+    const int height = metrics.height();
+    const int margin = 2 + height / 4;
+    const int top = label.placement == LabelPlacement::TopCentre ? label.anchor.y : label.anchor.y - height / 2;
+    const int left = label.placement == LabelPlacement::TopCentre ? label.anchor.x - width / 2 : label.anchor.x - width;
+    return QRect(left, top, width, height).adjusted(-margin, -margin, margin, margin);
 }
 
 }  // namespace corvane

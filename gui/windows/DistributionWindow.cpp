@@ -5,14 +5,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QShowEvent>
 
 #include "gui/charts/DistributionPainter.h"
 #include "measure/ReadingHistory.h"
 #include "session/MeterSession.h"
+#include "ui/AccessibleTexts.h"
 
 namespace corvane {
 
@@ -79,6 +82,7 @@ bool DistributionWindow::TakeReadings() {
     const ReadingCopy copy = session_.Engine().Readings().Copy(source.selection.since, source.selection.maxCount);
     shown_ = TallyReadings(copy.values);
     unit_ = source.unit;
+    Describe(DistributionDescription(shown_, unit_));
     // The copy may hold a reading that came after the source was read.
     source.end = copy.End();
     taken_ = std::move(source);
@@ -88,19 +92,54 @@ bool DistributionWindow::TakeReadings() {
 
 void DistributionWindow::Refresh() {
     if (!isVisible()) return;
-    if (TakeReadings()) update();
+    if (!TakeReadings()) return;
+    DistributionPicture next = PictureNow();
+    const DistributionChange change = CompareDistributionPictures(picture_, next);
+    if (wholeRedraw_ || change.whole) {
+        update();
+    } else if (!change.None()) {
+        update(ChangedRegion(change, next));
+    }
+    picture_ = std::move(next);
+}
+
+void DistributionWindow::SetWholeRedraw(bool whole) {
+    wholeRedraw_ = whole;
+    update();
+}
+
+DistributionPicture DistributionWindow::PictureNow() {
+    pictureSize_ = size();
+    return DrawDistribution(shown_, PlotRect{0, 0, width(), height()}, unit_);
+}
+
+QRegion DistributionWindow::ChangedRegion(const DistributionChange& change, const DistributionPicture& next) const {
+    QRegion region;
+    for (const PlotRect& area : change.areas) region += QRect(area.left, area.top, area.Width(), area.Height());
+    const QFontMetrics metrics = fontMetrics();
+    const auto addTexts = [&](const std::vector<DistributionText>& shown, const std::vector<DistributionText>& coming) {
+        for (const auto* texts : {&shown, &coming}) {
+            for (const DistributionText& text : *texts) region += DistributionTextBand(metrics, text) & rect();
+        }
+    };
+    if (change.valueLabels) addTexts(picture_.valueLabels, next.valueLabels);
+    if (change.countLabels) addTexts(picture_.countLabels, next.countLabels);
+    if (change.summary) addTexts({picture_.summary}, {next.summary});
+    return region;
 }
 
 void DistributionWindow::showEvent(QShowEvent* event) {
     ToolWindow::showEvent(event);
     TakeReadings();  // the paint that follows the showing draws it
+    picture_ = PictureNow();
 }
 
-void DistributionWindow::paintEvent(QPaintEvent*) {
+void DistributionWindow::paintEvent(QPaintEvent* event) {
+    // Rendered before it was ever shown, or at a new size.
+    if (pictureSize_ != size()) picture_ = PictureNow();
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const PlotRect client{0, 0, width(), height()};
-    PaintDistribution(painter, DrawDistribution(shown_, client, unit_));
+    painter.fillRect(event->rect(), Qt::white);
+    PaintDistribution(painter, picture_, event->rect());
 }
 
 void DistributionWindow::contextMenuEvent(QContextMenuEvent* event) { menu_->exec(event->globalPos()); }

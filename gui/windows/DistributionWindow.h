@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include <QSize>
 #include <QTimer>
 
 #include "gui/windows/ToolWindow.h"
@@ -13,6 +14,7 @@ class QActionGroup;
 class QContextMenuEvent;
 class QMenu;
 class QPaintEvent;
+class QRegion;
 class QShowEvent;
 
 namespace corvane {
@@ -27,8 +29,10 @@ class MeterSession;
 //
 // Every 500 ms, while the window is visible and readings came (or the
 // choice, the statistics run or the unit changed), it copies the chosen
-// readings from the engine's reading history, counts them and repaints; a
-// hidden window does nothing and catches up when it is shown. UI thread only.
+// readings from the engine's reading history, counts them and repaints what
+// moved by a pixel or more: the bars and lines that changed and the texts
+// that say something new; a hidden window does nothing and catches up when
+// it is shown. UI thread only.
 class DistributionWindow : public ToolWindow {
     Q_OBJECT
 public:
@@ -49,8 +53,11 @@ public:
     void Clear();
 
     // The timer's work: when visible and something changed, copies the
-    // readings, counts them and repaints.
+    // readings, counts them and repaints what moved.
     void Refresh();
+    // Repaints everything whenever the readings were counted again, moved or
+    // not: the reference the repaints of what moved are checked against.
+    void SetWholeRedraw(bool whole);
 
     // What the window shows now, and in what unit ("W" or "J").
     const Distribution& Shown() const { return shown_; }
@@ -80,6 +87,10 @@ private:
     Source CurrentSource() const;
     // Counts the readings again when the source changed; true when it did.
     bool TakeReadings();
+    // The picture of the counted readings at the window's present size.
+    DistributionPicture PictureNow();
+    // The screen area whose pixels the change alters.
+    QRegion ChangedRegion(const DistributionChange& change, const DistributionPicture& next) const;
 
     const MeterSession& session_;
     DistributionSpan span_ = kInitialSpan;
@@ -90,6 +101,9 @@ private:
     std::string unit_ = "W";
     QMenu* menu_ = nullptr;
     QTimer refreshTimer_;
+    DistributionPicture picture_;  // what the window shows, or is about to once it repaints
+    QSize pictureSize_;            // the size picture_ was drawn for
+    bool wholeRedraw_ = false;
 };
 
 }  // namespace corvane

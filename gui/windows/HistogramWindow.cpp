@@ -1,18 +1,22 @@
 #include "gui/windows/HistogramWindow.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include "gui/app/UserMessages.h"
 #include "gui/charts/TimeGraphPainter.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/menus/ScalePopupMenu.h"
 #include "session/MeterSession.h"
+#include "ui/AccessibleTexts.h"
 #include "ui/HistogramScaleMenu.h"
 #include "ui/ScaleCommands.h"
 
@@ -36,7 +40,7 @@ HistogramWindow::~HistogramWindow() = default;
 
 void HistogramWindow::ResetHistory() {
     history_.Reset(session_.Ticks().Now());
-    update();
+    Refresh();
 }
 
 void HistogramWindow::StartNewConnection() {
@@ -58,7 +62,55 @@ void HistogramWindow::TakeSample() {
     const EngineSnapshot snapshot = session_.Snapshot();
     history_.AddSample(session_.Ticks().Now(), snapshot.rawValue);
     energyUnit_ = snapshot.energyMode != 0;
-    if (isVisible()) update();
+    Refresh();
+}
+
+void HistogramWindow::SetScaleIndex(int index) {
+    history_.SetScaleIndex(index);
+    Refresh();
+}
+
+void HistogramWindow::SetWholeRedraw(bool whole) {
+    wholeRedraw_ = whole;
+    Refresh();
+}
+
+void HistogramWindow::Refresh() {
+    Describe(TimeGraphDescription(history_.Samples(), history_.Range(), energyUnit_ ? "J" : "W"));
+    // A hidden window lays the graph out when it is shown again.
+    if (!isVisible()) {
+        shownIsStale_ = true;
+        return;
+    }
+    shownIsStale_ = false;
+    TimeGraphGeometry next = Geometry();
+    const TimeGraphChange change = CompareTimeGraphs(shown_, next);
+    if (wholeRedraw_ || change.whole) {
+        update();
+    } else if (!change.None()) {
+        update(ChangedRegion(change, next));
+    }
+    shown_ = std::move(next);
+}
+
+QRegion HistogramWindow::ChangedRegion(const TimeGraphChange& change, const TimeGraphGeometry& next) const {
+    QRegion region;
+    for (const PlotRect& area : change.curveAreas) region += QRect(area.left, area.top, area.Width(), area.Height());
+    const QFontMetrics metrics = fontMetrics();
+    // Each label that changed: where it was and where it will be.
+    const auto addChanged = [&](const std::vector<GraphLabel>& before, const std::vector<GraphLabel>& after) {
+        for (std::size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+            const GraphLabel* was = i < before.size() ? &before[i] : nullptr;
+            const GraphLabel* will = i < after.size() ? &after[i] : nullptr;
+            if (was != nullptr && will != nullptr && *was == *will) continue;
+            for (const GraphLabel* label : {was, will}) {
+                if (label != nullptr) region += TimeGraphLabelBand(metrics, *label) & rect();
+            }
+        }
+    };
+    if (change.timeLabels) addChanged(shown_.timeLabels, next.timeLabels);
+    if (change.valueLabels) addChanged(shown_.valueLabels, next.valueLabels);
+    return region;
 }
 
 std::unique_ptr<QMenu> HistogramWindow::BuildContextMenu() {
@@ -87,10 +139,7 @@ void HistogramWindow::UpdateScaleChecks(QMenu& popup) const {
 }
 
 void HistogramWindow::ChooseScale(int commandId) {
-    if (const std::optional<int> index = ScaleIndexForCommand(commandId)) {
-        history_.SetScaleIndex(*index);
-        update();
-    }
+    if (const std::optional<int> index = ScaleIndexForCommand(commandId)) SetScaleIndex(*index);
 }
 
 void HistogramWindow::AskSpan() {
@@ -105,10 +154,17 @@ void HistogramWindow::contextMenuEvent(QContextMenuEvent* event) {
     if (std::unique_ptr<QMenu> menu = BuildContextMenu()) menu->exec(event->globalPos());
 }
 
-void HistogramWindow::paintEvent(QPaintEvent*) {
+void HistogramWindow::OnSize(int, int) { Refresh(); }
+
+void HistogramWindow::paintEvent(QPaintEvent* event) {
+    // Shown again, or rendered before it was ever shown (no size event yet).
+    if (shownIsStale_ || shown_.frame != PlotRectFor(width(), height())) {
+        shown_ = Geometry();
+        shownIsStale_ = false;
+    }
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    PaintTimeGraph(painter, Geometry());
+    painter.fillRect(event->rect(), Qt::white);
+    PaintTimeGraph(painter, shown_, event->rect());
 }
 
 }  // namespace corvane

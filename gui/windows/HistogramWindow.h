@@ -12,6 +12,7 @@
 class QContextMenuEvent;
 class QMenu;
 class QPaintEvent;
+class QRegion;
 
 namespace corvane {
 
@@ -21,7 +22,9 @@ class UserMessages;
 // The "Histogram" tool window: a scrolling line chart of the reading against
 // time over the last span seconds (200 by default). Every 200 ms, shown or
 // hidden, it samples the session's latest reading while a meter is connected
-// and repaints when it is visible; while disconnected it keeps its picture.
+// and, when it is visible, repaints what moved: the curve's changed columns
+// and the labels that changed (everything when the frame moved); while
+// disconnected it keeps its picture.
 // The vertical range is automatic (the samples' extremes) or a fixed scale
 // from 0 to its full scale. The right-click menu, offered while connected,
 // sets the time span, clears the history and chooses the range. The value
@@ -44,9 +47,9 @@ public:
     void StartNewConnection();
 
     // The values the layout record keeps: the fixed scale's index (-1 for the
-    // automatic range; drawn from the next paint on) and a field stored as read.
+    // automatic range; drawn at once) and a field stored as read.
     int ScaleIndex() const { return history_.ScaleIndex(); }
-    void SetScaleIndex(int index) { history_.SetScaleIndex(index); }
+    void SetScaleIndex(int index);
     int Reserved() const { return reserved_; }
     void SetReserved(int value) { reserved_ = value; }
     // Seconds of history (not in the layout record); taken at the next sample.
@@ -58,9 +61,15 @@ public:
     TimeGraphGeometry Geometry() const;
 
     // The timer's work: while connected, one sample of the latest reading at
-    // the session's tick count, the history trimmed to the span, and a repaint
-    // when visible.
+    // the session's tick count, the history trimmed to the span, and a
+    // Refresh.
     void TakeSample();
+    // Lays the graph out again and, when visible, repaints what changed on
+    // screen.
+    void Refresh();
+    // Repaints everything at every refresh, changed or not: the reference
+    // the repaints of what changed are checked against.
+    void SetWholeRedraw(bool whole);
 
     // The right-click menu with its check marks set, or nullptr while no
     // meter is connected.
@@ -71,12 +80,15 @@ public:
     void AskSpan();
 
 protected:
+    void OnSize(int width, int height) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void AddScalePopups(QMenu& menu);
     void UpdateScaleChecks(QMenu& popup) const;
+    // The screen area whose pixels the change alters.
+    QRegion ChangedRegion(const TimeGraphChange& change, const TimeGraphGeometry& next) const;
 
     const MeterSession& session_;
     UserMessages& messages_;
@@ -85,6 +97,9 @@ private:
     bool energyUnit_ = false;                 // the latest sample is a pulse energy, in joules
     std::uint64_t readingsAtConnection_ = 0;  // the engine's reading count when the meter was connected
     QTimer sampleTimer_{this};
+    TimeGraphGeometry shown_;   // what the window shows, or is about to once it repaints
+    bool shownIsStale_ = true;  // the history changed while the window was hidden
+    bool wholeRedraw_ = false;
 };
 
 }  // namespace corvane

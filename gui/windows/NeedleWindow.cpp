@@ -7,12 +7,17 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QRectF>
+#include <QRegion>
+#include <QSizeF>
 
 #include "gui/charts/NeedlePainter.h"
 #include "gui/menus/ScalePopupMenu.h"
 #include "measure/AcquisitionEngine.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
+#include "ui/AccessibleTexts.h"
 
 namespace corvane {
 
@@ -44,10 +49,36 @@ bool NeedleWindow::Refresh() {
     const NeedleReading reading{session_.Snapshot().rawValue, engine.LowestScaleIndex(), engine.UnitText()};
     const NeedleFace face = NeedleFaceFor(reading, choices_);
     if (face == face_) return false;
+    const NeedlePicture shown = NeedlePictureFor(dial_, face_);
     face_ = face;
+    Describe(NeedleDescription(face_));
     // A hidden window paints when it is shown again, with the face it has then.
-    if (isVisible()) update();
+    if (isVisible()) RepaintChanges(shown);
     return true;
+}
+
+void NeedleWindow::RepaintChanges(const NeedlePicture& shown) {
+    if (wholeRedraw_) {
+        update();
+        return;
+    }
+    const NeedlePicture next = NeedlePictureFor(dial_, face_);
+    if (next == shown) return;  // the needle moved less than a pixel
+    if (next.rangeMin != shown.rangeMin || next.rangeMax != shown.rangeMax || next.unitText != shown.unitText) {
+        update();
+        return;
+    }
+    QRegion region;
+    for (const NeedlePicture* picture : {&shown, &next}) {
+        const PlotRect area = NeedleArea(picture->needle);
+        region += QRect(area.left, area.top, area.Width(), area.Height());
+    }
+    update(region);
+}
+
+void NeedleWindow::SetWholeRedraw(bool whole) {
+    wholeRedraw_ = whole;
+    update();
 }
 
 void NeedleWindow::SetScaleIndex(int index) { Choose({NeedleScaleIndexOf(index), choices_.symmetrical}); }
@@ -109,13 +140,38 @@ void NeedleWindow::KeepDialSized() {
     if (dial_.width != width() || dial_.height != height()) dial_ = NeedleDialFor(width(), height());
 }
 
-void NeedleWindow::paintEvent(QPaintEvent*) {
+void NeedleWindow::paintEvent(QPaintEvent* event) {
     // A window that was never shown gets no size event before it is rendered.
     KeepDialSized();
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setFont(font());
-    PaintNeedleDial(painter, dial_, face_);
+    if (wholeRedraw_) {
+        painter.fillRect(rect(), Qt::white);
+        painter.setFont(font());
+        PaintNeedleDial(painter, dial_, face_);
+        return;
+    }
+    // Only the event's region is painted (Qt clips to it), often just where
+    // the needle was and is: the scale is copied from its picture, the
+    // needle drawn over it.
+    const qreal ratio = devicePixelRatioF();
+    const QRectF area = event->rect();
+    painter.drawPixmap(area, ScalePicture(), QRectF(area.topLeft() * ratio, area.size() * ratio));
+    PaintNeedle(painter, dial_, face_);
+}
+
+const QPixmap& NeedleWindow::ScalePicture() {
+    const ScaleKey key{dial_.width,    dial_.height, face_.rangeMin,     face_.rangeMax,
+                       face_.unitText, font().key(), devicePixelRatioF()};
+    if (scalePicture_.isNull() || key != scaleKey_) {
+        scalePicture_ = QPixmap((QSizeF(dial_.width, dial_.height) * key.ratio).toSize());
+        scalePicture_.setDevicePixelRatio(key.ratio);
+        scalePicture_.fill(Qt::white);
+        QPainter painter(&scalePicture_);
+        painter.setFont(font());
+        PaintNeedleScale(painter, dial_, face_);
+        scaleKey_ = key;
+    }
+    return scalePicture_;
 }
 
 void NeedleWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include <QPixmap>
+#include <QString>
 #include <QTimer>
 
 #include "gui/windows/ToolWindow.h"
@@ -20,7 +23,8 @@ class MeterSession;
 // aid. A resizable tool window whose dial scales with its width. Its timer
 // reads the reading every 100 ms, also while the window is hidden or the
 // meter gone (the last reading stays), and repaints only while the window is
-// visible and only when what it shows has changed. While a meter is
+// visible and only what moved by a pixel or more: where the needle was and
+// is, or the whole dial when its labels or unit changed. While a meter is
 // connected, its right-click menu holds the head's scale popup and the
 // standard and symmetrical displays. UI thread only.
 class NeedleWindow : public ToolWindow {
@@ -38,9 +42,12 @@ public:
     void StartTimer();
 
     // What the timer does: reads the latest reading and the meter's state and
-    // repaints when the window is visible and the dial changed. True when
-    // what the dial shows changed.
+    // repaints when the window is visible and the picture moved. True when
+    // what the dial shows changed (its value too, moved or not).
     bool Refresh();
+    // Repaints the whole dial whenever what it shows changed, moved or not:
+    // the reference the repaints of what moved are checked against.
+    void SetWholeRedraw(bool whole);
 
     // The fields of the layout record. The scale index is -1 for automatic;
     // an index that names no scale counts as automatic. Symmetric is 1 for
@@ -71,12 +78,32 @@ private:
     void UpdateChecks(QMenu& menu) const;
     void Choose(const NeedleChoices& choices);
     void KeepDialSized();
+    // Repaints what differs from the picture on screen.
+    void RepaintChanges(const NeedlePicture& shown);
+    // The ticks, labels and unit on white for the present dial and face,
+    // drawn again only when they change.
+    const QPixmap& ScalePicture();
+
+    // What the scale's picture was drawn for.
+    struct ScaleKey {
+        int width = 0;
+        int height = 0;
+        float rangeMin = 0.0f;
+        float rangeMax = 0.0f;
+        std::string unitText;
+        QString font;
+        qreal ratio = 1.0;
+        bool operator==(const ScaleKey&) const = default;
+    };
 
     const MeterSession& session_;
     NeedleChoices choices_;
     NeedleFace face_;
     NeedleDial dial_;
     QTimer refreshTimer_;
+    bool wholeRedraw_ = false;
+    QPixmap scalePicture_;
+    ScaleKey scaleKey_;
 };
 
 }  // namespace corvane

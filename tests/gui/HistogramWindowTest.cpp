@@ -38,6 +38,7 @@ private slots:
     void resetStartsANewChart();
     void paintsOnlyWhileVisible();
     void drawsTheCurveWhereTheGeometrySays();
+    void drawsNothingOfTheCurveOutsideTheFrame();
 
 private:
     void Connect();
@@ -289,6 +290,29 @@ void HistogramWindowTest::drawsTheCurveWhereTheGeometrySays() {
     QVERIFY(DarkPixels(image, QRect(frame.left - 20, frame.bottom + 6, 40, image.height() - frame.bottom - 6)) >
             10);                                                       // first time label
     QCOMPARE(DarkPixels(image, QRect(0, 0, 500, frame.top - 10)), 0);  // above the plot
+}
+
+// A curve that swings steeply between the range's ends, starting and ending
+// at its minimum: no pixel of it lies below, left or right of the frame (a
+// polyline through the points drew a pixel below the frame at the sharp
+// bottoms).
+void HistogramWindowTest::drawsNothingOfTheCurveOutsideTheFrame() {
+    Connect();
+    if (QTest::currentTestFailed()) return;
+    for (int i = 0; i < 15; ++i) TickWith(i % 2 == 0 ? 0.0f : 1.0f);
+
+    const PlotRect frame = window_->Geometry().frame;
+    const QImage image = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb blue = qRgb(0, 0, 255);
+    QCOMPARE(image.pixel(frame.right - 1, frame.bottom - 1), blue);  // the last point, on the bottom line
+    QCOMPARE(image.pixel(frame.left, frame.bottom - 1), blue);       // the first one
+    for (int x = frame.left - 2; x <= frame.right + 1; ++x) {
+        QVERIFY2(image.pixel(x, frame.bottom) != blue, qPrintable(QStringLiteral("below, at x %1").arg(x)));
+    }
+    for (int y = frame.top - 2; y <= frame.bottom + 1; ++y) {
+        QVERIFY2(image.pixel(frame.left - 1, y) != blue, qPrintable(QStringLiteral("left, at y %1").arg(y)));
+        QVERIFY2(image.pixel(frame.right, y) != blue, qPrintable(QStringLiteral("right, at y %1").arg(y)));
+    }
 }
 
 }  // namespace corvane

@@ -204,6 +204,23 @@ void NeedleWindowTest::repaintsOnlyWhenVisibleAndChanged() {
     QVERIFY(window_->Refresh());
     QCoreApplication::processEvents();
     QCOMPARE(counter.paints, 1);
+
+    // A new number that moves the needle by less than a pixel repaints nothing.
+    const auto pictureOf = [&](float value) {
+        const NeedleReading reading{value, rig_->Engine().LowestScaleIndex(), "W"};
+        return NeedlePictureFor(window_->Dial(), NeedleFaceFor(reading, window_->Choices()));
+    };
+    float value = 0.7f;
+    while (value < 0.8f && pictureOf(value) != pictureOf(value + 0.001f)) value += 0.001f;
+    QVERIFY(value < 0.8f);
+    rig_->Engine().NewValue(value);
+    window_->Refresh();
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    rig_->Engine().NewValue(value + 0.001f);
+    QVERIFY(window_->Refresh());  // the face's number changed
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 0);
 }
 
 void NeedleWindowTest::drawsTheNeedleWhereTheGeometrySays() {

@@ -23,8 +23,7 @@ std::vector<std::string> Texts(const std::vector<DistributionText>& labels) {
 }
 
 // A client area whose plot has an inside of exactly 300 x 200 pixels from (61, 29).
-constexpr PlotRect kClient{0, 0, 61 + 300 + 1 + kDistributionRightMargin,
-                                   29 + 200 + 1 + kDistributionBottomMargin};
+constexpr PlotRect kClient{0, 0, 61 + 300 + 1 + kDistributionRightMargin, 29 + 200 + 1 + kDistributionBottomMargin};
 
 TEST(DistributionTally, LeavesOutWhatIsNotANumber) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -149,14 +148,57 @@ TEST(DistributionPicture, BarsStandInTheFrameScaledToARoundCount) {
     const DistributionPicture picture = DrawDistribution(d, kClient, "W");
     EXPECT_EQ(picture.plot, (PlotRect{60, 28, 362, 230}));
     // The counts run to 4 in steps of 1: a bin of 1 is a quarter of the height.
-    EXPECT_EQ(picture.bars,
-              (std::vector<PlotRect>{{61, 179, 135, 229}, {211, 29, 285, 229}, {286, 79, 360, 229}}));
+    EXPECT_EQ(picture.bars, (std::vector<PlotRect>{{61, 179, 135, 229}, {211, 29, 285, 229}, {286, 79, 360, 229}}));
     EXPECT_EQ(picture.meanX, 211);
     EXPECT_EQ(picture.lowSigmaX, 155);
     EXPECT_EQ(picture.highSigmaX, 267);
     EXPECT_EQ(Texts(picture.countLabels), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
     EXPECT_EQ(picture.countLabels.front().y, 229);
     EXPECT_EQ(picture.countLabels.back().y, 29);
+}
+
+TEST(DistributionPicture, ComparisonFindsWhatMoved) {
+    Distribution d;
+    d.counts = {1, 0, 4, 3};
+    d.binWidth = 1.0;
+    d.count = 8;
+    d.mean = 2.0;
+    d.sigma = 0.75;
+    const DistributionPicture shown = DrawDistribution(d, kClient, "W");
+    EXPECT_TRUE(CompareDistributionPictures(shown, shown).None());
+
+    // The bars and lines of the test above. One more reading in the last bin:
+    // it stands 4 of 4 high; the mean moves to 19 / 9 = 2.111, at 61 + 300 *
+    // 2.111 / 4 = 219.3 -> 219, the sigma lines (0.75 either side) to 163.1 -> 163
+    // and 275.6 -> 276. The count labels still run 0 to 4.
+    d.counts = {1, 0, 4, 4};
+    d.count = 9;
+    d.mean = 19.0 / 9.0;
+    const DistributionPicture next = DrawDistribution(d, kClient, "W");
+    const DistributionChange change = CompareDistributionPictures(shown, next);
+    EXPECT_FALSE(change.whole);
+    // The last bar as it was and as it is, then each line's column (rows 29 to
+    // 228 inside the frame) as it was and as it is.
+    EXPECT_EQ(change.areas, (std::vector<PlotRect>{{286, 79, 360, 229},
+                                                   {286, 29, 360, 229},
+                                                   {211, 29, 212, 229},
+                                                   {219, 29, 220, 229},
+                                                   {155, 29, 156, 229},
+                                                   {163, 29, 164, 229},
+                                                   {267, 29, 268, 229},
+                                                   {276, 29, 277, 229}}));
+    EXPECT_FALSE(change.countLabels);
+    EXPECT_FALSE(change.valueLabels);
+    EXPECT_TRUE(change.summary);
+
+    // The first bar taller too: nine areas, more than kMostDistributionAreas,
+    // make one from the first bar's left (61) and the top (29) to the last
+    // bar's right (360) and the bottom (229).
+    d.counts = {2, 0, 4, 4};
+    EXPECT_EQ(CompareDistributionPictures(shown, DrawDistribution(d, kClient, "W")).areas,
+              (std::vector<PlotRect>{{61, 29, 360, 229}}));
+
+    EXPECT_TRUE(CompareDistributionPictures(shown, DrawDistribution(d, PlotRect{0, 0, 500, 300}, "W")).whole);
 }
 
 TEST(DistributionPicture, TallBinsGetCountLabelsInRoundSteps) {

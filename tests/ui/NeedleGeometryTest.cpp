@@ -127,6 +127,30 @@ TEST(NeedleGeometryTest, NeedlePointsAtItsValueAndStopsAtTheEnds) {
     EXPECT_EQ(NeedlePolygon(dial, 0.0f, -30.0f, 30.0f)[2], (NeedlePoint{319, 80}));
 }
 
+TEST(NeedleGeometryTest, NeedleAreaHoldsItsOutline) {
+    // The needle at 12.3 of 30 above: corners from x 266 to 320 and y 83 to 440,
+    // one pixel more each way, the right and bottom edges just outside.
+    const NeedleDial dial = NeedleDialFor(640, 300);
+    EXPECT_EQ(NeedleArea(NeedlePolygon(dial, 12.3f, 0.0f, 30.0f)), (PlotRect{265, 82, 322, 442}));
+}
+
+TEST(NeedleGeometryTest, PictureChangesOnlyWithWhatIsDrawn) {
+    const NeedleDial dial = NeedleDialFor(640, 300);
+    NeedleFace face;
+    face.valueText = "12.30";
+    face.shownValue = 12.3f;
+    face.rangeMax = 30.0f;
+    face.unitText = "mW";
+    NeedleFace another = face;
+    another.valueText = "12.31";  // the needle stands where it stood
+    EXPECT_EQ(NeedlePictureFor(dial, face), NeedlePictureFor(dial, another));
+    another.shownValue = 15.0f;
+    EXPECT_NE(NeedlePictureFor(dial, face), NeedlePictureFor(dial, another));
+    another = face;
+    another.unitText = "W";
+    EXPECT_NE(NeedlePictureFor(dial, face), NeedlePictureFor(dial, another));
+}
+
 TEST(NeedleGeometryTest, FaceFollowsTheReadingTheScaleAndTheDisplay) {
     struct Case {
         const char* what;

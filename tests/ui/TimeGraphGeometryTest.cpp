@@ -1,5 +1,7 @@
 #include "ui/TimeGraphGeometry.h"
 
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,12 @@
 #include "measure/ScaleTable.h"
 
 namespace corvane {
+
+void PrintTo(const GraphRun& run, std::ostream* out) {
+    *out << "x " << run.x << ": " << run.top << " to " << run.bottom;
+}
+void PrintTo(const PlotRect& r, std::ostream* out);  // in DistributionTest.cpp
+
 namespace {
 
 // A 500 x 300 client: the plot is (100, 50)-(460, 280), 360 x 230 pixels,
@@ -112,6 +120,120 @@ TEST(TimeGraphGeometry, ValueLabelsStandLeftOfTheGridWithPrefixAndUnit) {
     EXPECT_EQ(Anchors(geometry.valueLabels),
               (std::vector<GraphPixel>{{97, 50}, {97, 96}, {97, 142}, {97, 188}, {97, 234}, {97, 280}}));
     EXPECT_EQ(LabelTopLeft(geometry.valueLabels[1], 40, 13), (GraphPixel{57, 90}));
+}
+
+TEST(TimeGraphGeometry, CurveIsOneRunPerColumnJoinedHalfWay) {
+    struct Case {
+        const char* what;
+        std::vector<GraphPixel> points;
+        std::vector<GraphRun> runs;
+    } const cases[] = {
+        {"nothing", {}, {}},
+        {"one point", {{3, 4}}, {{3, 4, 4}}},
+        {"points of one column: lowest to highest", {{5, 10}, {5, 14}, {5, 12}}, {{5, 10, 14}}},
+        // Columns 1 to 3 lie on the line: 2 * x / 4 rounded, halves up: 0.5 -> 1, 1.0, 1.5 -> 2.
+        {"gentle slope", {{0, 0}, {4, 2}}, {{0, 0, 0}, {1, 1, 1}, {2, 1, 1}, {3, 2, 2}, {4, 2, 2}}},
+        // -2 * x / 4 rounded, halves away from zero: -0.5 -> -1, -1.0, -1.5 -> -2.
+        {"gentle fall", {{0, 4}, {4, 2}}, {{0, 4, 4}, {1, 3, 3}, {2, 3, 3}, {3, 2, 2}, {4, 2, 2}}},
+        // Rows 1 to 8 lie between: four to the left, four to the right.
+        {"steep step down", {{10, 0}, {11, 9}}, {{10, 0, 4}, {11, 5, 9}}},
+        // Rows 1 to 3 between: the smaller half (1) to the left, 2 to the right.
+        {"odd step", {{10, 0}, {11, 4}}, {{10, 0, 1}, {11, 2, 4}}},
+        // Rows 7 to 1 between, going up: 3 next to the left column, 4 next to the right.
+        {"steep step up", {{0, 8}, {1, 0}}, {{0, 5, 8}, {1, 0, 4}}},
+        // Left column leaves at 1 (its points 5 and 1), right one enters at 9:
+        // rows 2 to 8 between, 2 to 4 for the left (inside its points), 5 to 8 right.
+        {"columns of several points", {{0, 5}, {0, 1}, {1, 9}, {1, 6}}, {{0, 1, 5}, {1, 5, 9}}},
+        // Column 1 on the line at 10 * 1 / 2 = 5; rows 1 to 4 and 6 to 9 shared out 2 and 2.
+        {"steep across a gap", {{0, 0}, {2, 10}}, {{0, 0, 2}, {1, 3, 7}, {2, 8, 10}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CurveRuns(c.points), c.runs) << c.what;
+}
+
+TEST(TimeGraphGeometry, LaidOutCurveIsDrawnByItsRuns) {
+    const GraphPoint points[] = {{0.0f, 0.0f}, {1.0f, 0.5f}, {2.0f, 1.0f}};
+    const TimeGraphGeometry geometry = LayOutTimeGraph(kPlot, {points, 1.0f, 0.0f, "W"});
+    ASSERT_EQ(geometry.curveRuns.size(), 360u);  // columns 100 to 459
+    EXPECT_EQ(geometry.curveRuns.front(), (GraphRun{100, 279, 279}));
+    // Column 279 lies on the line at 279 - 115 * 179 / 180 = 164.6 -> 165, one row
+    // from the point at (280, 164): no rows to share out.
+    EXPECT_EQ(geometry.curveRuns[179], (GraphRun{279, 165, 165}));
+    EXPECT_EQ(geometry.curveRuns[180], (GraphRun{280, 164, 164}));
+    EXPECT_EQ(geometry.curveRuns.back(), (GraphRun{459, 51, 51}));
+}
+
+// The curve, its points and its runs, stays within the frame's outline:
+// nothing of it is drawn below, above or beside the frame.
+TEST(TimeGraphGeometry, CurveStaysInsideTheFrame) {
+    struct Case {
+        const char* what;
+        std::vector<GraphPoint> points;
+        float max;
+        float min;
+    } const cases[] = {
+        {"falls to the minimum at the end", {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.01f, 0.0f}}, 1.0f, 0.0f},
+        {"starts at the minimum, rises to the maximum", {{0.0f, 0.0f}, {0.01f, 1.0f}, {1.0f, 1.0f}}, 1.0f, 0.0f},
+        {"beyond the range both ways", {{0.0f, 9.0f}, {1.0f, -9.0f}, {2.0f, 9.0f}}, 1.0f, 0.0f},
+        {"not a number", {{0.0f, std::nanf("")}, {1.0f, 0.5f}, {2.0f, std::nanf("")}}, 1.0f, 0.0f},
+        {"all at one time", {{3.0f, 0.0f}, {3.0f, 1.0f}, {3.0f, 0.5f}}, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const TimeGraphGeometry geometry = LayOutTimeGraph(kPlot, {c.points, c.max, c.min, "W"});
+        ASSERT_FALSE(geometry.curveRuns.empty()) << c.what;
+        for (const GraphPixel& point : geometry.curve) {
+            EXPECT_TRUE(point.x >= 100 && point.x <= 459 && point.y >= 50 && point.y <= 279) << c.what;
+        }
+        for (const GraphRun& run : geometry.curveRuns) {
+            EXPECT_TRUE(run.x >= 100 && run.x <= 459 && run.top >= 50 && run.bottom <= 279 && run.top <= run.bottom)
+                << c.what;
+        }
+    }
+    // A client narrower than the margins leaves no column inside the frame: no curve.
+    const GraphPoint points[] = {{0.0f, 0.0f}, {1.0f, 1.0f}};
+    const TimeGraphGeometry narrow = LayOutTimeGraph(PlotRectFor(120, 300), {points, 1.0f, 0.0f, "W"});
+    EXPECT_TRUE(narrow.curve.empty());
+    EXPECT_TRUE(narrow.curveRuns.empty());
+    EXPECT_EQ(narrow.timeLabels.size(), 6u);
+}
+
+TEST(TimeGraphGeometry, ComparisonFindsTheChangedColumnsAndLabels) {
+    TimeGraphGeometry shown = LayOutTimeGraph(kPlot, {});
+    shown.curveRuns = {{100, 10, 12}, {101, 12, 12}, {102, 12, 14}, {103, 14, 14}, {104, 14, 14}};
+    shown.timeLabels = {{"0.2", {100, 286}, LabelPlacement::TopCentre}};
+    EXPECT_TRUE(CompareTimeGraphs(shown, shown).None());
+
+    TimeGraphGeometry next = shown;
+    next.curveRuns[1] = {101, 12, 20};
+    next.curveRuns[2] = {102, 8, 14};
+    next.curveRuns[4] = {104, 14, 16};
+    next.curveRuns.push_back({105, 16, 16});
+    TimeGraphChange change = CompareTimeGraphs(shown, next);
+    EXPECT_FALSE(change.whole);
+    // Columns 101 and 102 make one area over rows 8 to 20; 104 and the new 105 another.
+    EXPECT_EQ(change.curveAreas, (std::vector<PlotRect>{{101, 8, 103, 21}, {104, 14, 106, 17}}));
+    EXPECT_FALSE(change.timeLabels);
+    EXPECT_FALSE(change.valueLabels);
+
+    // The curve gone and a label changed.
+    next = shown;
+    next.curveRuns.clear();
+    next.timeLabels[0].text = "0.4";
+    change = CompareTimeGraphs(shown, next);
+    EXPECT_EQ(change.curveAreas, (std::vector<PlotRect>{{100, 10, 105, 15}}));
+    EXPECT_TRUE(change.timeLabels);
+
+    // A new size moves the frame: everything.
+    next = LayOutTimeGraph(PlotRectFor(501, 300), {});
+    EXPECT_TRUE(CompareTimeGraphs(shown, next).whole);
+}
+
+TEST(TimeGraphGeometry, ManyChangedPlacesMakeOneArea) {
+    TimeGraphGeometry shown = LayOutTimeGraph(kPlot, {});
+    for (int x = 100; x < 120; ++x) shown.curveRuns.push_back({x, 100, 100});
+    TimeGraphGeometry next = shown;
+    // Every other column, nine places: more than kMostCurveAreas.
+    for (std::size_t i = 1; i < 18; i += 2) next.curveRuns[i].bottom = 100 + static_cast<int>(i);
+    EXPECT_EQ(CompareTimeGraphs(shown, next).curveAreas, (std::vector<PlotRect>{{101, 100, 118, 118}}));
 }
 
 }  // namespace
