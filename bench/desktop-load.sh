@@ -9,14 +9,17 @@
 #
 #   bench/desktop-load.sh [RATE] [SECONDS]     # defaults: 10 readings/s, 60 s
 #   CORVANE_BENCH_WINDOWS=needle,status bench/desktop-load.sh   # only these windows
+#   CORVANE_BIN=build-mine/bin bench/desktop-load.sh            # the programs of another build
 #
-# Needs a built tree (scripts/run.sh or scripts/test.sh builds one) and Xvfb,
-# which it installs when missing.
+# Needs a built tree (scripts/run.sh or scripts/test.sh builds one; the
+# programs are taken from CORVANE_BIN, build/bin unless set, a path from the
+# repository's top or absolute) and Xvfb, which it installs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rate=${1:-10}
 seconds=${2:-60}
 warmup=10
+bin=${CORVANE_BIN:-build/bin}
 
 if ! command -v Xvfb >/dev/null; then
   as_root=()
@@ -25,7 +28,7 @@ if ! command -v Xvfb >/dev/null; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends xvfb
 fi
 for program in corvane corvane-sim; do
-  [ -x "build/bin/$program" ] || { echo "build/bin/$program is missing: build first (scripts/run.sh)" >&2; exit 1; }
+  [ -x "$bin/$program" ] || { echo "$bin/$program is missing: build first (scripts/run.sh)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -41,7 +44,7 @@ display=":$((50 + RANDOM % 200))"
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 
-build/bin/corvane-sim --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
+"$bin/corvane-sim" --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
 sim=$!
 pids+=("$sim")
 for _ in $(seq 100); do
@@ -52,7 +55,7 @@ port=$(head -n 1 "$work/sim.out")
 [ -n "$port" ] || { echo "the virtual meter did not start: $(cat "$work/sim.err")" >&2; exit 1; }
 
 quit_after_ms=$(((warmup + seconds + 3) * 1000))
-DISPLAY="$display" build/bin/corvane "$port" --start-statistics \
+DISPLAY="$display" "$bin/corvane" "$port" --start-statistics \
   --open "${CORVANE_BENCH_WINDOWS:-histogram,needle,distribution,statistics,status}" \
   --quit-after "$quit_after_ms" >"$work/corvane.out" 2>"$work/corvane.err" &
 corvane=$!
