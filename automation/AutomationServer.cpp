@@ -52,9 +52,23 @@ struct Client {
     bool gone = false;           // close now
 };
 
-struct QueuedRequest {
-    ClientId client = 0;
-    AutomationRequest request;
+// The "set" or "send" a client asked for, between the I/O thread and the
+// session's worker, which runs it. Shared with the worker's job, so that a
+// job still running when the server stops finds it, not a server that is gone.
+struct MeterRequests {
+    std::mutex mutex;      //!< Protects everything below but abandoned. A leaf.
+    std::string waiting;   // what the running request waits on; "" when none
+    ClientId running = 0;  // whose request the worker runs; 0 when none
+    std::vector<std::pair<ClientId, std::string>> answers;
+    int wakeFd = -1;  // the I/O thread's wake-up; -1 once the server has stopped
+    // Raised when the client of the running request has gone (or the server
+    // stopped): its write stops between two bytes.
+    std::atomic<bool> abandoned{false};
+
+    void Wake() const {
+        const std::uint64_t one = 1;
+        if (wakeFd >= 0) (void)!::write(wakeFd, &one, sizeof one);
+    }
 };
 
 }  // namespace
@@ -67,9 +81,6 @@ public:
     void Stop();
     bool Serving() const { return io_.joinable(); }
     const std::string& Path() const { return path_; }
-    void ServeQueuedRequests();
-    bool RequestQueued() const;
-    void SetRequestQueuedHandler(std::function<void()> handler) { requestQueued_ = std::move(handler); }
     AutomationCounts Counts() const;
 
 private:
@@ -83,7 +94,7 @@ private:
     void Read(ClientId id, Client& client);
     void TakeRequests(ClientId id, Client& client);
     void Handle(ClientId id, Client& client, const std::string& line);
-    void Queue(ClientId id, Client& client, AutomationRequest request);
+    void RunOnMeter(ClientId id, Client& client, AutomationRequest request);
     void Answer(ClientId id, Client& client, const std::string& line);
     void Write(Client& client);
     void TopUpSubscribers();
@@ -111,15 +122,7 @@ private:
     std::mutex subscribersMutex_;  //!< Protects subscribers_. A leaf.
     std::map<ClientId, SubscriberQueue> subscribers_;
 
-    std::function<void()> requestQueued_;  //!< Set before Start; called by the I/O thread.
-
-    mutable std::mutex requestsMutex_;  //!< Protects queued_, waiting_, running_ and answers_. A leaf.
-    std::optional<QueuedRequest> queued_;
-    std::string waiting_;   // what the request queued or running waits on; "" when none
-    ClientId running_ = 0;  // whose request the operations thread runs; 0 when none
-    std::vector<std::pair<ClientId, std::string>> answers_;
-    // Raised when the client of the running request has gone: its write stops.
-    std::atomic<bool> runningAbandoned_{false};
+    std::shared_ptr<MeterRequests> requests_ = std::make_shared<MeterRequests>();
 
     std::atomic<std::size_t> clientCount_{0};
     std::atomic<std::size_t> heldBackCount_{0};
@@ -143,6 +146,10 @@ Status AutomationServer::Impl::Start(const std::string& portName) {
     listener_ = std::move(listening).value();
     wake_ = std::move(wake);
     stopping_ = false;
+    {
+        std::lock_guard lock(requests_->mutex);
+        requests_->wakeFd = wake_.Get();
+    }
     readingListener_ = session_.AddReadingListener([this](const TakenReading& reading) { Publish(reading); });
     io_ = std::thread([this] { Loop(); });
     return Success();
@@ -161,46 +168,16 @@ void AutomationServer::Impl::Stop() {
         subscribers_.clear();
     }
     {
-        std::lock_guard lock(requestsMutex_);
-        queued_.reset();
-        waiting_.clear();
-        answers_.clear();
+        // A request the worker still runs finds nobody to tell, and stops
+        // writing between two bytes.
+        std::lock_guard lock(requests_->mutex);
+        requests_->wakeFd = -1;
+        requests_->abandoned = requests_->running != 0;
     }
+    requests_ = std::make_shared<MeterRequests>();
     listener_.Reset();
     wake_.Reset();
     ::unlink(path_.c_str());
-}
-
-void AutomationServer::Impl::ServeQueuedRequests() {
-    if (session_.SendInProgress()) return;  // called from inside a wait: later
-    QueuedRequest request;
-    {
-        std::lock_guard lock(requestsMutex_);
-        if (!queued_) return;
-        request = std::move(*queued_);
-        queued_.reset();
-        running_ = request.client;
-        runningAbandoned_ = false;
-    }
-    session_.SetWriteStopCheck([this] { return runningAbandoned_.load(); });
-    std::string answer;
-    if (request.request.op == RequestOp::Set) {
-        const Status applied = ApplySetting(session_, request.request.setting);
-        answer = applied.ok() ? StatusAnswer(session_.State(), session_.DroppedLines())
-                              : ErrorAnswer(kAnswerFailed, ReasonOf(applied.error()));
-    } else {
-        const Result<std::string> collected = session_.SendRawAndCollect(request.request.text, kSendWindow);
-        answer =
-            collected.ok() ? LinesAnswer(collected.value()) : ErrorAnswer(kAnswerFailed, ReasonOf(collected.error()));
-    }
-    session_.SetWriteStopCheck({});
-    {
-        std::lock_guard lock(requestsMutex_);
-        answers_.emplace_back(request.client, std::move(answer));
-        waiting_.clear();
-        running_ = 0;
-    }
-    Wake();
 }
 
 void AutomationServer::Impl::Publish(const TakenReading& reading) {
@@ -335,44 +312,63 @@ void AutomationServer::Impl::Handle(ClientId id, Client& client, const std::stri
         case RequestOp::Set: {
             const Result<std::vector<MeterCommand>> planned = PlannedCommands(request.setting, session_.State());
             if (!planned.ok()) return Answer(id, client, ErrorAnswer(kAnswerUnavailable, planned.error().text));
-            return Queue(id, client, std::move(request));
+            return RunOnMeter(id, client, std::move(request));
         }
         case RequestOp::Send: {
             // Refused here, not by the session, so that it never waits for its turn.
             const Status fits = CheckRawText(request.text);
             if (!fits.ok()) return Answer(id, client, ErrorAnswer(kAnswerTextTooLong, fits.error().text));
-            return Queue(id, client, std::move(request));
+            return RunOnMeter(id, client, std::move(request));
         }
     }
 }
 
-bool AutomationServer::Impl::RequestQueued() const {
-    std::lock_guard lock(requestsMutex_);
-    return queued_.has_value();
-}
-
-void AutomationServer::Impl::Queue(ClientId id, Client& client, AutomationRequest request) {
+void AutomationServer::Impl::RunOnMeter(ClientId id, Client& client, AutomationRequest request) {
     // Asked before the lock is taken: no lock of ours is held around the session.
-    const bool ownersCommand = session_.SendInProgress();
+    const bool ownersCommand = session_.CommandInFlight();
     std::string waitsOn = WaitingText(request, session_.State());
     std::string refusal;
     {
-        std::lock_guard lock(requestsMutex_);
-        if (!waiting_.empty()) {
-            refusal = "another command waits: " + waiting_;
+        std::lock_guard lock(requests_->mutex);
+        if (!requests_->waiting.empty()) {
+            refusal = "another command waits: " + requests_->waiting;
         } else if (ownersCommand) {
             refusal = "another command waits for the meter's reply";
         } else {
-            waiting_ = std::move(waitsOn);
-            queued_ = QueuedRequest{id, std::move(request)};
+            requests_->waiting = std::move(waitsOn);
+            requests_->running = id;
+            requests_->abandoned = false;
             client.awaitingMeter = true;
         }
     }
-    if (!refusal.empty()) {
-        Answer(id, client, ErrorAnswer(kAnswerRefused, refusal));
-    } else if (requestQueued_) {
-        requestQueued_();
-    }
+    if (!refusal.empty()) return Answer(id, client, ErrorAnswer(kAnswerRefused, refusal));
+    // The worker runs it in its turn; the answer comes back through requests_.
+    std::shared_ptr<MeterRequests> requests = requests_;
+    // The session outlives its worker's jobs; the server may not.
+    auto exchange = [requests, session = &session_,
+                     request = std::move(request)](MeterExchanges& meter) -> Result<std::string> {
+        meter.SetWriteStopCheck([requests] { return requests->abandoned.load(); });
+        std::string answer;
+        if (request.op == RequestOp::Set) {
+            const Status applied = ApplySetting(meter, request.setting);
+            answer = applied.ok() ? StatusAnswer(session->State(), session->DroppedLines())
+                                  : ErrorAnswer(kAnswerFailed, ReasonOf(applied.error()));
+        } else {
+            const Result<std::string> collected = meter.SendRawAndCollect(request.text, kSendWindow);
+            answer = collected.ok() ? LinesAnswer(collected.value())
+                                    : ErrorAnswer(kAnswerFailed, ReasonOf(collected.error()));
+        }
+        meter.SetWriteStopCheck({});
+        return answer;
+    };
+    (void)session_.Run<std::string>(std::move(exchange), [requests, id](const Result<std::string>& answer) {
+        std::lock_guard lock(requests->mutex);
+        requests->answers.emplace_back(
+            id, answer.ok() ? answer.value() : ErrorAnswer(kAnswerFailed, ReasonOf(answer.error())));
+        requests->waiting.clear();
+        requests->running = 0;
+        requests->Wake();
+    });
 }
 
 void AutomationServer::Impl::Answer(ClientId id, Client& client, const std::string& line) {
@@ -434,8 +430,8 @@ void AutomationServer::Impl::TopUpSubscribers() {
 void AutomationServer::Impl::DeliverMeterAnswers() {
     std::vector<std::pair<ClientId, std::string>> ready;
     {
-        std::lock_guard lock(requestsMutex_);
-        ready.swap(answers_);
+        std::lock_guard lock(requests_->mutex);
+        ready.swap(requests_->answers);
     }
     for (auto& [id, line] : ready) {
         const auto found = clients_.find(id);
@@ -454,14 +450,8 @@ void AutomationServer::Impl::Remove(ClientId id) {
         subscribers_.erase(id);
     }
     if (client.awaitingMeter) {
-        std::lock_guard lock(requestsMutex_);
-        if (queued_ && queued_->client == id) {
-            // Not yet taken by the operations thread: it need not be sent at all.
-            queued_.reset();
-            waiting_.clear();
-        } else if (running_ == id) {
-            runningAbandoned_ = true;  // its write stops between two bytes
-        }
+        std::lock_guard lock(requests_->mutex);
+        if (requests_->running == id) requests_->abandoned = true;  // its write stops between two bytes
     }
     clients_.erase(id);
 }
@@ -483,11 +473,6 @@ bool AutomationServer::Serving() const { return impl_->Serving(); }
 
 std::string AutomationServer::SocketPath() const { return impl_->Serving() ? impl_->Path() : std::string(); }
 
-void AutomationServer::ServeQueuedRequests() { impl_->ServeQueuedRequests(); }
-bool AutomationServer::RequestQueued() const { return impl_->RequestQueued(); }
-void AutomationServer::SetRequestQueuedHandler(std::function<void()> handler) {
-    impl_->SetRequestQueuedHandler(std::move(handler));
-}
 AutomationCounts AutomationServer::Counts() const { return impl_->Counts(); }
 
 }  // namespace corvane

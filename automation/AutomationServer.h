@@ -2,10 +2,8 @@
 
 // Thread safety
 // -------------
-// Start, Stop, Serving, SocketPath and ServeQueuedRequests belong to the
-// thread that runs the session's operations (the desktop program's UI
-// thread, the command line's main thread), as every MeterSession operation
-// does. Behind them, three threads meet:
+// Start, Stop, Serving and SocketPath belong to the front end's thread.
+// Behind them, three threads meet:
 //
 //  - the server's own I/O thread, started by Start and joined by Stop: it
 //    accepts, reads requests, answers "status" from a copy of the session's
@@ -15,15 +13,16 @@
 //  - the session's receive pump, in the reading listener: it formats each
 //    reading once and pushes the line into every subscriber's bounded queue
 //    (the subscribers' lock, held only for that), then wakes the I/O thread;
-//  - the operations thread, in ServeQueuedRequests: "set" and "send" talk to
-//    the meter, so the I/O thread queues them (the requests' lock) and the
-//    owner runs them here, where every other command of the session runs,
-//    one at a time. A client that goes away meanwhile raises an atomic flag
-//    that the session's write-stop check reads between the bytes.
+//  - the session's worker: "set" and "send" talk to the meter, so the I/O
+//    thread hands them to the session (MeterSession::Run), whose worker
+//    runs them in turn with every other command of the session; the answer
+//    comes back through a small shared state (its lock, a leaf) and wakes
+//    the I/O thread. A client that goes away meanwhile raises an atomic
+//    flag that the write's stop check reads between the bytes.
 //
-// The two locks are leaves and never nest; none is held while a socket is
+// The locks are leaves and never nest; none is held while a socket is
 // written, while the meter is asked, or while the session is called (but for
-// SendInProgress and State, which only copy).
+// CommandInFlight and State, which only copy).
 
 #include <cstddef>
 #include <functional>
@@ -57,17 +56,12 @@ struct AutomationCounts {
 // connection to the meter while a Corvane program holds the port.
 //
 // The owner (who made the session and connected it) calls Start once the
-// port is open, and ServeQueuedRequests on the session's operations thread
-// for as long as it serves: either every 20 to 50 ms (the command line, from
-// its loops), or when the request-queued handler says a request waits, then
-// again while RequestQueued() (the desktop program, which so wakes only when
-// there is work). ServeQueuedRequests runs at most
-// one waiting "set" or "send" and returns when the meter has answered (or
-// the command has timed out: a command's own time-out, a second for a
-// "send"), so it takes as long as that command would from the owner's own
-// menu. It does nothing while the session's SendInProgress() (the owner's
-// own command, or a call from inside a send's wait hook), and leaves the
-// request for a later call. Stop, or the destructor, before the session goes.
+// port is open. A "set" or "send" is refused while another command of the
+// session is in flight (the owner's, or another client's), naming it;
+// otherwise it goes to the session's worker and is answered when the meter
+// has answered (or the command has timed out: a command's own time-out, a
+// second for a "send"), as long as that command would take from the
+// owner's own menu. Stop, or the destructor, before the session goes.
 class AutomationServer {
 public:
     explicit AutomationServer(MeterSession& session, AutomationLimits limits = {});
@@ -90,14 +84,6 @@ public:
     // The socket's path while serving.
     std::string SocketPath() const;
 
-    // Runs the "set" or "send" that waits, if any (see above).
-    void ServeQueuedRequests();
-    // Whether a "set" or "send" waits for ServeQueuedRequests.
-    bool RequestQueued() const;
-    // Called on the I/O thread, with no lock held, each time a "set" or
-    // "send" is queued. Set it before Start; it must only arrange for
-    // ServeQueuedRequests to run on the operations thread (a posted call).
-    void SetRequestQueuedHandler(std::function<void()> handler);
     // Any thread.
     AutomationCounts Counts() const;
 

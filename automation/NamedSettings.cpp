@@ -104,7 +104,7 @@ Result<std::vector<MeterCommand>> PlannedCommands(const SettingRequest& request,
     return Fail(Failure::CallerMistake, "Unknown kind of setting.");
 }
 
-Status ApplySetting(MeterSession& session, const SettingRequest& request) {
+Status ApplySetting(MeterExchanges& session, const SettingRequest& request) {
     const Result<std::vector<MeterCommand>> planned = PlannedCommands(request, session.State());
     if (!planned.ok()) return planned.error();
     switch (request.setting.kind) {

@@ -10,7 +10,7 @@
 #include "protocol/DeviceState.h"
 #include "protocol/MeterCommand.h"
 #include "protocol/MeterCommands.h"
-#include "session/MeterSession.h"
+#include "session/MeterExchanges.h"
 
 namespace corvane {
 
@@ -51,11 +51,11 @@ Result<SettingRequest> TakeSetting(const std::string& name, const std::string& v
 // wavelength menu has no such wavelength.
 Result<std::vector<MeterCommand>> PlannedCommands(const SettingRequest& request, const DeviceState& state);
 
-// Sends the request through the session's operations (with their
-// follow-ups), on the session's operations thread: the checks of
-// PlannedCommands against the session's state first, then the session's own
-// failures (a time-out, a refusal by the meter) as the session reports them.
-Status ApplySetting(MeterSession& session, const SettingRequest& request);
+// Sends the request through the session's exchanges (with their
+// follow-ups), inside a job on the session's worker (MeterSession::Run):
+// the checks of PlannedCommands against the meter's state first, then the
+// exchanges' own failures (a time-out, a refusal by the meter).
+Status ApplySetting(MeterExchanges& session, const SettingRequest& request);
 
 // The setting as it now stands, for the user: "Wavelength: 1064 nm",
 // "Energy mode: on", "Zero offset: done".

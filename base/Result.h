@@ -12,7 +12,7 @@ namespace corvane {
 enum class Failure {
     CallerMistake,  // the caller passed something that cannot work (a negative count, an unknown setting)
     NotConnected,   // the port is closed: nothing was tried
-    Busy,           // another command is still waiting for its reply
+    Busy,           // held by someone else (a port another program serves)
     OsError,        // the system refused; the text names the call, the code and the reason
     TimedOut,       // nothing (or not enough) came back in the time allowed
     DeviceGone,     // the device went away (hang-up, EIO, ENXIO, ENODEV)

@@ -102,7 +102,7 @@ void BM_ReadingToDataFile(benchmark::State& state) {
     }
     SilentObserver observer;
     MeterSession session(observer);
-    AcquisitionEngine& engine = session.Engine();
+    AcquisitionEngine& engine = session.EngineForTests();
     SamplingSettings sampling;
     sampling.sampleRate = 0;
     sampling.periodValue = 10;

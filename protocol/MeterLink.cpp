@@ -27,18 +27,6 @@ std::string FormatText(const char* format, va_list arguments) {
     return std::string(text.data(), static_cast<std::size_t>(length));
 }
 
-// Clears the send-in-progress flag on every way out of a send.
-class SendGuard {
-public:
-    explicit SendGuard(std::atomic<bool>& flag) : flag_(flag) {}
-    ~SendGuard() { flag_ = false; }
-    SendGuard(const SendGuard&) = delete;
-    SendGuard& operator=(const SendGuard&) = delete;
-
-private:
-    std::atomic<bool>& flag_;
-};
-
 }  // namespace
 
 MeterLink::MeterLink(DeviceStateStore& store, ReadingSink& sink, Notifier& notifier, MeterLinkTimings timings)
@@ -252,8 +240,7 @@ Status MeterLink::SendCommandWithTimeout(int timeoutMs, const char* format, ...)
 
 Status MeterLink::Send(const std::string& command, std::chrono::milliseconds timeout) {
     if (!port_.IsOpen()) return Fail(Failure::NotConnected, "The meter is not connected.");
-    if (sendInProgress_.exchange(true)) return Fail(Failure::Busy, "Another command is still waiting for its reply.");
-    SendGuard guard(sendInProgress_);
+    if (timings_.replyTimeoutCap.count() > 0) timeout = std::min(timeout, timings_.replyTimeoutCap);
     // The reply still owed to the previous command must not be taken for
     // this one's: it has until the guard's end to come.
     using Clock = std::chrono::steady_clock;
@@ -296,8 +283,7 @@ bool MeterLink::WaitInSlices(std::chrono::steady_clock::time_point deadline, con
     using Clock = std::chrono::steady_clock;
     while (!done() && Clock::now() < deadline) {
         if (StopRequested()) return false;
-        if (waitHook_) waitHook_();
-        std::this_thread::sleep_for(std::min<Clock::duration>(timings_.waitHookInterval, deadline - Clock::now()));
+        std::this_thread::sleep_for(std::min<Clock::duration>(timings_.stopCheckInterval, deadline - Clock::now()));
     }
     return true;
 }
@@ -306,7 +292,7 @@ Status MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::millise
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        const auto sliceEnd = std::min(deadline, Clock::now() + timings_.waitHookInterval);
+        const auto sliceEnd = std::min(deadline, Clock::now() + timings_.stopCheckInterval);
         const PendingCommand::Outcome outcome = pending_.WaitUntil(sequence, sliceEnd);
         if (outcome == PendingCommand::Outcome::Completed) return Success();
         if (outcome == PendingCommand::Outcome::Aborted) return Fail(Failure::DeviceGone, kConnectionLost);
@@ -315,15 +301,11 @@ Status MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::millise
             pending_.Clear();  // a reply that comes now belongs to nobody
             return Fail(Failure::Cancelled, "Stopped while waiting for the meter's reply.");
         }
-        if (waitHook_) waitHook_();
     }
     return TimeOut();
 }
 
-bool MeterLink::WhileWriting() {
-    if (waitHook_) waitHook_();
-    return StopRequested() || (writeStopRequested_ && writeStopRequested_());
-}
+bool MeterLink::WhileWriting() { return StopRequested() || (writeStopRequested_ && writeStopRequested_()); }
 
 Status MeterLink::TimeOut() {
     notifier_.ShowMessage(kCommunicationProblem);

@@ -28,7 +28,7 @@ struct MeterLinkTimings {
     std::chrono::milliseconds pumpPeriod{50};         // the pump's pause after a read of fast input
     std::chrono::milliseconds replyTimeout{3000};     // SendCommand's time-out
     std::chrono::milliseconds disconnectSettle{500};  // after "*CSU", before closing
-    std::chrono::milliseconds waitHookInterval{15};   // how often a waiting send runs its hook
+    std::chrono::milliseconds stopCheckInterval{15};  // how often a waiting send looks at the stop check
     // After a reading completed a command (one that accepts any line), how
     // long the next command waits for that command's own reply to arrive.
     std::chrono::milliseconds lateReplyGuard{500};
@@ -36,6 +36,10 @@ struct MeterLinkTimings {
     std::chrono::milliseconds writeTimeout{2000};
     // How long "*CSU" and other text written in one go may wait for the port.
     std::chrono::milliseconds rawWriteTimeout{2000};
+    // Tests: the longest any command waits for its reply, in place of its
+    // own time-out when that is longer (22 s for a photodiode's zero); 0:
+    // every command waits its own time.
+    std::chrono::milliseconds replyTimeoutCap{0};
 };
 
 // The link to the meter: the port (DeviceLink), the receive pump that reads
@@ -45,18 +49,18 @@ struct MeterLinkTimings {
 // Threads: the pump runs on its own std::thread, started by StartPump and
 // stopped and joined by StopPump or the destructor. It sleeps until the port
 // is open, then in poll() until bytes come (SerialPort::WaitForInput); Close
-// and StopPump wake it at once. Sends, Disconnect and QueryDeviceInfo belong
-// to one thread (the UI thread, or the command-line program's main thread);
-// a send while another waits is refused (Busy).
+// and StopPump wake it at once. Sends, raw writes, Close and QueryDeviceInfo
+// belong to one thread (the session's worker), so one command is in flight
+// at a time.
 // DeviceState lives in the store and is read through consistent copies.
 //
 // Texts for the user go to the Notifier as UTF-8: the meter's own 8-bit
 // texts (Windows-1252) are converted where they enter a message.
 //
 // A send's Status: success when the reply completed in time; otherwise
-// NotConnected (the port was closed: nothing was written), Busy (another
-// command is still waiting for its reply), TimedOut (the command did not go
-// out, or no complete reply came, in time: the user was told, and the port
+// NotConnected (the port was closed: nothing was written), TimedOut (the
+// command did not go out, or no complete reply came, in time: the user was
+// told, and the port
 // closed), DeviceGone (the device went away while the command was written or
 // waited: the user was told) or Cancelled (the stop check asked to stop).
 //
@@ -88,8 +92,6 @@ public:
     // Waits for the pending command's reply: success on completion, else
     // TimedOut or DeviceGone as for a send.
     [[nodiscard]] Status WaitForReply(int timeoutMs);
-    // A command is waiting for its reply.
-    bool SendInProgress() const { return sendInProgress_.load(); }
     // Lines dropped since the link was made because they were neither a
     // reading nor a reply (garbled on the way). Read by any thread.
     long DroppedLines() const { return droppedLines_.load(); }
@@ -124,9 +126,6 @@ public:
     // TakeInput reaches its reply handler with no port (fuzzing and tests).
     void BeginPendingForTest(std::string command) { pending_.Begin(std::move(command)); }
 
-    // Run while a send waits, every few milliseconds, on the sending thread:
-    // the desktop program repaints there. Set before the first send.
-    void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
     // Checked while a command is written and while a send waits: when it
     // says stop, the send ends at once as Cancelled (the port stays open).
     // Set before the first send.
@@ -157,12 +156,11 @@ private:
     void HandleReply(const PendingCommand::Entry& pending, const std::string& line, bool isReading);
     void HandleDeviceGone(const std::string& reason);
     Status WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
-    // Waits in slices until done() or the deadline, running the wait hook;
-    // false when the stop check asked to stop first.
+    // Waits in slices until done() or the deadline; false when the stop
+    // check asked to stop first.
     bool WaitInSlices(std::chrono::steady_clock::time_point deadline, const std::function<bool()>& done);
     bool StopRequested() const { return stopRequested_ && stopRequested_(); }
-    // Between the bytes of a command and while one waits: the wait hook runs
-    // (the window keeps painting), and true when the stop check or the
+    // Between the bytes of a command: true when the stop check or the
     // write's stop check says stop.
     bool WhileWriting();
     // A command that could not go out or got no reply in time: the user is
@@ -182,7 +180,6 @@ private:
     ReceiveBuffer receiveBuffer_;    //!< Used by the pump alone.
     bool replyNotFinished_ = false;  //!< Used by the pump alone.
 
-    std::function<void()> waitHook_;
     std::function<bool()> stopRequested_;
     std::function<bool()> writeStopRequested_;
     // Until when (steady clock, in its ticks) the reply of a command that a
@@ -194,7 +191,6 @@ private:
     std::mutex tapMutex_;  //!< Protects rawTap_; held while the tap runs.
     std::function<void(std::string_view)> rawTap_;
     std::atomic<bool> suppressWarnings_{false};
-    std::atomic<bool> sendInProgress_{false};
     std::atomic<long> droppedLines_{0};  //!< Counted by the pump.
 
     std::thread pump_;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "measure/EngineLayout.h"
 #include "protocol/PortProbe.h"
 #include "protocol/PostConnect.h"
 #include "protocol/ReplyHandlers.h"
@@ -87,6 +88,27 @@ private:
     MeterSession& session_;
 };
 
+// The exchanges a job runs, on the worker.
+class MeterSession::Exchanges : public MeterExchanges {
+public:
+    explicit Exchanges(MeterSession& session) : session_(session) {}
+
+    Status Send(std::span<const MeterCommand> commands) override { return session_.SendNow(commands); }
+    Status Toggle(MeterToggle toggle) override { return session_.ToggleNow(toggle); }
+    Status SetToggle(MeterToggle toggle, bool on) override { return session_.SetToggleNow(toggle, on); }
+    Status ZeroOffset() override { return session_.ZeroOffsetNow(); }
+    Result<std::string> SendRawAndCollect(const std::string& text, std::chrono::milliseconds window) override {
+        return session_.SendRawAndCollectNow(text, window);
+    }
+    DeviceState State() const override { return session_.State(); }
+    void SetWriteStopCheck(std::function<bool()> stopRequested) override {
+        session_.link_->SetWriteStopCheck(std::move(stopRequested));
+    }
+
+private:
+    MeterSession& session_;
+};
+
 namespace {
 
 // Sets SuppressWarnings for a scope.
@@ -101,11 +123,11 @@ private:
     MeterLink& link_;
 };
 
-void Sleep(std::chrono::milliseconds time) {
-    if (time.count() > 0) std::this_thread::sleep_for(time);
-}
-
-Error Disconnected() { return Fail(Failure::Cancelled, "The meter was disconnected."); }
+// How long a pause sleeps before it looks at the stop check again.
+constexpr std::chrono::milliseconds kPauseSlice{20};
+// "*CSU" is given this long at most when a stop was asked for: time enough
+// for it to go out, not enough to keep the user waiting.
+constexpr std::chrono::milliseconds kStoppingSettle{50};
 
 MeterIdentity IdentityOf(const DeviceState& state) { return {state.serialNumber, state.detectorName}; }
 
@@ -122,39 +144,72 @@ MeterSession::MeterSession(SessionObserver& observer, SessionTimings timings, co
       timings_(timings),
       ticks_(ticks),
       relay_(std::make_unique<Relay>(observer, readings_, ticks)),
-      engine_(*relay_, ticks),
-      pause_(Sleep) {
+      engine_(*relay_, ticks) {
     relay_->SetEngine(&engine_);
     link_ = std::make_unique<MeterLink>(engine_.Store(), *relay_, *relay_, timings_.link);
     link_->SetPortLostHandler([this](const std::string& reason, MeterLink::PortLoss loss) { PortLost(reason, loss); });
+    link_->SetStopCheck([this] { return StopRequested(); });
+    exchanges_ = std::make_unique<Exchanges>(*this);
+    worker_ = std::make_unique<CommandWorker>();
     link_->StartPump();
 }
 
 MeterSession::~MeterSession() {
-    Disconnect();
+    Shutdown();
+    worker_->Join();  // its last job has run: "*CSU", the port closed
+    worker_.reset();
     link_->StopPump();
 }
 
-void MeterSession::SetPause(Pause pause) { pause_ = pause ? std::move(pause) : Pause(Sleep); }
+void MeterSession::SetStopCheck(std::function<bool()> stopRequested) { stopRequested_ = std::move(stopRequested); }
 
-void MeterSession::SetWaitHook(std::function<void()> hook) { link_->SetWaitHook(std::move(hook)); }
-
-void MeterSession::SetStopCheck(std::function<bool()> stopRequested) {
-    stopRequested_ = stopRequested;
-    link_->SetStopCheck(std::move(stopRequested));
-}
-
-void MeterSession::SetWriteStopCheck(std::function<bool()> stopRequested) {
-    link_->SetWriteStopCheck(std::move(stopRequested));
-}
+bool MeterSession::StopRequested() const { return stopRequested_ && stopRequested_(); }
 
 void MeterSession::WaitFor(std::chrono::milliseconds time) {
-    if (time.count() > 0) pause_(time);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + time;
+    while (!StopRequested() && Clock::now() < end) {
+        std::this_thread::sleep_for(std::min<Clock::duration>(kPauseSlice, end - Clock::now()));
+    }
 }
 
 // ---- connecting ---------------------------------------------------------------
 
-Status MeterSession::Open(const std::string& nameOrPath) {
+Outcome<void> MeterSession::Open(const std::string& nameOrPath, Completion<void> done) {
+    return Queue<void>([this, nameOrPath] { return OpenNow(nameOrPath); }, std::move(done));
+}
+
+Outcome<void> MeterSession::Identify(Completion<void> done) {
+    return Queue<void>([this] { return IdentifyNow(); }, std::move(done));
+}
+
+Outcome<void> MeterSession::Connect(const std::string& nameOrPath, Completion<void> done) {
+    return Queue<void>(
+        [this, nameOrPath]() -> Status {
+            if (Status opened = OpenNow(nameOrPath); !opened.ok()) return opened;
+            return IdentifyNow();
+        },
+        std::move(done));
+}
+
+Outcome<void> MeterSession::Disconnect(Completion<void> done) {
+    return Queue<void>(
+        [this]() -> Status {
+            DisconnectNow();
+            return Success();
+        },
+        std::move(done));
+}
+
+void MeterSession::Shutdown(std::function<void()> done) {
+    if (shuttingDown_.exchange(true)) return;  // once: the first caller's done runs
+    worker_->Stop([this, done = std::move(done)](bool cancelled) {
+        if (!cancelled) DisconnectNow();
+        if (done) done();
+    });
+}
+
+Status MeterSession::OpenNow(const std::string& nameOrPath) {
     link_->ClearPendingCommand();
     if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
     Status opened = link_->OpenPort(nameOrPath);
@@ -166,12 +221,11 @@ Status MeterSession::Open(const std::string& nameOrPath) {
     return opened;
 }
 
-void MeterSession::Settle() { WaitFor(timings_.connectSettle); }
-
-Status MeterSession::Identify() {
+Status MeterSession::IdentifyNow() {
     if (!link_->IsConnected()) return Fail(Failure::NotConnected, "The port was closed before the meter was asked.");
+    WaitFor(timings_.connectSettle);
+    if (StopRequested()) return Fail(Failure::Cancelled, "Stopped before the meter was asked.");
     Status exchange = RunPostConnectExchange(*link_);
-    if (DisconnectIfRequested()) return Disconnected();
     if (!exchange.ok()) return exchange;
     if (!link_->IsConnected()) {
         // What the meter told before it stopped answering is kept and shown.
@@ -191,37 +245,23 @@ void MeterSession::Identified() {
     observer_.SettingsChanged(true);
 }
 
-Status MeterSession::Connect(const std::string& nameOrPath) {
-    Status opened = Open(nameOrPath);
-    if (!opened.ok()) return opened;
-    Settle();
-    return Identify();
-}
-
-void MeterSession::Disconnect() {
-    // Asked from inside a wait (a window closing while a reply is awaited):
-    // the command ends first, then the operation that sent it disconnects.
-    if (link_->SendInProgress()) {
-        disconnectRequested_ = true;
-        return;
-    }
-    disconnectRequested_ = false;
+void MeterSession::DisconnectNow() {
+    worker_->CancelDelayed();  // no more reconnection tries
     const bool wasAwaiting = awaiting_.exchange(false);
     identified_ = false;
     const bool wasConnected = link_->IsConnected();
     if (wasConnected) {
         // Nothing to do when this fails: the port closes all the same.
         (void)link_->WriteRaw("*CSU", MeterLink::Pacing::OneWrite);
-        WaitFor(timings_.link.disconnectSettle);
+        const std::chrono::milliseconds settle = timings_.link.disconnectSettle;
+        if (StopRequested()) {
+            std::this_thread::sleep_for(std::min(settle, kStoppingSettle));
+        } else {
+            WaitFor(settle);
+        }
     }
     link_->Close();
     if (wasConnected || wasAwaiting) observer_.Disconnected();
-}
-
-bool MeterSession::DisconnectIfRequested() {
-    if (!disconnectRequested_) return false;
-    Disconnect();
-    return true;
 }
 
 std::string MeterSession::PortName() const {
@@ -247,8 +287,16 @@ void MeterSession::PortLost(const std::string& reason, MeterLink::PortLoss loss)
         engine_.MeterLost(std::chrono::system_clock::now(),
                           loss == MeterLink::PortLoss::DeviceGone ? "its port went away" : "it stopped answering");
         awaiting_ = true;
+        if (!shuttingDown_) ScheduleReconnectTry();
     }
     observer_.DeviceLost(reason);
+}
+
+void MeterSession::ScheduleReconnectTry() {
+    worker_->PostAfter(timings_.reconnectInterval, [this](bool cancelled) {
+        if (cancelled || !awaiting_) return;
+        if (TryReconnectNow() != MeterReturn::Back && awaiting_ && !shuttingDown_) ScheduleReconnectTry();
+    });
 }
 
 MeterIdentity MeterSession::AwaitedMeter() const {
@@ -256,12 +304,8 @@ MeterIdentity MeterSession::AwaitedMeter() const {
     return awaited_;
 }
 
-Result<MeterReturn> MeterSession::TryReconnect() {
-    if (!awaiting_) {
-        if (LossBeingTold()) return MeterReturn::Away;  // the wait is about to begin
-        return Fail(Failure::CallerMistake, "No meter is awaited.");
-    }
-    if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
+MeterSession::MeterReturn MeterSession::TryReconnectNow() {
+    if (link_->IsConnected()) return MeterReturn::Back;
     const std::string port = PortName();
     const std::optional<std::uint64_t> device = SerialPort::DeviceNumber(SerialPort::PortPath(port));
     if (!device || device != otherMeterDevice_) otherMeterDevice_.reset();
@@ -271,14 +315,11 @@ Result<MeterReturn> MeterSession::TryReconnect() {
     link_->ClearPendingCommand();
     if (!link_->OpenPort(port).ok()) return MeterReturn::Away;
     relay_->MarkConnected();
-    Settle();
-    const Status exchange = (stopRequested_ && stopRequested_())
-                                ? Status(Fail(Failure::Cancelled, "Stopped while waiting for the meter."))
-                                : RunPostConnectExchange(*link_);
-    if (DisconnectIfRequested()) return Disconnected();
+    WaitFor(timings_.connectSettle);
+    const Status exchange = StopRequested() ? Status(Fail(Failure::Cancelled, "Stopped while waiting for the meter."))
+                                            : RunPostConnectExchange(*link_);
     if (!exchange.ok() || !link_->IsConnected()) {
         link_->Close();
-        if (!exchange.ok() && exchange.error().kind == Failure::Cancelled) return exchange.error();
         return MeterReturn::Away;
     }
     const MeterIdentity found = IdentityOf(State());
@@ -305,12 +346,39 @@ void MeterSession::LetGo() {
 
 // ---- the meter's settings ---------------------------------------------------------
 
+Outcome<void> MeterSession::Send(std::vector<MeterCommand> commands, Completion<void> done) {
+    return Queue<void>([this, commands = std::move(commands)] { return SendNow(commands); }, std::move(done));
+}
+
+Outcome<void> MeterSession::Toggle(MeterToggle toggle, Completion<void> done) {
+    return Queue<void>([this, toggle] { return ToggleNow(toggle); }, std::move(done));
+}
+
+Outcome<void> MeterSession::SetToggle(MeterToggle toggle, bool on, Completion<void> done) {
+    return Queue<void>([this, toggle, on] { return SetToggleNow(toggle, on); }, std::move(done));
+}
+
+Outcome<void> MeterSession::ZeroOffset(Completion<void> done) {
+    return Queue<void>([this] { return ZeroOffsetNow(); }, std::move(done));
+}
+
+Outcome<int> MeterSession::ApplyLayout(const LayoutRecord& record, Completion<int> done) {
+    return Queue<int>([this, record] { return ApplyLayoutNow(record); }, std::move(done));
+}
+
+Outcome<void> MeterSession::QueryDevice(Completion<void> done) {
+    return Queue<void>([this] { return QueryDeviceNow(); }, std::move(done));
+}
+
+Outcome<std::string> MeterSession::AboutDevice(Completion<std::string> done) {
+    return Queue<std::string>([this] { return AboutDeviceNow(); }, std::move(done));
+}
+
 Status MeterSession::SendInOrder(std::span<const MeterCommand> commands, bool& anyCompleted) {
     Status refused = Success();
     for (const MeterCommand& command : commands) {
         Status sent = link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs));
         if (sent.ok()) anyCompleted = true;
-        if (DisconnectIfRequested()) return sent.ok() ? Status(Disconnected()) : sent;
         if (!sent.ok()) return sent;
         if (refused.ok()) refused = RefusalOf(command.text);
     }
@@ -323,51 +391,47 @@ Status MeterSession::RefusalOf(const std::string& command) const {
     return Fail(Failure::Refused, "The meter answered \"" + command + "\" with " + reply + ".");
 }
 
-Status MeterSession::Send(std::span<const MeterCommand> commands) {
+Status MeterSession::SendNow(std::span<const MeterCommand> commands) {
     bool anyCompleted = false;
     Status sent = SendInOrder(commands, anyCompleted);
     if (anyCompleted) observer_.SettingsChanged(false);
     return sent;
 }
 
-Status MeterSession::Toggle(MeterToggle toggle) {
+Status MeterSession::ToggleNow(MeterToggle toggle) {
     const std::vector<MeterCommand> commands = ToggleCommands(toggle, State());
     bool anyCompleted = false;
     Status sent = SendInOrder(commands, anyCompleted);
     const bool answered = sent.ok() || sent.error().kind == Failure::Refused;
-    if (answered && toggle == MeterToggle::Attenuator) {
-        link_->QueryDeviceInfo();
-        if (DisconnectIfRequested()) sent = Disconnected();
-    }
+    if (answered && toggle == MeterToggle::Attenuator) link_->QueryDeviceInfo();
     if (anyCompleted) observer_.SettingsChanged(toggle == MeterToggle::EnergyMode);
     return sent;
 }
 
-Status MeterSession::SetToggle(MeterToggle toggle, bool on) {
+Status MeterSession::SetToggleNow(MeterToggle toggle, bool on) {
     if (IsOn(toggle, State()) == on) return Success();
-    return Toggle(toggle);
+    return ToggleNow(toggle);
 }
 
-Status MeterSession::ZeroOffset() {
+Status MeterSession::ZeroOffsetNow() {
     const ZeroOffsetPlan plan = ZeroOffsetAction(State());
     if (plan.feedZeroReading) relay_->NewValue(0.0f);
     if (!plan.command) return Success();
-    return Send(*plan.command);
+    return SendNow(std::span(&*plan.command, 1));
 }
 
-Result<int> MeterSession::ApplyLayout(const LayoutRecord& record) {
+Result<int> MeterSession::ApplyLayoutNow(const LayoutRecord& record) {
     if (!link_->IsConnected()) return Fail(Failure::NotConnected, "No meter is connected.");
     int taken = 0;
     {
         SilencedWarnings silenced(*link_);
         for (const MeterCommand& command : ReloadCommands(record)) {
-            if (!link_->IsConnected() || disconnectRequested_) break;
+            if (!link_->IsConnected() || StopRequested()) break;
             const Status sent = link_->Send(command.text, std::chrono::milliseconds(command.timeoutMs));
             if (sent.ok() && RefusalOf(command.text).ok()) ++taken;
         }
-        if (link_->IsConnected() && !disconnectRequested_) link_->QueryDeviceInfo();
+        if (link_->IsConnected() && !StopRequested()) link_->QueryDeviceInfo();
     }
-    if (DisconnectIfRequested()) return Disconnected();
     if (!link_->IsConnected()) {
         return Fail(Failure::DeviceGone, "The meter stopped answering while its settings were sent.");
     }
@@ -375,37 +439,69 @@ Result<int> MeterSession::ApplyLayout(const LayoutRecord& record) {
     return taken;
 }
 
-Status MeterSession::QueryDevice() {
+Status MeterSession::QueryDeviceNow() {
     if (!link_->IsConnected()) return Fail(Failure::NotConnected, "No meter is connected.");
     link_->QueryDeviceInfo();
-    if (DisconnectIfRequested()) return Disconnected();
     if (!link_->IsConnected()) return Fail(Failure::DeviceGone, "The meter stopped answering the device query.");
     observer_.SettingsChanged(false);
     return Success();
 }
 
-Result<std::string> MeterSession::AboutDevice() {
-    Status sent = Send(AboutDeviceCommand());
+Result<std::string> MeterSession::AboutDeviceNow() {
+    const MeterCommand command = AboutDeviceCommand();
+    Status sent = SendNow(std::span(&command, 1));
     if (!sent.ok()) return sent.error();
     return State().versionText;
 }
 
 // ---- raw text ----------------------------------------------------------------------
 
-Status MeterSession::SendRaw(const std::string& text) { return link_->WriteRaw(text, MeterLink::Pacing::ByteByByte); }
+Outcome<void> MeterSession::SendRaw(const std::string& text, Completion<void> done) {
+    return Queue<void>([this, text] { return SendRawNow(text); }, std::move(done));
+}
 
-Result<std::string> MeterSession::SendRawAndCollect(const std::string& text, std::chrono::milliseconds window) {
-    if (const Status fits = CheckRawText(text); !fits.ok()) return fits.error();
+Outcome<std::string> MeterSession::SendRawAndCollect(const std::string& text, std::chrono::milliseconds window,
+                                                     Completion<std::string> done) {
+    return Queue<std::string>([this, text, window] { return SendRawAndCollectNow(text, window); }, std::move(done));
+}
+
+Status MeterSession::SendRawNow(const std::string& text) {
+    if (Status fits = CheckRawText(text); !fits.ok()) return fits;
+    return link_->WriteRaw(text, MeterLink::Pacing::ByteByByte);
+}
+
+Result<std::string> MeterSession::SendRawAndCollectNow(const std::string& text, std::chrono::milliseconds window) {
+    if (Status fits = CheckRawText(text); !fits.ok()) return fits.error();
     // The tap runs on the pump; the text it gathers is read here once the
     // tap is removed, which waits for a call in progress.
     std::string collected;
     link_->SetRawTap([&collected](std::string_view bytes) { collected.append(bytes); });
-    Status written = SendRaw(text);
+    Status written = link_->WriteRaw(text, MeterLink::Pacing::ByteByByte);
     if (written.ok()) WaitFor(window);
     link_->SetRawTap({});
     if (!written.ok()) return written.error();
     return collected;
 }
+
+// ---- recording, statistics and what the windows show ----------------------------------
+
+Status MeterSession::StartRecording(const std::string& path, RecordingKind kind) {
+    return engine_.StartSaving(path, kind);
+}
+
+void MeterSession::StopRecording() { engine_.StopSaving(); }
+
+void MeterSession::StartStatistics() { engine_.StartStatistics(); }
+
+void MeterSession::StopStatistics() { engine_.StopStatistics(); }
+
+void MeterSession::ApplySampling(const SamplingSettings& settings) { engine_.ApplySampling(settings); }
+
+void MeterSession::LoadEngineLayout(const LayoutRecord& record) { LoadEngineBlock(record, engine_); }
+
+void MeterSession::SetView(const ViewChoices& view) { engine_.SetView(view); }
+
+EngineSnapshot MeterSession::RefreshStatisticsProgress() { return engine_.RefreshStatisticsProgress(); }
 
 // ---- listeners to the readings -----------------------------------------------------
 

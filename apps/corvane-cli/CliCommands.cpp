@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kRefresh{300};
+// How often a command waiting for a lost meter looks whether it is back.
+constexpr milliseconds kMeterLookInterval{50};
 
 std::optional<Clock::time_point> DeadlineAfter(double seconds) {
     if (seconds <= 0) return std::nullopt;
@@ -63,12 +65,16 @@ std::string LocalClockTime() {
     return text;
 }
 
+// The meter answers: connected, and not being tried again after a loss.
+bool MeterThere(const MeterSession& session) { return session.IsConnected() && !session.AwaitingMeter(); }
+
 // The meter is there, or it went away and came back within `patience`
-// seconds (negative: until Ctrl-C) and before `runDeadline`. Says on
-// standard error when it is lost, when it is back, and when the wait ends.
+// seconds (negative: until Ctrl-C) and before `runDeadline`: the session
+// tries the port by itself meanwhile. Says on standard error when it is
+// lost, when it is back, and when the wait ends.
 bool MeterPresent(MeterSession& session, double patience, const std::optional<Clock::time_point>& runDeadline,
                   ProgressLine& line) {
-    if (session.IsConnected()) return true;
+    if (MeterThere(session)) return true;
     if (!session.AwaitingMeter() || patience == 0) return false;
     line.Finish();
     std::cerr << "Meter lost at " << LocalClockTime() << "; trying to get it back on " << session.PortName()
@@ -76,17 +82,15 @@ bool MeterPresent(MeterSession& session, double patience, const std::optional<Cl
     const Clock::time_point lostAt = Clock::now();
     const std::optional<Clock::time_point> patienceEnds =
         patience < 0 ? std::nullopt : std::optional(lostAt + milliseconds(static_cast<long long>(patience * 1000)));
-    while (!StopRequested() && !Expired(patienceEnds) && !Expired(runDeadline)) {
-        const Result<MeterReturn> tried = session.TryReconnect();
-        if (!tried.ok()) break;  // stopped
-        if (tried.value() == MeterReturn::Back) {
+    while (!StopRequested() && !Expired(patienceEnds) && !Expired(runDeadline) && session.AwaitingMeter()) {
+        PauseUnlessStopped(kMeterLookInterval);
+        if (MeterThere(session)) {
             const auto away = std::chrono::duration<double>(Clock::now() - lostAt).count();
             std::string seconds;
             FormatInClassicLocale(seconds, "%.1f", away);
             std::cerr << "Meter back at " << LocalClockTime() << " after " << seconds << " s." << std::endl;
             return true;
         }
-        PauseUnlessStopped(session.ReconnectInterval());
     }
     if (Expired(patienceEnds)) std::cerr << "The meter did not come back; gave up waiting." << std::endl;
     return false;
@@ -126,7 +130,8 @@ std::string RecordProgress(MeterSession& session, const RecordOptions& options) 
 
 int ApplySetting(CliSession& cli, const SettingRequest& request) {
     MeterSession& session = cli.Meter();
-    const Status sent = corvane::ApplySetting(session, request);
+    const Status sent =
+        session.Run<void>([&request](MeterExchanges& meter) { return corvane::ApplySetting(meter, request); }).get();
     if (!sent.ok()) {
         // A time-out or a lost meter has been told by the session already.
         const Failure kind = sent.error().kind;
@@ -197,7 +202,7 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     view.viewScaleIndex = options.scale;
     view.viewAutoScale = options.scale < 0 ? 1 : 0;
     view.powerInDbm = options.dbm ? 1 : 0;
-    session.Engine().SetView(view);
+    session.SetView(view);
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
     auto running = [&] {
@@ -206,11 +211,11 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));  // nothing to show yet
     while (running()) {
         line.Show(LatestReading(session));
-        PauseServing(server.get(), kRefresh);
+        PauseUnlessStopped(kRefresh);
     }
     if (session.Readings() > 0) line.Show(LatestReading(session), true);
     line.Finish();
-    if (!session.IsConnected()) return 1;  // the session has said why
+    if (!MeterThere(session)) return 1;  // the session has said why
     if (session.Readings() == 0) {
         std::cerr << "No reading came from the meter." << std::endl;
         return 1;
@@ -243,8 +248,8 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     sampling.totalMode = options.periods > 0 ? 1 : 0;
     sampling.totalValue = options.periods > 0 ? options.periods : 1;
     sampling.timeStamp = options.timestamps ? 1 : 0;
-    session.Engine().ApplySampling(sampling);
-    if (RefusedDataFile(session.Engine().StartSaving(options.file, KindOf(options)))) return 1;
+    session.ApplySampling(sampling);
+    if (RefusedDataFile(session.StartRecording(options.file, KindOf(options)))) return 1;
 
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
@@ -253,22 +258,22 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
         // The statistics' progress is brought up to date while the run is
         // active, as the statistics window does, so the report at the end
         // shows where the last period stood.
-        session.Engine().RefreshStatisticsProgress();
+        session.RefreshStatisticsProgress();
         line.Show(RecordProgress(session, options));
-        PauseServing(server.get(), kRefresh);
+        PauseUnlessStopped(kRefresh);
     }
     line.Show(RecordProgress(session, options), true);
     line.Finish();
     // Also after a recording that ended by itself: the stop waits (a while at
     // most) for the last lines to reach the file, so the fault below is theirs.
-    session.Engine().StopSaving();
-    std::cout << ForTerminal(StatisticsReport(session.Engine().RefreshStatisticsProgress())) << std::flush;
+    session.StopRecording();
+    std::cout << ForTerminal(StatisticsReport(session.RefreshStatisticsProgress())) << std::flush;
     if (const long dropped = session.DroppedLines(); dropped > 0) {
         std::cout << "Garbled lines dropped: " << dropped << std::endl;
     }
     const Status fault = session.Engine().RecordingFault();
     if (!fault.ok()) std::cerr << MessageForTerminal(fault.error().text) << std::endl;
-    return fault.ok() && session.IsConnected() ? 0 : 1;
+    return fault.ok() && MeterThere(session) ? 0 : 1;
 }
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value) {
@@ -292,7 +297,7 @@ int RunSend(const ConnectOptions& connect, const std::string& text) {
     CliSession cli;
     if (!cli.Connect(connect, true)) return cli.Served() ? AttachedSend(connect.port, text) : FailureExitStatus();
     // Whatever the meter sends within a second, readings included.
-    const Result<std::string> answer = cli.Meter().SendRawAndCollect(text, milliseconds(1000));
+    const Result<std::string> answer = cli.Meter().SendRawAndCollect(text, milliseconds(1000)).get();
     if (!answer.ok()) {
         std::cerr << MessageForTerminal(answer.error().text) << std::endl;
         return FailureExitStatus();
@@ -334,7 +339,7 @@ int RunApply(const ConnectOptions& connect, const std::string& file) {
     }
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
-    const Result<int> taken = cli.Meter().ApplyLayout(read.value());
+    const Result<int> taken = cli.Meter().ApplyLayout(read.value()).get();
     if (!taken.ok()) return 1;
     std::cout << "Sent " << taken.value() << " settings to the meter." << std::endl;
     return 0;

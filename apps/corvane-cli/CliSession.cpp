@@ -58,9 +58,8 @@ bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
     // "*CSU" on the way out must not hold up a stop for long.
     timings.link.rawWriteTimeout = std::chrono::milliseconds(300);
     session_ = std::make_unique<MeterSession>(observer_, timings);
-    session_->SetPause(PauseUnlessStopped);
     session_->SetStopCheck(StopRequested);
-    const Status opened = session_->Open(path);
+    const Status opened = session_->Open(path).get();
     if (!opened.ok()) {
         // In use (the open's EBUSY, or the lock of another program of ours).
         const bool inUse = opened.error().kind == Failure::OsError && opened.error().osCode == EBUSY;
@@ -69,9 +68,7 @@ bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
         std::cerr << "Cannot open " << options.port << ":\n" << MessageForTerminal(opened.error().text) << std::flush;
         return false;
     }
-    session_->Settle();
-    if (StopRequested()) return false;
-    const Status identified = session_->Identify();
+    const Status identified = session_->Identify().get();
     if (StopRequested()) return false;
     if (!identified.ok()) {
         std::cerr << "The meter on " << options.port << " did not answer its identification." << std::endl;
@@ -88,18 +85,9 @@ bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
 }
 
 void CliSession::Close() {
-    // "*CSU" gets its whole settle time, or 50 ms when a signal asked to
-    // stop: time enough for it to go out, not enough to keep the user waiting.
-    if (session_) {
-        if (StopRequested()) {
-            session_->SetPause([](std::chrono::milliseconds time) {
-                std::this_thread::sleep_for(std::min(time, std::chrono::milliseconds(50)));
-            });
-        } else {
-            session_->SetPause({});
-        }
-    }
-    session_.reset();  // "*CSU", the settle time, the port closed, the pump stopped
+    // The command in flight ends, then "*CSU" with its settle time (50 ms at
+    // most when a signal asked to stop), the port closed, the pump stopped.
+    session_.reset();
     if (meter_) meter_->Stop();
 }
 

@@ -13,8 +13,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How often the operations thread looks for a request from the socket.
-constexpr milliseconds kServeSlice{20};
+// How often serving looks whether the meter is still there.
+constexpr milliseconds kServeSlice{50};
 
 }  // namespace
 
@@ -43,7 +43,7 @@ int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
         return 1;
     }
     std::cout << "Automation socket: " << server.SocketPath() << "\nserving until Ctrl-C" << std::endl;
-    while (!StopRequested() && session.IsConnected()) PauseServing(&server, kServeSlice);
+    while (!StopRequested() && session.IsConnected()) PauseUnlessStopped(kServeSlice);
     if (StopRequested()) return 0;
     std::cerr << "The meter went away; no longer serving " << server.SocketPath() << "." << std::endl;
     return 1;
@@ -58,16 +58,6 @@ std::unique_ptr<AutomationServer> ServeWhileConnected(MeterSession& session, con
     }
     std::cerr << "Automation socket: " << server->SocketPath() << std::endl;
     return server;
-}
-
-void PauseServing(AutomationServer* server, milliseconds time) {
-    if (server == nullptr) return PauseUnlessStopped(time);
-    const Clock::time_point end = Clock::now() + time;
-    do {
-        server->ServeQueuedRequests();
-        const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now());
-        PauseUnlessStopped(std::clamp(left, milliseconds(0), kServeSlice));
-    } while (!StopRequested() && Clock::now() < end);
 }
 
 }  // namespace corvane::cli

@@ -20,8 +20,4 @@ int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions);
 // standard error, when it cannot be served (another program serves it).
 std::unique_ptr<AutomationServer> ServeWhileConnected(MeterSession& session, const std::string& port);
 
-// Sleeps for about `time`, waking early on Ctrl-C, and runs the server's
-// waiting request every 20 ms meanwhile (a plain pause without a server).
-void PauseServing(AutomationServer* server, std::chrono::milliseconds time);
-
 }  // namespace corvane::cli

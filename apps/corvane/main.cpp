@@ -164,6 +164,9 @@ int main(int argc, char** argv) {
         corvane::MainWindow frame({session, observer, messages});
         frame.SetCommandLinePort(port);
         frame.RestoreDefaultLayout();  // as the user left it; no meter is connected yet
+        // Closing hides every window at once; the program ends when the
+        // session has ended (the command in flight, then "*CSU").
+        QObject::connect(&frame, &corvane::MainWindow::sessionEnded, &app, &QApplication::quit);
         frame.show();
         const QStringList windows = parser.value(open).split(QLatin1Char(','), Qt::SkipEmptyParts);
         const bool runStatistics = parser.isSet(startStatistics);

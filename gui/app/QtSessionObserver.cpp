@@ -53,10 +53,6 @@ int QtSessionObserver::ShowQueued() {
         queue_.clear();
         return 0;
     }
-    if (busy_ && busy_()) {
-        drain_.start();
-        return 0;
-    }
     int shown = 0;
     showing_ = true;
     for (;;) {

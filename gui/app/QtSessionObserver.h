@@ -16,10 +16,9 @@
 namespace corvane {
 
 // The meter session's events in the desktop program, as Qt signals on the UI
-// thread. Any thread may call it, the receive pump included, and it never
-// waits for the user: messages are queued and shown one at a time on the UI
-// thread, and only while no command waits for its reply, so a message box
-// never opens inside that wait. Once the window is closing, queued and new
+// thread. Any thread may call it (the session's worker and its receive
+// pump do), and it never waits for the user: messages are queued and shown
+// one at a time on the UI thread. Once the window is closing, queued and new
 // messages are dropped: nothing shows after the window is gone.
 class QtSessionObserver : public QObject, public SessionObserver {
     Q_OBJECT
@@ -35,15 +34,13 @@ public:
 
     // The window that owns the boxes; null when it is gone or closing.
     void SetParentWindow(QWidget* window);
-    // While this answers true, queued texts wait.
-    void SetHoldWhile(std::function<bool()> busy) { busy_ = std::move(busy); }
-    // Shows what is queued now (when not held); returns how many were shown.
+    // Shows what is queued now; returns how many were shown.
     int ShowQueued();
 
 signals:
     void connected(const QString& portLabel);
     void disconnected();
-    // Posted from the pump: the port is closed already.
+    // The port is closed already.
     void deviceLost(const QString& reason);
     void settingsChanged(bool rebuildMenus);
 
@@ -57,7 +54,6 @@ private:
     UserMessages& messages_;
     QPointer<QWidget> window_;
     bool windowGone_ = false;  //!< UI thread only: the window closed; drop messages.
-    std::function<bool()> busy_;
     QTimer drain_;
     bool showing_ = false;  //!< UI thread only: a box is open.
     std::mutex mutex_;      //!< Protects queue_.

@@ -9,7 +9,6 @@
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
 #include "serial/PortList.h"
-#include "session/MeterSession.h"
 #include "session/PortSearch.h"
 
 namespace corvane {
@@ -23,12 +22,8 @@ std::vector<std::string> MachinePorts() { return ListSerialPorts(); }
 
 }  // namespace
 
-PortDialog::PortDialog(MeterSession& session, UserMessages& messages, QWidget* parent)
-    : QDialog(parent),
-      session_(session),
-      messages_(messages),
-      portLister_(MachinePorts),
-      probeAnswerTime_(kProbeAnswerTime) {
+PortDialog::PortDialog(UserMessages& messages, QWidget* parent)
+    : QDialog(parent), messages_(messages), portLister_(MachinePorts), probeAnswerTime_(kProbeAnswerTime) {
     portCaption_ = new QLabel(tr("Serial Port:"), this);
     ports_ = new QComboBox(this);
     ports_->setObjectName(QStringLiteral("ports"));
@@ -120,12 +115,7 @@ void PortDialog::accept() {
         messages_.Message(this, QString::fromLatin1(kNoPortSelected));
         return;
     }
-    if (OpenNamedPort(this)) {
-        SavePortProfile();
-        QDialog::accept();
-    } else {
-        QDialog::reject();
-    }
+    QDialog::accept();
 }
 
 void PortDialog::reject() {
@@ -138,17 +128,6 @@ void PortDialog::done(int result) {
     EndSearch();
     QDialog::done(result);
 }
-
-bool PortDialog::OpenPort() { return OpenNamedPort(parentWidget()); }
-
-bool PortDialog::OpenNamedPort(QWidget* messageParent) {
-    const Status opened = session_.Open(portName_.toStdString());
-    if (opened.ok()) return true;
-    messages_.Message(messageParent, FromMessageText(opened.error().text));
-    return false;
-}
-
-QString PortDialog::PortLabel() const { return session_.IsConnected() ? portName_ : QString::fromLatin1(kNoComm); }
 
 void PortDialog::AutoDetect() {
     std::vector<std::string> names;
@@ -192,7 +171,7 @@ QString PortDialog::LoadPortProfile() const {
     return profile.value(QStringLiteral("SerialCom/Com")).toString();
 }
 
-void PortDialog::SavePortProfile() const {
+void PortDialog::RememberPort() const {
     QSettings profile(QStringLiteral("Tarvento"), QStringLiteral("Corvane"));
     profile.setValue(QStringLiteral("SerialCom/Com"), portName_);
 }

@@ -17,7 +17,6 @@ class QPushButton;
 
 namespace corvane {
 
-class MeterSession;
 class PortSearch;
 class UserMessages;
 class WaitCursor;
@@ -29,9 +28,10 @@ inline constexpr const char* kDeviceFound = "Device found: ";
 inline constexpr const char* kNoDeviceFound = "No device found";
 inline constexpr const char* kNoComm = "No Comm";
 
-// Picks the meter's serial port, or finds it by probing every port, and
-// opens it through the meter session. The port opened through the
-// dialog is remembered in the profile and preselected the next time.
+// Picks the meter's serial port, or finds it by probing every port; the
+// frame then connects to it (the session's worker opens it, so the dialog
+// never waits for a port). The port a connection was made through is
+// remembered in the profile (RememberPort) and preselected the next time.
 //
 // Asking: "Select Serial Com port" with the list of ports and OK / Cancel.
 // Scanning (SetScanning(true) before exec): "Searching" with only a line
@@ -45,7 +45,7 @@ inline constexpr const char* kNoComm = "No Comm";
 class PortDialog : public QDialog {
     Q_OBJECT
 public:
-    PortDialog(MeterSession& session, UserMessages& messages, QWidget* parent = nullptr);
+    PortDialog(UserMessages& messages, QWidget* parent = nullptr);
     ~PortDialog() override;
 
     QString PortName() const { return portName_; }
@@ -61,18 +61,16 @@ public:
     // Arranges the dialog for asking or scanning, lists the ports, preselects
     // the remembered one, and runs the dialog.
     int exec() override;
-    // OK: opens the selected port, or the device path typed (anything that
-    // starts with "/"); see kNoPortSelected when there is neither.
+    // OK: takes the selected port, or the device path typed (anything that
+    // starts with "/"), as PortName(); see kNoPortSelected when there is
+    // neither.
     void accept() override;
     // Also ends a search that is running.
     void reject() override;
     void done(int result) override;
 
-    // Opens the port named by PortName() without showing the dialog and
-    // without remembering it; on failure tells the user why. True on success.
-    bool OpenPort();
-    // The port name while the link is connected, else "No Comm".
-    QString PortLabel() const;
+    // Keeps PortName() in the profile: a connection was made through it.
+    void RememberPort() const;
 
 signals:
     // The search comes to a port (every port before it has no meter); the
@@ -87,11 +85,8 @@ private:
     void Arrange();
     void ListPorts();
     int SelectedIndex() const;
-    bool OpenNamedPort(QWidget* messageParent);
     QString LoadPortProfile() const;
-    void SavePortProfile() const;
 
-    MeterSession& session_;
     UserMessages& messages_;
     QString portName_;
     bool scanning_ = false;

@@ -17,7 +17,7 @@
 #include <QStringList>
 #include <QToolButton>
 
-#include "measure/AcquisitionEngine.h"
+#include "session/MeterSession.h"
 #include "ui/SamplingFaces.h"
 
 namespace corvane {
@@ -97,8 +97,8 @@ QComboBox* NewList(const QString& name) {
 
 }  // namespace
 
-DataSamplingWindow::DataSamplingWindow(AcquisitionEngine& engine)
-    : ToolWindow(QStringLiteral("Data Sampling"), false), engine_(engine) {
+DataSamplingWindow::DataSamplingWindow(MeterSession& session)
+    : ToolWindow(QStringLiteral("Data Sampling"), false), session_(session) {
     BuildLayout();
     totalMode_->addItems(ToStringList(kSamplingTotalModeItems));
     timeStamp_->addItems(ToStringList(kSamplingTimeStampItems));
@@ -146,7 +146,7 @@ void DataSamplingWindow::PlaceRateList(bool besideTheNumber) {
 
 void DataSamplingWindow::Show(bool show) {
     if (show) {
-        const EngineSnapshot snapshot = engine_.Snapshot();
+        const EngineSnapshot snapshot = session_.Snapshot();
         LoadFace(SamplingFaceFor(snapshot.energyMode, snapshot.acquisition.Sampling()));
     }
     ToolWindow::Show(show);
@@ -198,7 +198,7 @@ void DataSamplingWindow::OnApply() {
     fields.total = total_->text().toStdString();
     fields.totalMode = totalMode_->currentIndex();
     fields.timeStamp = timeStamp_->currentIndex();
-    engine_.ApplySampling(SettingsFromFields(fields));
+    session_.ApplySampling(SettingsFromFields(fields));
 }
 
 }  // namespace corvane

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace corvane {
 
-class AcquisitionEngine;
+class MeterSession;
 struct SamplingFace;
 
 // The "Data Sampling" tool window: sample rate, sample period, total duration
@@ -21,7 +21,7 @@ struct SamplingFace;
 class DataSamplingWindow : public ToolWindow {
     Q_OBJECT
 public:
-    explicit DataSamplingWindow(AcquisitionEngine& engine);
+    explicit DataSamplingWindow(MeterSession& session);
     ~DataSamplingWindow() override;
 
     void Show(bool show) override;
@@ -38,7 +38,7 @@ private:
     void OnTotalModeChanged(const QString& text);
     void OnApply();
 
-    AcquisitionEngine& engine_;
+    MeterSession& session_;
     QGridLayout* grid_ = nullptr;
     QLineEdit* rateValue_ = nullptr;
     QComboBox* rate_ = nullptr;

@@ -87,9 +87,7 @@ std::unique_ptr<QMenu> MainView::BuildScaleMenu() {
     return menu;
 }
 
-void MainView::ChooseScale(int commandId) {
-    session_.Engine().SetView(WithScaleCommand(session_.Snapshot().view, commandId));
-}
+void MainView::ChooseScale(int commandId) { session_.SetView(WithScaleCommand(session_.Snapshot().view, commandId)); }
 
 void MainView::UpdateScaleChecks(QMenu& menu) const {
     const ViewChoices view = session_.Snapshot().view;

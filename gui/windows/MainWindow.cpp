@@ -9,10 +9,9 @@
 
 #include "automation/AutomationServer.h"
 #include "automation/MqttPublisher.h"
-#include "gui/app/KeepAliveWaits.h"
+#include "gui/app/OnUiThread.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
-#include "gui/app/WaitCursor.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/PortDialog.h"
@@ -46,7 +45,7 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     setCentralWidget(view_);
     connect(view_, &MainView::titleChanged, this, &QWidget::setWindowTitle);
     view_->SetConnectionTitle(QStringLiteral("No Comm"));
-    portDialog_ = new PortDialog(parts_.session, parts_.messages, this);
+    portDialog_ = new PortDialog(parts_.messages, this);
     wavelengths_ = new WavelengthPopups(this);
     connect(wavelengths_, &WavelengthPopups::presetChosen, this, &MainWindow::SendWavelength);
     connect(wavelengths_, &WavelengthPopups::customChosen, this, &MainWindow::EnterCustomWavelength);
@@ -63,41 +62,24 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
     updateTimer_.start();
 
-    closeWhenIdle_.setInterval(20);
-    connect(&closeWhenIdle_, &QTimer::timeout, this, &MainWindow::CloseWhenIdle);
-    reconnectTimer_.setSingleShot(true);
-    reconnectTimer_.setInterval(static_cast<int>(parts_.session.ReconnectInterval().count()));
-    connect(&reconnectTimer_, &QTimer::timeout, this, &MainWindow::TryReconnect);
-
     QtSessionObserver& observer = parts_.observer;
     observer.SetParentWindow(this);
-    observer.SetHoldWhile([&session = parts_.session] { return session.SendInProgress(); });
     connect(&observer, &QtSessionObserver::settingsChanged, this, [this](bool rebuildMenus) {
         if (rebuildMenus) RebuildMenu();
         UpdateCommandStates();
     });
+    connect(&observer, &QtSessionObserver::connected, this, &MainWindow::OnConnected);
     connect(&observer, &QtSessionObserver::deviceLost, this, &MainWindow::OnDeviceLost);
-    // While a command waits for its reply, and during the fixed pauses, the
-    // window keeps painting and the reading keeps updating; clicks and keys
-    // wait until the wait is over.
-    parts_.session.SetWaitHook(KeepWindowAlive);
-    parts_.session.SetPause(PauseKeepingWindowAlive);
     resize(420, 320);
     UpdateCommandStates();
 }
 
 MainWindow::~MainWindow() {
-    // Normally the window was closed first; if not, stop the meter here
-    // without running events into a frame that is going away.
-    parts_.session.SetPause({});
-    parts_.session.SetWaitHook({});
+    // Normally the window was closed first; if not, the session is told to
+    // end here (its owner waits for it), and nothing it says shows.
     StopSharing();
-    if (!linkShutDown_) {
-        linkShutDown_ = true;
-        parts_.session.Disconnect();
-    }
-    parts_.observer.SetHoldWhile({});
     parts_.observer.SetParentWindow(nullptr);
+    if (!closing_) parts_.session.Shutdown();
 }
 
 QAction* MainWindow::AddCommand(QMenu* menu, int commandId, const QString& text) {
@@ -211,18 +193,33 @@ QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std:
 
 void MainWindow::UpdateCommandStates() {
     const bool connected = parts_.session.IsConnected();
+    const bool busy = parts_.session.CommandInFlight();
+    // What would talk to the meter waits until the command on its way has
+    // ended; everything else (windows, recording, files) stays at hand.
+    const bool canTalk = connected && !busy;
     // While the meter is awaited, Disconnect is how the user stops waiting.
     const bool awaiting = parts_.session.AwaitingMeter();
-    for (int commandId : {id::kConnect, id::kAutoConnect}) Action(commandId)->setEnabled(!connected && !awaiting);
-    Action(id::kDisconnect)->setEnabled(connected || awaiting);
-    Action(id::kSendSerialCommand)->setEnabled(connected);
+    for (int commandId : {id::kConnect, id::kAutoConnect}) {
+        Action(commandId)->setEnabled(!connected && !awaiting && !busy);
+    }
+    Action(id::kDisconnect)->setEnabled(canTalk || awaiting);
+    Action(id::kSendSerialCommand)->setEnabled(canTalk);
     const DeviceState state = parts_.session.State();
-    wavelengths_->UpdateItems(state, connected);
-    UpdateSettingsCommands(state, connected);
+    wavelengths_->UpdateItems(state, canTalk);
+    UpdateSettingsCommands(state, canTalk);
     UpdateRecordingCommands(state, connected);
-    UpdateDisplayCommands(state, connected);
-    UpdateLayoutCommands(connected);
+    UpdateDisplayCommands(state, connected, canTalk);
+    UpdateLayoutCommands(connected, canTalk);
     UpdatePanes();
+    ShowMeterBusy(busy);
+}
+
+void MainWindow::ShowMeterBusy(bool busy) {
+    if (busy) {
+        view_->setCursor(Qt::WaitCursor);
+    } else {
+        view_->unsetCursor();
+    }
 }
 
 void MainWindow::UpdatePanes() {
@@ -263,10 +260,16 @@ void MainWindow::RebuildMenu() {
     menuBar()->update();
 }
 
+// What a command to the meter asks of the frame: the commands that talk to
+// the meter are disabled at once, and enabled again when it has ended. A
+// failure has been told by the session itself (a time-out, a lost device).
+Completion<void> MainWindow::RefreshWhenDone() {
+    return OnUiThread<void>(this, [this](const Status&) { UpdateCommandStates(); });
+}
+
 void MainWindow::SendWavelength(int nm) {
-    WaitCursor wait;
-    // A failed send has told the user itself (a time-out, a lost device).
-    (void)parts_.session.Send(WavelengthCommand(nm));
+    (void)parts_.session.Send(WavelengthCommand(nm), RefreshWhenDone());
+    UpdateCommandStates();
 }
 
 void MainWindow::EnterCustomWavelength(int commandId) {
@@ -287,9 +290,8 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     } else {
         command = CustomWavelengthWithoutRangeCheck(dialog.Number());
     }
-    WaitCursor wait;
-    // A failed send has told the user itself (a time-out, a lost device).
-    (void)parts_.session.Send(command);
+    (void)parts_.session.Send(command, RefreshWhenDone());
+    UpdateCommandStates();
 }
 
 // ---- small commands -----------------------------------------------------------
@@ -337,30 +339,25 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Closed while a command waits for its reply (the wait keeps the window's
-    // events running): the command ends first, then the window closes and
-    // the meter is told "*CSU".
-    if (parts_.session.SendInProgress()) {
-        event->ignore();
-        closeWhenIdle_.start();
+    if (sessionEnded_) {
+        QMainWindow::closeEvent(event);
         return;
     }
-    // Nothing shows from here on, also during the pause after "*CSU".
+    // Gone for the user at once; the session lets its command in flight end
+    // (its reply or its time-out), says "*CSU" and closes the port, and then
+    // the window closes for good. Nothing shows from here on.
+    event->ignore();
+    if (closing_) return;
+    closing_ = true;
     parts_.observer.SetParentWindow(nullptr);
-    ShutDownLink();
-    QMainWindow::closeEvent(event);
-}
-
-void MainWindow::CloseWhenIdle() {
-    if (parts_.session.SendInProgress()) return;
-    closeWhenIdle_.stop();
-    close();
-}
-
-void MainWindow::ShutDownLink() {
-    if (linkShutDown_) return;
-    linkShutDown_ = true;
-    Disconnect();
+    for (ToolWindow* window : toolWindows_) window->hide();
+    hide();
+    StopSharing();
+    parts_.session.Shutdown(OnUiThread(this, [this] {
+        sessionEnded_ = true;
+        close();
+        emit sessionEnded();
+    }));
 }
 
 }  // namespace corvane

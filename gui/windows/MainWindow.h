@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "files/LayoutRecord.h"
+#include "session/MeterSession.h"
 #include "ui/CommandIds.h"
 #include "ui/ConnectionClock.h"
 
@@ -69,6 +70,8 @@ public:
     void KeepWavelengthMenu(int position);
 
     // Runs every command's enable and check rule and refreshes the panes.
+    // While a command is on its way to the meter the commands that would
+    // talk to it are disabled and the main view shows the wait cursor.
     void UpdateCommandStates();
     QAction* Action(int commandId) const;
     QMenu* SettingsMenu() const { return settingsMenu_; }
@@ -111,8 +114,15 @@ public:
     void AddToolWindow(ToolWindow* window) { toolWindows_.push_back(window); }
     const std::vector<ToolWindow*>& ToolWindows() const { return toolWindows_; }
 
+signals:
+    // The window was closed and its session has ended: the command in
+    // flight ended, "*CSU" went out, the port is closed. The program quits.
+    void sessionEnded();
+
 protected:
     void changeEvent(QEvent* event) override;
+    // Hides every window at once and lets the session end (see
+    // sessionEnded); the window closes for good when it has.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -121,9 +131,10 @@ private:
     void BuildStatusBar();
     QAction* AddCommand(QMenu* menu, int commandId, const QString& text);
     void ConnectWith(bool scan);
-    void PostConnect();
     void OnFrameTimer();
     void UpdatePanes();
+    // The completion of a command to the meter: the command rules run again.
+    Completion<void> RefreshWhenDone();
     void SendWavelength(int nm);
     void EnterCustomWavelength(int commandId);
     void SendSerialCommand();
@@ -145,14 +156,13 @@ private:
     void AddDisplayItems(QMenu* display);
     void AddDataSamplingItem(QMenu* settings);
     void AddStatisticsItems(QMenu* ctrl);
-    void UpdateDisplayCommands(const DeviceState& state, bool connected);
+    void UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk);
     void ShowStatus(bool askMeterFirst);
     // The automation socket and publishing (MainWindowSharing.cpp): both run
     // while a meter is connected or awaited.
     void AddSharingItems(QMenu* settings);
     void StartSharing();
     void StopSharing();
-    void ServeSocketRequests();  // runs a waiting socket "set" or "send", retrying while the window's own waits
     void StartPublishing();
     void ChoosePublishing();
     // The stability report (MainWindowReport.cpp).
@@ -160,7 +170,7 @@ private:
     void MakeStabilityReport();
     // The settings files (MainWindowLayout.cpp).
     void AddLayoutItems(QMenu* settings);
-    void UpdateLayoutCommands(bool connected);
+    void UpdateLayoutCommands(bool connected, bool canTalk);
     QString ChooseSettingsFile(SettingsFileUse use);
     void SaveSettings();
     void LoadSettings();
@@ -169,17 +179,17 @@ private:
     void StopStatistics();
     void HideToolWindows();
     void RestoreToolWindows();
-    void ShutDownLink();
-    // The meter went away: while the session waits for it, the frame tries
-    // to get it back (MainWindowConnection.cpp).
+    // The meter went away: while the session waits for it (and tries to get
+    // it back), the title says so (MainWindowConnection.cpp).
     void OnDeviceLost();
-    void TryReconnect();
+    // The session connected: the first time after Connect, or a meter that
+    // came back.
+    void OnConnected();
     // Every connection, and a meter that came back: new chart histories.
     void StartNewHistories();
     QString ReconnectingText() const;
-    // A close asked for while a command waits for its reply: the window
-    // closes once that command has ended.
-    void CloseWhenIdle();
+    // The main view's wait cursor while a command is on its way.
+    void ShowMeterBusy(bool busy);
 
     const FrameParts parts_;
     MainView* view_ = nullptr;
@@ -198,19 +208,18 @@ private:
     std::unique_ptr<DistributionWindow> distributionWindow_;
     QString commandLinePort_;
     ConnectionClock clock_;
-    QTimer frameTimer_;   // timer 1: the connection time, from the first connection on
-    QTimer updateTimer_;  // the tool bar's and the panes' update rules
-    bool linkShutDown_ = false;
-    QTimer closeWhenIdle_;     // polls for the end of a wait before closing
-    QTimer reconnectTimer_;    // single shot: the next try to get a meter back
-    QString connectionLabel_;  // the port as the title shows it
+    QTimer frameTimer_;          // timer 1: the connection time, from the first connection on
+    QTimer updateTimer_;         // the tool bar's and the panes' update rules
+    bool closing_ = false;       // closed by the user: hidden, the session ending
+    bool sessionEnded_ = false;  // the session has ended: the window may close
+    QString connectingPort_;     // the port a Connect asked for, until it answered
+    QString connectionLabel_;    // the port as the title shows it
     std::function<QString()> dataFileChooser_;
     std::function<QString(SettingsFileUse)> settingsFileChooser_;
     std::function<QString(const QString&)> reportFileChooser_;
     std::function<void(const QString&)> reportOpener_;
     bool reportInProgress_ = false;
     std::unique_ptr<AutomationServer> automation_;
-    QTimer servingTimer_;  // retries a socket "set" or "send" that found a command waiting
     std::unique_ptr<MqttPublisher> publisher_;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
 };

@@ -1,8 +1,10 @@
 // The frame's connection commands: Connect, Auto Connect, Disconnect, the
-// exchange that follows every connection, and getting back a meter that
-// went away.
+// exchange that follows every connection, and a meter that went away and
+// came back. The session's worker opens and identifies; the frame only
+// asks and shows.
 
-#include "gui/app/WaitCursor.h"
+#include "gui/app/OnUiThread.h"
+#include "gui/app/UserMessages.h"
 #include "gui/dialogs/PortDialog.h"
 #include "gui/windows/DistributionWindow.h"
 #include "gui/windows/HistogramWindow.h"
@@ -17,25 +19,41 @@ void MainWindow::Connect() { ConnectWith(false); }
 void MainWindow::AutoConnect() { ConnectWith(true); }
 
 void MainWindow::ConnectWith(bool scan) {
-    if (parts_.session.IsConnected()) return;
+    if (parts_.session.IsConnected() || parts_.session.CommandInFlight()) return;
     PortDialog& dialog = *portDialog_;
-    bool accepted = true;
-    if (!commandLinePort_.isEmpty()) {
-        dialog.SetPortName(commandLinePort_);
-        dialog.OpenPort();
-    } else {
+    QString port = commandLinePort_;
+    if (port.isEmpty()) {
         dialog.SetScanning(scan);
-        accepted = dialog.exec() == QDialog::Accepted;
+        if (dialog.exec() != QDialog::Accepted) return;
+        port = dialog.PortName();
     }
-    if (!accepted || !parts_.session.IsConnected()) return;
-    parts_.session.Settle();
-    clock_.Start(parts_.session.Ticks().Now());
-    PostConnect();
-    if (parts_.session.IsConnected()) {
-        StartNewHistories();
+    connectingPort_ = port;
+    frameTimer_.start();
+    // The port opens, the meter settles and is identified on the worker; a
+    // "*VER" without reply closes the port and the menu stays as it was. A
+    // port that does not open is said here; the session has told the rest.
+    const bool fromDialog = commandLinePort_.isEmpty();
+    (void)parts_.session.Connect(
+        port.toStdString(), OnUiThread<void>(this, [this, port, fromDialog](const Status& connected) {
+            connectingPort_.clear();
+            if (!connected.ok() && !parts_.session.IsConnected() &&
+                (connected.error().kind == Failure::OsError || connected.error().kind == Failure::NotFound)) {
+                parts_.messages.Message(this, FromMessageText(connected.error().text));
+            }
+            if (connected.ok() && fromDialog) portDialog_->RememberPort();
+            UpdateCommandStates();
+        }));
+    UpdateCommandStates();
+}
+
+// Every connection, and a meter that came back after going away.
+void MainWindow::OnConnected() {
+    if (!connectingPort_.isEmpty()) {
+        clock_.Start(parts_.session.Ticks().Now());
+        connectionLabel_ = connectingPort_;
         StartSharing();
     }
-    connectionLabel_ = dialog.PortLabel();
+    StartNewHistories();
     view_->SetConnectionTitle(connectionLabel_);
     UpdateCommandStates();
 }
@@ -46,20 +64,9 @@ void MainWindow::StartNewHistories() {
     distributionWindow_->Clear();
 }
 
-// The settle pause and the identification exchange; a "*VER" without reply
-// closes the port and the menu stays as it was. A good exchange rebuilds the
-// menu through the session's settingsChanged.
-void MainWindow::PostConnect() {
-    frameTimer_.start();
-    WaitCursor wait;
-    // A failure has been told by the session (a time-out, a lost device).
-    (void)parts_.session.Identify();
-}
-
 void MainWindow::Disconnect() {
-    reconnectTimer_.stop();
     StopSharing();
-    parts_.session.Disconnect();
+    (void)parts_.session.Disconnect(RefreshWhenDone());
     if (!connectionLabel_.isEmpty()) view_->SetConnectionTitle(connectionLabel_);
     UpdateCommandStates();
 }
@@ -69,25 +76,13 @@ QString MainWindow::ReconnectingText() const {
 }
 
 // The windows keep their last picture while the meter is away; a recording
-// waits in the engine.
+// waits in the engine, and the session tries the port until the meter is
+// back (OnConnected) or the user disconnects.
 void MainWindow::OnDeviceLost() {
     if (parts_.session.AwaitingMeter()) {
         view_->SetConnectionTitle(ReconnectingText());
-        reconnectTimer_.start();
     } else {
         StopSharing();
-    }
-    UpdateCommandStates();
-}
-
-void MainWindow::TryReconnect() {
-    if (!parts_.session.AwaitingMeter()) return;
-    const Result<MeterReturn> tried = parts_.session.TryReconnect();
-    if (tried.ok() && tried.value() == MeterReturn::Back) {
-        StartNewHistories();
-        view_->SetConnectionTitle(connectionLabel_);
-    } else if (parts_.session.AwaitingMeter()) {
-        reconnectTimer_.start();
     }
     UpdateCommandStates();
 }

@@ -5,8 +5,8 @@
 
 #include <QMenu>
 
+#include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
-#include "gui/app/WaitCursor.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
 #include "gui/windows/HistogramWindow.h"
@@ -35,9 +35,9 @@ constexpr int kShowCommands[] = {id::kShowHistogram,      id::kHistogramButton, 
 void MainWindow::CreateToolWindows() {
     needleWindow_ = std::make_unique<NeedleWindow>(parts_.session);
     histogramWindow_ = std::make_unique<HistogramWindow>(parts_.session, parts_.messages);
-    statisticsWindow_ = std::make_unique<StatisticsWindow>(parts_.session.Engine());
+    statisticsWindow_ = std::make_unique<StatisticsWindow>(parts_.session);
     statusWindow_ = std::make_unique<StatusWindow>(parts_.session);
-    dataSamplingWindow_ = std::make_unique<DataSamplingWindow>(parts_.session.Engine());
+    dataSamplingWindow_ = std::make_unique<DataSamplingWindow>(parts_.session);
     distributionWindow_ = std::make_unique<DistributionWindow>(parts_.session);
     connect(statisticsWindow_.get(), &StatisticsWindow::startRequested, this, &MainWindow::StartStatistics);
     connect(statisticsWindow_.get(), &StatisticsWindow::stopRequested, this, &MainWindow::StopStatistics);
@@ -89,33 +89,40 @@ void MainWindow::AddStatisticsItems(QMenu* ctrl) {
     connect(statistics, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
-void MainWindow::UpdateDisplayCommands(const DeviceState& state, bool connected) {
+void MainWindow::UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk) {
     for (int commandId : kShowCommands) Action(commandId)->setEnabled(connected);
+    // "Status" asks the meter first.
+    Action(frame_command::kShowStatus)->setEnabled(canTalk);
     const bool canStart = RuleFor(settings_command::kStartStatistics, state, connected, false).enabled;
     Action(settings_command::kStartStatistics)->setEnabled(canStart);
     statisticsWindow_->StartAction()->setEnabled(canStart);
 }
 
 void MainWindow::ShowStatus(bool askMeterFirst) {
-    if (askMeterFirst) {
-        WaitCursor wait;
-        // A failed query has told the user itself; the window shows what is known.
-        (void)parts_.session.QueryDevice();
-    }
-    statusWindow_->Refresh();
-    statusWindow_->Show(true);
+    const auto show = [this] {
+        statusWindow_->Refresh();
+        statusWindow_->Show(true);
+    };
+    if (!askMeterFirst) return show();
+    // The window shows once the meter has answered; a failed query has told
+    // the user itself, and the window shows what is known.
+    (void)parts_.session.QueryDevice(OnUiThread<void>(this, [this, show](const Status&) {
+        show();
+        UpdateCommandStates();
+    }));
+    UpdateCommandStates();
 }
 
 void MainWindow::StartStatistics() {
     if (!parts_.session.IsConnected()) return;
-    parts_.session.Engine().StartStatistics();
+    parts_.session.StartStatistics();
     statisticsWindow_->Refresh();
 }
 
 // The run ends and its figures come to the front; the window's place in the
 // layout (shown or not) is left as the user set it.
 void MainWindow::StopStatistics() {
-    parts_.session.Engine().StopStatistics();
+    parts_.session.StopStatistics();
     statisticsWindow_->Refresh();
     statisticsWindow_->showNormal();
     statisticsWindow_->raise();

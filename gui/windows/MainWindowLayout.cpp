@@ -9,8 +9,8 @@
 #include <QMenu>
 
 #include "files/LayoutRecordFile.h"
+#include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
-#include "gui/app/WaitCursor.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/HistogramWindow.h"
 #include "gui/windows/MainView.h"
@@ -60,8 +60,10 @@ void MainWindow::AddLayoutItems(QMenu* settings) {
             &MainWindow::LoadSettings);
 }
 
-void MainWindow::UpdateLayoutCommands(bool connected) {
+void MainWindow::UpdateLayoutCommands(bool connected, bool canTalk) {
     for (int commandId : kLayoutCommands) Action(commandId)->setEnabled(connected);
+    // Loading sends the file's settings to the meter.
+    Action(id::kLoadSettings)->setEnabled(canTalk);
 }
 
 void MainWindow::SetSettingsFileChooser(std::function<QString(SettingsFileUse)> chooser) {
@@ -91,10 +93,9 @@ LayoutRecord MainWindow::StoreLayout() const {
 }
 
 void MainWindow::LoadLayout(const LayoutRecord& record) {
-    WaitCursor wait;
     const QRect frame = ToQRect(record.frame);
     if (!frame.isEmpty()) place_->Place(frame, OuterPlacement::Size::Resizable);
-    LoadEngineBlock(record, parts_.session.Engine());
+    parts_.session.LoadEngineLayout(record);
     needleWindow_->LoadPlacement(record.needle);
     needleWindow_->SetScaleIndex(record.needleScaleIndex);
     needleWindow_->SetSymmetric(record.needleSymmetric);
@@ -106,9 +107,15 @@ void MainWindow::LoadLayout(const LayoutRecord& record) {
     statusWindow_->LoadPlacement(record.status);
     statusWindow_->SetFontHeight(record.statusFontHeight);
     dataSamplingWindow_->LoadPlacement(record.dataSampling);
-    // The meter is brought to the settings read; a time-out or a lost meter
-    // has told the user itself, and with no meter nothing is sent.
-    if (parts_.session.IsConnected()) (void)parts_.session.ApplyLayout(record);
+    // The meter is brought to the settings read, in the worker's turn; a
+    // time-out or a lost meter has told the user itself, and with no meter
+    // nothing is sent. The menus follow the meter's answers.
+    if (parts_.session.IsConnected()) {
+        (void)parts_.session.ApplyLayout(record, OnUiThread<int>(this, [this](const Result<int>&) {
+                                             RebuildMenu();
+                                             UpdateCommandStates();
+                                         }));
+    }
     RebuildMenu();
     UpdateCommandStates();
     view_->update();
@@ -117,10 +124,7 @@ void MainWindow::LoadLayout(const LayoutRecord& record) {
 void MainWindow::SaveSettings() {
     const QString path = ChooseSettingsFile(SettingsFileUse::Save);
     if (path.isEmpty()) return;
-    const Status written = [&] {
-        WaitCursor wait;
-        return WriteLayoutRecord(path.toStdString(), StoreLayout(), WriteMode::KeepTail);
-    }();
+    const Status written = WriteLayoutRecord(path.toStdString(), StoreLayout(), WriteMode::KeepTail);
     if (!written.ok()) parts_.messages.Warning(this, FromMessageText(written.error().text));
 }
 

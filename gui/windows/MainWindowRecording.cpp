@@ -55,13 +55,13 @@ void MainWindow::UpdateRecordingCommands(const DeviceState& state, bool connecte
 void MainWindow::SetDataFileChooser(std::function<QString()> chooser) { dataFileChooser_ = std::move(chooser); }
 
 void MainWindow::RunRecordingCommand(int commandId) {
-    AcquisitionEngine& engine = parts_.session.Engine();
+    MeterSession& session = parts_.session;
     if (commandId == id::kStopSaving) {
-        engine.StopSaving();
+        session.StopRecording();
     } else if (const std::optional<RecordingStart> start = RecordingStartFor(commandId)) {
         const QString path = dataFileChooser_ ? dataFileChooser_() : AskDataFile(nullptr);
         if (path.isEmpty()) return;  // cancelled: nothing changes
-        const Status started = engine.StartSaving(path.toStdString(), KindOf(*start));
+        const Status started = session.StartRecording(path.toStdString(), KindOf(*start));
         // Not a regular file (a FIFO, a device): refused, and nothing starts.
         if (!started.ok()) parts_.messages.Warning(this, FromMessageText(started.error().text));
     }

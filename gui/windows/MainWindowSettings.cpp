@@ -12,8 +12,8 @@
 #include <QMenu>
 
 #include "base/Windows1252Text.h"
+#include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
-#include "gui/app/WaitCursor.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"
@@ -79,29 +79,19 @@ void MainWindow::UpdateSettingsCommands(const DeviceState& state, bool connected
 }
 
 void MainWindow::RunSettingsCommand(int commandId) {
-    // A failed send has told the user itself (a time-out, a lost device).
+    // Each goes to the session's worker; the commands that talk to the meter
+    // stay disabled until it has ended. A failed send has told the user
+    // itself (a time-out, a lost device).
     switch (commandId) {
-        case id::kNone: {
-            WaitCursor wait;
-            (void)parts_.session.Send(NoneCommands());
-            break;
-        }
+        case id::kNone: (void)parts_.session.Send(NoneCommands(), RefreshWhenDone()); break;
         case id::kWatt: SetPowerInDbm(false); break;
         case id::kDbm: SetPowerInDbm(true); break;
-        case id::kEnergyMode: {
-            // The session rebuilds the menu through settingsChanged(true).
-            WaitCursor wait;
-            (void)parts_.session.Toggle(MeterToggle::EnergyMode);
-            break;
-        }
-        case id::kAnticipation: (void)parts_.session.Toggle(MeterToggle::Anticipation); break;
-        case id::kAttenuator: (void)parts_.session.Toggle(MeterToggle::Attenuator); break;
+        // The session rebuilds the menu through settingsChanged(true).
+        case id::kEnergyMode: (void)parts_.session.Toggle(MeterToggle::EnergyMode, RefreshWhenDone()); break;
+        case id::kAnticipation: (void)parts_.session.Toggle(MeterToggle::Anticipation, RefreshWhenDone()); break;
+        case id::kAttenuator: (void)parts_.session.Toggle(MeterToggle::Attenuator, RefreshWhenDone()); break;
         case id::kZeroOffsetMenu:
-        case id::kZeroOffsetToolBar: {
-            WaitCursor wait;
-            (void)parts_.session.ZeroOffset();
-            break;
-        }
+        case id::kZeroOffsetToolBar: (void)parts_.session.ZeroOffset(RefreshWhenDone()); break;
         case id::kAboutDevice: ShowAboutDevice(); break;
         default: AskNumberAndSend(commandId); break;
     }
@@ -111,36 +101,32 @@ void MainWindow::RunSettingsCommand(int commandId) {
 void MainWindow::AskNumberAndSend(int commandId) {
     const std::optional<NumberPrompt> prompt = NumberPromptFor(commandId, parts_.session.State());
     if (!prompt) return;
-    // The wait cursor covers the send only: the dialog is the user's to answer.
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(FromUiText(prompt->caption));
     dialog.SetNumber(prompt->startValue);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::optional<MeterCommand> command = NumberCommandFor(commandId, dialog.Number());
     if (!command) return;
-    std::optional<WaitCursor> wait;
-    if (prompt->showsWaitCursor) wait.emplace();
-    (void)parts_.session.Send(*command);
+    (void)parts_.session.Send(*command, RefreshWhenDone());
 }
 
 // The power unit lives in the program only: nothing goes to the meter.
 void MainWindow::SetPowerInDbm(bool dbm) {
     ViewChoices view = parts_.session.Snapshot().view;
     view.powerInDbm = dbm ? 1 : 0;
-    parts_.session.Engine().SetView(view);
+    parts_.session.SetView(view);
 }
 
 void MainWindow::ShowAboutDevice() {
-    Result<std::string> version = [this] {
-        WaitCursor wait;
-        return parts_.session.AboutDevice();
-    }();
-    // A failure has been told by the session; the box shows after the wait.
-    // The meter's text is 8-bit (Windows-1252).
-    if (version.ok()) {
-        parts_.messages.Captioned(this, FromUiText(kAboutDeviceCaption),
-                                  FromMessageText(ToUtf8FromWindows1252(version.value())));
-    }
+    // The box shows when the meter has answered; a failure has been told by
+    // the session. The meter's text is 8-bit (Windows-1252).
+    (void)parts_.session.AboutDevice(OnUiThread<std::string>(this, [this](const Result<std::string>& version) {
+        UpdateCommandStates();
+        if (version.ok()) {
+            parts_.messages.Captioned(this, FromUiText(kAboutDeviceCaption),
+                                      FromMessageText(ToUtf8FromWindows1252(version.value())));
+        }
+    }));
 }
 
 }  // namespace corvane

@@ -34,10 +34,6 @@ namespace {
 
 namespace id = frame_command;
 
-// How often a socket request that found the window's own command waiting is
-// tried again; nothing polls while no request waits.
-constexpr int kServeRetryMs = 30;
-
 QSettings Profile() { return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")); }
 
 // The publishing choices as the user's settings keep them.
@@ -94,17 +90,10 @@ Result<MqttPublisherOptions> OptionsOf(const PublishingChoice& choice) {
 void MainWindow::AddSharingItems(QMenu* settings) {
     connect(AddCommand(settings, id::kPublishToMqtt, QStringLiteral("Publish to MQTT...")), &QAction::triggered, this,
             &MainWindow::ChoosePublishing);
-    servingTimer_.setInterval(kServeRetryMs);
-    connect(&servingTimer_, &QTimer::timeout, this, &MainWindow::ServeSocketRequests);
 }
 
 void MainWindow::StartSharing() {
-    if (!automation_) {
-        automation_ = std::make_unique<AutomationServer>(parts_.session);
-        // The server's thread only posts; the request runs here, where every command runs.
-        automation_->SetRequestQueuedHandler(
-            [this] { QMetaObject::invokeMethod(this, &MainWindow::ServeSocketRequests, Qt::QueuedConnection); });
-    }
+    if (!automation_) automation_ = std::make_unique<AutomationServer>(parts_.session);
     if (!automation_->Serving()) {
         const Status served = automation_->Start(parts_.session.PortName());
         if (!served.ok()) {
@@ -115,18 +104,7 @@ void MainWindow::StartSharing() {
     if (!publisher_) StartPublishing();  // a meter that came back keeps its publisher
 }
 
-void MainWindow::ServeSocketRequests() {
-    if (!automation_) return;
-    automation_->ServeQueuedRequests();
-    if (automation_->RequestQueued()) {
-        if (!servingTimer_.isActive()) servingTimer_.start();
-    } else {
-        servingTimer_.stop();
-    }
-}
-
 void MainWindow::StopSharing() {
-    servingTimer_.stop();
     if (automation_) automation_->Stop();
     publisher_.reset();
 }

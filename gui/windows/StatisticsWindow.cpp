@@ -2,13 +2,13 @@
 
 #include <QMenuBar>
 
-#include "measure/AcquisitionEngine.h"
 #include "measure/WindowReports.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 
-StatisticsWindow::StatisticsWindow(AcquisitionEngine& engine)
-    : TextWindow(QStringLiteral("Statistics")), engine_(engine) {
+StatisticsWindow::StatisticsWindow(MeterSession& session)
+    : TextWindow(QStringLiteral("Statistics")), session_(session) {
     QMenu* statistics = MenuBar()->addMenu(QStringLiteral("Statistics"));
     startAction_ = statistics->addAction(QStringLiteral("Start"));
     connect(startAction_, &QAction::triggered, this, &StatisticsWindow::startRequested);
@@ -16,6 +16,6 @@ StatisticsWindow::StatisticsWindow(AcquisitionEngine& engine)
     Refresh();
 }
 
-std::string StatisticsWindow::BuildReport() { return StatisticsReport(engine_.RefreshStatisticsProgress()); }
+std::string StatisticsWindow::BuildReport() { return StatisticsReport(session_.RefreshStatisticsProgress()); }
 
 }  // namespace corvane

@@ -6,7 +6,7 @@ class QAction;
 
 namespace corvane {
 
-class AcquisitionEngine;
+class MeterSession;
 
 // "Statistics": the running statistics of the readings with their unit and
 // the progress through the sample period. Its "Statistics" menu starts and
@@ -14,7 +14,7 @@ class AcquisitionEngine;
 class StatisticsWindow : public TextWindow {
     Q_OBJECT
 public:
-    explicit StatisticsWindow(AcquisitionEngine& engine);
+    explicit StatisticsWindow(MeterSession& session);
 
     // "Start" in the window's menu: the main window keeps its enable rule.
     QAction* StartAction() const { return startAction_; }
@@ -27,7 +27,7 @@ protected:
     std::string BuildReport() override;
 
 private:
-    AcquisitionEngine& engine_;
+    MeterSession& session_;
     QAction* startAction_ = nullptr;
 };
 

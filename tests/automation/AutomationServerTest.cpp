@@ -96,28 +96,13 @@ protected:
     void Connect(sim::MeterConfig config = {}) {
         meter_ = std::make_unique<sim::VirtualMeter>(config);
         ASSERT_TRUE(meter_->Start()) << meter_->ErrorText();
-        const Status connected = session_.Connect(meter_->DevicePath());
+        const Status connected = session_.Connect(meter_->DevicePath()).get();
         ASSERT_TRUE(connected.ok()) << connected.error().text;
     }
     void Serve(AutomationLimits limits = {}) {
         server_ = std::make_unique<AutomationServer>(session_, limits);
         const Status started = server_->Start("sim");
         ASSERT_TRUE(started.ok()) << started.error().text;
-    }
-    // The session's operations thread, as the owner runs it: what the
-    // clients ask of the meter runs here. The test's thread leaves the
-    // session alone meanwhile.
-    void StartOperations() {
-        operations_ = std::jthread([this](std::stop_token stop) {
-            while (!stop.stop_requested()) {
-                server_->ServeQueuedRequests();
-                std::this_thread::sleep_for(milliseconds(20));
-            }
-        });
-    }
-    void StopOperations() {
-        operations_.request_stop();
-        operations_.join();
     }
     AutomationClient Attach() {
         Result<AutomationClient> client = AutomationClient::Connect("sim");
@@ -126,7 +111,7 @@ protected:
     }
     // The meter stops its stream and the session has taken all it sent.
     void StopTheStream() {
-        ASSERT_TRUE(session_.SendRaw("*CSU").ok());
+        ASSERT_TRUE(session_.SendRaw("*CSU").get().ok());
         ASSERT_TRUE(WaitUntil([&] { return !meter_->Streaming() && session_.Readings() == meter_->ReadingsSent(); },
                               seconds(5)));
     }
@@ -136,7 +121,6 @@ protected:
     MeterSession session_{observer_, FastTimings()};
     std::unique_ptr<sim::VirtualMeter> meter_;
     std::unique_ptr<AutomationServer> server_;
-    std::jthread operations_;
 };
 
 TEST_F(AutomationServerTest, SubscribersGetEveryReadingInOrderWhileAnotherClientSetsTheWavelength) {
@@ -160,7 +144,6 @@ TEST_F(AutomationServerTest, SubscribersGetEveryReadingInOrderWhileAnotherClient
     AutomationClient setter = Attach();
     EXPECT_EQ(Ask(first, R"({"op":"subscribe"})"), Json::parse(R"({"ok":true})"));
     EXPECT_EQ(Ask(second, R"({"op":"subscribe"})"), Json::parse(R"({"ok":true})"));
-    StartOperations();
     ASSERT_TRUE(setter.Send(R"({"op":"set","setting":"wavelength","value":1064})").ok());
     ASSERT_TRUE(meter_->WaitForCommand("*PWC01064", seconds(5)));
     // While it waits for its reply, another set is refused, naming it.
@@ -168,7 +151,6 @@ TEST_F(AutomationServerTest, SubscribersGetEveryReadingInOrderWhileAnotherClient
     const Json set = Json::parse(ReadLine(setter));
     EXPECT_EQ(set["ok"], true) << set;
     EXPECT_EQ(set["status"]["wavelength"], 1064);
-    StopOperations();
     StopTheStream();
 
     for (AutomationClient* subscriber : {&first, &second}) {
@@ -292,40 +274,33 @@ TEST_F(AutomationServerTest, AClientThatNeverReadsIsNoLongerReadUntilItReads) {
     EXPECT_EQ(server_->Counts().heldBack, 0u);
 }
 
-// The operations thread is the test's own: the wait hook, which runs before
-// each byte of the write, lets the client go part way through its send.
+// A "send" goes out a byte a millisecond: its client leaves once the meter
+// has the first bytes, and the rest is never written.
 TEST_F(AutomationServerTest, AClientThatGoesAwayStopsTheWriteOfItsSend) {
     Connect();
     Serve();
     const std::string text = "*VER" + std::string(kMaxRawTextBytes - 4, '.');
+    meter_->ClearReceived();
     std::optional<AutomationClient> client = Attach();
     ASSERT_TRUE(client->Send(R"({"op":"send","text":")" + text + R"("})").ok());
-    ASSERT_TRUE(WaitUntil([&] { return server_->RequestQueued(); }, seconds(10)));
-    meter_->ClearReceived();
-    int hooks = 0;
-    session_.SetWaitHook([&] {
-        if (++hooks != 8) return;
-        client.reset();
-        EXPECT_TRUE(WaitUntil([&] { return server_->Counts().clients == 0; }, seconds(10)));
-    });
-    server_->ServeQueuedRequests();
-    session_.SetWaitHook({});
+    ASSERT_TRUE(WaitUntil([&] { return meter_->Received().size() >= 4; }, seconds(10)));
+    client.reset();
+    ASSERT_TRUE(WaitUntil([&] { return !session_.CommandInFlight(); }, seconds(10)));
 
-    ASSERT_TRUE(session_.SendRaw("*NAM").ok());  // what came before it has all been read
+    ASSERT_TRUE(session_.SendRaw("*NAM").get().ok());  // what came before it has all been read
     ASSERT_TRUE(meter_->WaitForCommand("*NAM", seconds(10)));
     const std::string received = meter_->Received();
     const std::size_t stopped = received.find("*NAM");
-    EXPECT_LT(stopped, 8u) << received;
+    EXPECT_LT(stopped, text.size()) << received;
     EXPECT_EQ(received.substr(0, stopped), text.substr(0, stopped));
     // The session is free for the next client.
-    StartOperations();
     AutomationClient next = Attach();
     EXPECT_EQ(Ask(next, R"({"op":"send","text":"*VER"})")["ok"], true);
 }
 
 TEST_F(AutomationServerTest, EveryBadRequestIsAnsweredAndTheConnectionStays) {
     Connect();  // a power head: no trigger level; the custom wavelength entry
-    Serve();    // and no operations thread: none of these reaches the meter
+    Serve();    // none of these reaches the meter
     meter_->ClearReceived();
     AutomationClient client = Attach();
     struct Case {
@@ -356,13 +331,12 @@ TEST_F(AutomationServerTest, EveryBadRequestIsAnsweredAndTheConnectionStays) {
     EXPECT_EQ(meter_->Received(), "");
 }
 
-TEST_F(AutomationServerTest, MeterRequestsRunOnTheOperationsThread) {
+TEST_F(AutomationServerTest, MeterRequestsRunOnTheSessionsWorker) {
     Connect();
     Serve();
     sim::MeterFaults faults;
     faults.errorReply["*PWC"] = "E04";
     meter_->SetFaults(faults);
-    StartOperations();
     AutomationClient client = Attach();
     const Json version = Ask(client, R"({"op":"send","text":"*VER"})");
     ASSERT_EQ(version["ok"], true) << version;
@@ -375,26 +349,22 @@ TEST_F(AutomationServerTest, MeterRequestsRunOnTheOperationsThread) {
     EXPECT_EQ(Ask(client, R"({"op":"set","setting":"offset","value":0.5})")["status"]["userOffset"], 0.5);
 }
 
-// The desktop program polls nothing: it is told when a request waits, and
-// the request waits until it is served.
-TEST_F(AutomationServerTest, AQueuedRequestIsAnnouncedAndWaitsToBeServed) {
+// While the owner's own command is on its way to the meter, a client's
+// "set" is refused at once rather than queued behind it.
+TEST_F(AutomationServerTest, TheOwnersCommandInFlightRefusesASet) {
     Connect();
-    server_ = std::make_unique<AutomationServer>(session_);
-    std::atomic<int> announced{0};
-    server_->SetRequestQueuedHandler([&announced] { ++announced; });
-    const Status started = server_->Start("sim");
-    ASSERT_TRUE(started.ok()) << started.error().text;
+    Serve();
+    sim::MeterFaults faults;
+    faults.replyDelay["*PWC"] = milliseconds(500);
+    meter_->SetFaults(faults);
+    Outcome<void> owners = session_.Send(WavelengthCommand(532));
+    ASSERT_TRUE(meter_->WaitForCommand("*PWC00532", seconds(5)));
     AutomationClient client = Attach();
-    EXPECT_EQ(Ask(client, R"({"op":"status"})")["status"]["detectorName"], "CV-30");
-    EXPECT_EQ(announced, 0);
-
-    ASSERT_TRUE(client.Send(R"({"op":"set","setting":"offset","value":0.5})").ok());
-    ASSERT_TRUE(WaitUntil([&] { return announced == 1; }, seconds(10)));
-    EXPECT_TRUE(server_->RequestQueued());
-    server_->ServeQueuedRequests();
-    EXPECT_FALSE(server_->RequestQueued());
-    EXPECT_EQ(Json::parse(ReadLine(client))["status"]["userOffset"], 0.5);
-    EXPECT_EQ(announced, 1);
+    const Json refused = Ask(client, R"({"op":"set","setting":"offset","value":0.5})");
+    EXPECT_EQ(refused["error"], kAnswerRefused) << refused;
+    EXPECT_EQ(refused["reason"], "another command waits for the meter's reply");
+    ASSERT_TRUE(owners.get().ok());
+    EXPECT_EQ(Ask(client, R"({"op":"set","setting":"offset","value":0.5})")["status"]["userOffset"], 0.5);
 }
 
 TEST_F(AutomationServerTest, SixteenClientsAtOnceAndNoMore) {

@@ -44,10 +44,10 @@ struct SessionRig {
     void Connect() {
         meter = std::make_unique<sim::VirtualMeter>();
         QVERIFY2(meter->Start(), meter->ErrorText().c_str());
-        QVERIFY(session.Open(meter->DevicePath()).ok());
+        QVERIFY(session.Open(meter->DevicePath()).get().ok());
     }
 
-    AcquisitionEngine& Engine() { return session.Engine(); }
+    AcquisitionEngine& Engine() { return session.EngineForTests(); }
 
     // Changes the device state as the meter's replies would: change(DeviceState&).
     template <typename Change>

@@ -13,8 +13,9 @@
 #include "measure/EngineLayout.h"
 #include "measure/SamplingSettings.h"
 #include "protocol/DeviceState.h"
+#include "session/MeterSession.h"
 #include "tests/gui/NamedChild.h"
-#include "tests/support/Recorders.h"
+#include "tests/support/RecordingObserver.h"
 
 namespace corvane {
 
@@ -40,12 +41,12 @@ QStringList Items(const QComboBox* list) {
     return items;
 }
 
-// A window on a real engine, its controls found by name.
+// A window on a real session, its controls found by name.
 struct Rig {
     void SetEnergyMode(int mode) {
-        engine.Store().Update([mode](DeviceState& s, DeviceMemoryImage&) { s.energyMode = mode; });
+        session.EngineForTests().Store().Update([mode](DeviceState& s, DeviceMemoryImage&) { s.energyMode = mode; });
     }
-    SamplingSettings Stored() const { return engine.Snapshot().acquisition.Sampling(); }
+    SamplingSettings Stored() const { return session.Snapshot().acquisition.Sampling(); }
 
     template <typename Control>
     Control* Find(const char* name) {
@@ -55,9 +56,9 @@ struct Rig {
     QComboBox* List(const char* name) { return Find<QComboBox>(name); }
     void Apply() { QTest::mouseClick(Find<QPushButton>("apply"), Qt::LeftButton); }
 
-    test::RecordingNotifier notifier;
-    AcquisitionEngine engine{notifier};
-    DataSamplingWindow window{engine};
+    test::RecordingObserver observer;
+    MeterSession session{observer};
+    DataSamplingWindow window{session};
 };
 
 }  // namespace
@@ -80,7 +81,7 @@ private slots:
 
 void DataSamplingWindowTest::powerFaceShowsTheStoredChoices() {
     Rig rig;
-    rig.engine.ApplySampling(Settings(3, 7, 2, 12, 1, 1));
+    rig.session.ApplySampling(Settings(3, 7, 2, 12, 1, 1));
     rig.window.Show(true);
 
     QVERIFY(rig.window.isVisible());
@@ -108,7 +109,7 @@ void DataSamplingWindowTest::energyFaceSamplesEveryPulse() {
     Rig rig;
     rig.SetEnergyMode(1);
     const SamplingSettings applied = Settings(1, 30, 1, 4, 1, 0);
-    rig.engine.ApplySampling(applied);
+    rig.session.ApplySampling(applied);
     rig.window.Show(true);
 
     QLineEdit* rateValue = rig.Field("rateValue");
@@ -145,7 +146,7 @@ void DataSamplingWindowTest::totalModeSwitchesTheTotalField() {
     QFETCH(int, storedMode);
     QFETCH(QString, chosen);
     Rig rig;
-    rig.engine.ApplySampling(Settings(0, 10, 1, 3, storedMode, 0));
+    rig.session.ApplySampling(Settings(0, 10, 1, 3, storedMode, 0));
     rig.window.Show(true);
     QLineEdit* total = rig.Field("total");
     QCOMPARE(total->isEnabled(), storedMode != 0);
@@ -179,7 +180,7 @@ void DataSamplingWindowTest::applyStoresTheTypedNumbers() {
     QFETCH(int, stored);
     Rig rig;
     const SamplingSettings applied = Settings(2, 10, 1, 3, 1, 1);
-    rig.engine.ApplySampling(applied);
+    rig.session.ApplySampling(applied);
     rig.window.Show(true);
 
     QLineEdit* edit = rig.Field(qPrintable(field));
@@ -239,7 +240,7 @@ void DataSamplingWindowTest::arrowsStepTheNumbers() {
     QFETCH(QString, control);
     QFETCH(QString, expected);
     Rig rig;
-    rig.engine.ApplySampling(Settings(0, 10, 1, 3, 1, 0));
+    rig.session.ApplySampling(Settings(0, 10, 1, 3, 1, 0));
     rig.window.Show(true);
 
     QLineEdit* edit = rig.Field(qPrintable(field));
@@ -257,7 +258,7 @@ void DataSamplingWindowTest::arrowsStepTheNumbers() {
 // Enter in a field applies what the window holds, as "Apply" does.
 void DataSamplingWindowTest::enterApplies() {
     Rig rig;
-    rig.engine.ApplySampling(Settings(2, 10, 1, 3, 1, 1));
+    rig.session.ApplySampling(Settings(2, 10, 1, 3, 1, 1));
     rig.window.Show(true);
     QLineEdit* period = rig.Field("period");
     period->setText(QStringLiteral("25"));
@@ -267,13 +268,13 @@ void DataSamplingWindowTest::enterApplies() {
 
 void DataSamplingWindowTest::showingAgainReloadsFaceAndSettings() {
     Rig rig;
-    rig.engine.ApplySampling(Settings(3, 7, 2, 12, 1, 1));
+    rig.session.ApplySampling(Settings(3, 7, 2, 12, 1, 1));
     rig.window.Show(true);
     rig.Field("period")->setText(QStringLiteral("55"));  // typed, never applied
     rig.window.Show(false);
 
     rig.SetEnergyMode(1);
-    rig.engine.ApplySampling(Settings(0, 20, 1, 5, 0, 0));
+    rig.session.ApplySampling(Settings(0, 20, 1, 5, 0, 0));
     rig.window.Show(true);
     QVERIFY(rig.Field("rateValue")->isVisible());
     QCOMPARE(Items(rig.List("periodUnit")), kEnergyUnits);
@@ -284,7 +285,7 @@ void DataSamplingWindowTest::showingAgainReloadsFaceAndSettings() {
     rig.window.Show(false);
 
     rig.SetEnergyMode(0);
-    rig.engine.ApplySampling(Settings(5, 9, 0, 2, 1, 1));
+    rig.session.ApplySampling(Settings(5, 9, 0, 2, 1, 1));
     rig.window.Show(true);
     QVERIFY(rig.Field("rateValue")->isHidden());
     QVERIFY(rig.List("rate")->isEnabled());
@@ -318,7 +319,7 @@ void DataSamplingWindowTest::energyThenPowerApplyWritesALayoutThatLoads() {
     const std::string path = folder.filePath(QStringLiteral("layout.dat")).toStdString();
     LayoutRecord saved;
     SetDefaultWindowFields(saved);
-    StoreEngineBlock(rig.engine, saved);
+    StoreEngineBlock(rig.session.Engine(), saved);
     QVERIFY(WriteLayoutRecord(path, saved, WriteMode::Truncate).ok());
     const Result<LayoutRecord> loaded = ReadLayoutRecord(path);
     QVERIFY2(loaded.ok(), loaded.ok() ? "" : loaded.error().text.c_str());

@@ -28,7 +28,7 @@ QStringList CheckedItems(const DistributionWindow& window) { return test::Checke
 
 // Readings first to last, each the value of its own number.
 void Feed(MeterSession& session, int first, int last) {
-    for (int v = first; v <= last; ++v) session.Engine().NewValue(static_cast<float>(v));
+    for (int v = first; v <= last; ++v) session.EngineForTests().NewValue(static_cast<float>(v));
 }
 
 double MeanOf(int first, int last) { return (first + last) / 2.0; }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -25,7 +26,8 @@ namespace corvane::test {
 
 // A frame connected (or not) to a virtual meter of its own.
 struct Rig {
-    explicit Rig(sim::MeterConfig config = {}) : meter(config) {
+    explicit Rig(sim::MeterConfig config = {}, SessionTimings timings = FastTimings())
+        : meter(config), session(observer, timings, ticks) {
         meter.Start();
         frame.SetCommandLinePort(QString::fromStdString(meter.DevicePath()));
     }
@@ -39,6 +41,28 @@ struct Rig {
         for (QAction* action : frame.Wavelengths().Popup(position)->actions()) labels << action->text();
         return labels;
     }
+    // Connects the frame to its meter as "Connect..." does, and waits until
+    // the session has identified it and nothing more is on its way.
+    void ConnectFrame() {
+        frame.Connect();
+        WaitIdle();
+        QVERIFY(session.IsConnected());
+    }
+    // Waits until what the frame asked of the meter has ended and the
+    // frame has heard so (its completions and the session's news run).
+    void WaitIdle() {
+        QTRY_VERIFY(!session.CommandInFlight());
+        QCoreApplication::processEvents();
+        frame.UpdateCommandStates();
+    }
+    // Closes the frame as the user does and waits until its session has
+    // ended ("*CSU" said, the port closed).
+    void CloseFrame() {
+        QSignalSpy ended(&frame, &MainWindow::sessionEnded);
+        frame.close();
+        QVERIFY(!frame.isVisible());
+        QTRY_COMPARE(ended.count(), 1);
+    }
     QAction* WavelengthItem(int position, const QString& label) const {
         for (QAction* action : frame.Wavelengths().Popup(position)->actions()) {
             if (action->text() == label) return action;
@@ -50,7 +74,7 @@ struct Rig {
     FakeTicks ticks{5000};
     RecordingMessages messages;
     QtSessionObserver observer{messages};
-    MeterSession session{observer, FastTimings(), ticks};
+    MeterSession session;
     MainWindow frame{{session, observer, messages}};
 };
 

@@ -95,7 +95,7 @@ void HistogramWindowTest::samplesTheReadingEveryTickWhileConnected() {
     QCOMPARE(window_->History().Samples(), (std::vector<GraphPoint>{{0.4f, 0.5f}, {0.6f, 0.7f}}));
 
     // Disconnected, the picture stays as it was.
-    rig_->session.Disconnect();
+    (void)rig_->session.Disconnect().get();
     TickWith(0.9f);
     QCOMPARE(window_->History().Samples().size(), std::size_t{2});
 }

@@ -71,12 +71,12 @@ void ArrangeWindows(MainWindow& frame, MeterSession& session) {
     sampling.periodValue = 3;
     sampling.periodUnit = 0;
     sampling.timeStamp = 1;
-    session.Engine().ApplySampling(sampling);
+    session.ApplySampling(sampling);
     ViewChoices view = session.Snapshot().view;
     view.viewScaleIndex = 21;
     view.viewAutoScale = 0;
     view.powerInDbm = 1;
-    session.Engine().SetView(view);
+    session.SetView(view);
 }
 
 // Everything moved, hidden and changed away from ArrangeWindows.
@@ -88,8 +88,8 @@ void Disarrange(MainWindow& frame, MeterSession& session) {
     frame.Histogram().SetReserved(0);
     frame.Statistics().SetFontHeight(14);
     frame.StatusReport().SetFontHeight(14);
-    session.Engine().ApplySampling(SamplingSettings{});
-    session.Engine().SetView(ViewChoices{});
+    session.ApplySampling(SamplingSettings{});
+    session.SetView(ViewChoices{});
 }
 
 }  // namespace
@@ -121,7 +121,7 @@ void MainWindowLayoutTest::saveAndLoadRestoreTheWholeSetUp() {
     rig.frame.UpdateCommandStates();
     for (int command : {frame_command::kSaveSettings, frame_command::kLoadSettings, frame_command::kSaveDefaultLayout})
         QVERIFY(!rig.frame.Action(command)->isEnabled());
-    rig.frame.Connect();
+    rig.ConnectFrame();
     for (int command : {frame_command::kSaveSettings, frame_command::kLoadSettings, frame_command::kSaveDefaultLayout})
         QVERIFY(rig.frame.Action(command)->isEnabled());
 
@@ -139,6 +139,7 @@ void MainWindowLayoutTest::saveAndLoadRestoreTheWholeSetUp() {
 
     Disarrange(rig.frame, rig.session);
     rig.frame.Action(frame_command::kLoadSettings)->trigger();
+    rig.WaitIdle();
     QVERIFY2(rig.messages.warnings.isEmpty(), qPrintable(rig.messages.warnings.join(' ')));
 
     const LayoutRecord after = rig.frame.StoreLayout();
@@ -193,7 +194,7 @@ void MainWindowLayoutTest::rectanglesDoNotDriftByTheFrame() {
 
 void MainWindowLayoutTest::loadingSendsTheSettingsInOrder() {
     Rig rig;
-    rig.frame.Connect();
+    rig.ConnectFrame();
     LayoutRecord record = rig.frame.StoreLayout();
     record.userOffset = 0.5f;
     record.userMultiplier = 1.0f;
@@ -207,6 +208,7 @@ void MainWindowLayoutTest::loadingSendsTheSettingsInOrder() {
     rig.meter.ClearReceived();
     rig.frame.SetSettingsFileChooser([&](SettingsFileUse) { return path; });
     rig.frame.Action(frame_command::kLoadSettings)->trigger();
+    rig.WaitIdle();
 
     const std::vector<std::string> commands = rig.meter.Commands();
     const std::vector<std::string> sent(commands.begin(), commands.begin() + std::min<std::size_t>(commands.size(), 7));
@@ -233,7 +235,7 @@ void MainWindowLayoutTest::aFileThatEndsEarlyChangesNothing() {
     QFETCH(QByteArray, contents);
     QFETCH(bool, exists);
     Rig rig;
-    rig.frame.Connect();
+    rig.ConnectFrame();
     ArrangeWindows(rig.frame, rig.session);
     const LayoutRecord before = rig.frame.StoreLayout();
     const QString path = folder.filePath(QStringLiteral("short.dat"));
@@ -255,7 +257,7 @@ void MainWindowLayoutTest::aFileThatEndsEarlyChangesNothing() {
 // over it writes them and keeps the rest.
 void MainWindowLayoutTest::longerFilesKeepTheirTail() {
     Rig rig;
-    rig.frame.Connect();
+    rig.ConnectFrame();
     LayoutRecord record = rig.frame.StoreLayout();
     record.statisticsFontHeight = 23;
     const QByteArray tail(224, '\x7f');
@@ -303,7 +305,7 @@ void MainWindowLayoutTest::defaultLayoutIsSavedAndRestoredAtStart() {
     LayoutRecord saved;
     {
         Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         ArrangeWindows(rig.frame, rig.session);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         WriteBytes(path, QByteArray(500, 'x'));  // an older, longer file goes
@@ -324,7 +326,7 @@ void MainWindowLayoutTest::defaultLayoutIsSavedAndRestoredAtStart() {
     // A folder where the file should be: the save fails and says so.
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path));
-    fresh.frame.Connect();
+    fresh.ConnectFrame();
     fresh.frame.Action(frame_command::kSaveDefaultLayout)->trigger();
     QCOMPARE(fresh.messages.messages.size(), 1);
     QVERIFY(fresh.messages.messages.first().startsWith(QStringLiteral("Unable to save Default Layout\n")));
@@ -356,7 +358,7 @@ void MainWindowLayoutTest::defaultLayoutProblemsDoNotStopTheStart() {
     QCOMPARE(rig.messages.messages.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) QVERIFY(rig.messages.messages.first().startsWith(message + '\n'));
     QCOMPARE(QFile::exists(path), exists);
-    rig.frame.Connect();  // and the program works on
+    rig.ConnectFrame();  // and the program works on
     QVERIFY(rig.session.IsConnected());
     qunsetenv("CORVANE_LAYOUT_FILE");
 }

@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include "base/TickSource.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
+#include "gui/windows/HistogramWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/ToolWindow.h"
 #include "measure/AcquisitionEngine.h"
@@ -38,6 +41,17 @@ namespace corvane {
 namespace {
 
 using std::chrono::milliseconds;
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+    int count = 0;
+};
 using test::AnswerNumberDialog;
 using test::CancelNumberDialog;
 using test::Rig;
@@ -94,7 +108,7 @@ private slots:
         QVERIFY(enabled(kAboutApplication));
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
 
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
         QVERIFY(!enabled(kConnect) && !enabled(kConnectButton) && !enabled(kAutoConnect));
         QVERIFY(enabled(kDisconnect) && enabled(kDisconnectButton) && enabled(kSendSerialCommand));
@@ -103,10 +117,10 @@ private slots:
         QCOMPARE(rig.frame.PaneText(2), QStringLiteral("1064 nm"));
         QCOMPARE(rig.frame.PaneText(3), QString());
         QTemporaryDir folder;
-        QVERIFY(rig.session.Engine()
-                    .StartSaving(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
+        QVERIFY(rig.session.StartRecording(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
                     .ok());
         rig.frame.Disconnect();
+        rig.WaitIdle();
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
         QCOMPARE(rig.frame.PaneText(2), QString());
         QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));  // recording shows while disconnected too
@@ -136,7 +150,7 @@ private slots:
         config.head = static_cast<sim::HeadKind>(head);
         config.attenuator = attenuator;
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QMenu* kept = rig.frame.SettingsMenu()->actions().first()->menu();
         QVERIFY(kept != nullptr);
         QCOMPARE(kept->title(), QStringLiteral("Wavelength"));
@@ -154,23 +168,24 @@ private slots:
     void connectAndDisconnectEndToEnd() {
         Rig rig;
         QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QCOMPARE(rig.Names(), (std::vector<std::string>{"*VER", "*F02", "*SNN", "*CMD", "*CAU"}));
         QCOMPARE(rig.frame.windowTitle(), QString::fromStdString(rig.meter.DevicePath()) + " - Corvane");
-        rig.frame.Connect();  // while connected: nothing
+        rig.ConnectFrame();  // while connected: nothing
         QCOMPARE(rig.meter.Commands().size(), std::size_t{5});
         rig.frame.Disconnect();
+        rig.WaitIdle();
         QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.meter.Commands().back(), std::string("*CSU"));
-        rig.frame.close();  // closing while disconnected writes nothing more
+        rig.CloseFrame();  // closing while disconnected writes nothing more
         QCOMPARE(rig.meter.Commands().size(), std::size_t{6});
         QVERIFY(rig.messages.messages.isEmpty());
     }
 
     void closingWhileConnectedStopsTheMeterOnce() {
         Rig rig;
-        rig.frame.Connect();
-        rig.frame.close();
+        rig.ConnectFrame();
+        rig.CloseFrame();
         QVERIFY(!rig.session.IsConnected());
         const std::string received = rig.meter.Received();
         QCOMPARE(received.substr(received.size() - 4), std::string("*CSU"));
@@ -183,6 +198,7 @@ private slots:
         faults.noReply = {"*VER"};
         rig.meter.SetFaults(faults);
         rig.frame.Connect();
+        rig.WaitIdle();
         QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
         QTRY_COMPARE(rig.messages.messages,
@@ -190,9 +206,23 @@ private slots:
         QCOMPARE(rig.Names(), std::vector<std::string>{"*VER"});
     }
 
+    // A port that does not open is said, its text as the port gives it
+    // (UTF-8: a path, the system's wording), and nothing is remembered.
+    void aPortThatDoesNotOpenIsSaidInUtf8() {
+        Rig rig;
+        rig.frame.SetCommandLinePort(QStringLiteral("/dev/corvane-caméra"));
+        rig.frame.Connect();
+        rig.WaitIdle();
+        QVERIFY(!rig.session.IsConnected());
+        QTRY_COMPARE(rig.messages.messages.size(), 1);
+        QVERIFY2(rig.messages.messages[0].contains(QStringLiteral("There is no device /dev/corvane-caméra.")),
+                 qPrintable(rig.messages.messages[0]));
+        QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
+    }
+
     void connectionPaneCountsTheTimeConnected() {
         Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         const std::uint32_t start = rig.ticks.Now();
         const std::pair<std::uint32_t, QString> steps[] = {
             {1000, "Connected : 00:00:01"},
@@ -207,22 +237,22 @@ private slots:
 
     void wavelengthChoiceSendsAndTheCheckFollowsTheReply() {
         Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QAction* item532 = rig.WavelengthItem(0, "532");
         QAction* item1064 = rig.WavelengthItem(0, "1064");
         item532->trigger();
+        rig.WaitIdle();
         QCOMPARE(rig.meter.Commands().back(), std::string("*PWC00532"));
-        rig.frame.UpdateCommandStates();
         QVERIFY(item532->isChecked());
         QVERIFY(!item1064->isChecked());
 
         AnswerNumberDialog("1064.9");
         rig.WavelengthItem(0, "Custom")->trigger();
+        rig.WaitIdle();
         QCOMPARE(rig.meter.Commands().back(), std::string("*PWC01064"));
-        rig.frame.UpdateCommandStates();
         QVERIFY(item1064->isChecked());
 
-        // The wait cursor covers the send only, not the dialog or its refusal.
+        // No wait cursor covers the dialog or its refusal.
         bool cursorOverDialog = true;
         QTimer::singleShot(0, [&] { cursorOverDialog = QGuiApplication::overrideCursor() != nullptr; });
         AnswerNumberDialog("192.5");
@@ -235,6 +265,7 @@ private slots:
         // Only the meter's reply moves a mark: a click while no meter is
         // connected (nothing is sent) leaves every mark as it was.
         rig.frame.Disconnect();
+        rig.WaitIdle();
         item532->trigger();
         QVERIFY(!item532->isChecked());
         rig.frame.UpdateCommandStates();
@@ -249,7 +280,7 @@ private slots:
         sim::MeterConfig config = sim::MeterConfig::Steady();
         config.readingPeriod = milliseconds(20);
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("run.dat"));
         auto fileText = [&] {
@@ -289,7 +320,8 @@ private slots:
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) QCOMPARE(lines[i], QByteArray("0.012299999595\r"));
     }
 
-    // Closing the window while a reply is awaited: the command ends first,
+    // Closing the window while a reply is awaited hides it at once; the
+    // command ends first (its reply, or its time-out, which closes the port),
     // then "*CSU" goes out, and nothing is shown once the window is gone.
     void closingDuringAWaitLetsTheCommandEndFirst_data() {
         QTest::addColumn<bool>("answered");
@@ -299,22 +331,17 @@ private slots:
     void closingDuringAWaitLetsTheCommandEndFirst() {
         QFETCH(bool, answered);
         Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         rig.frame.show();
         sim::MeterFaults faults;
         if (answered) faults.replyDelay["*PWC"] = milliseconds(200);
         else faults.noReply = {"*PWC"};
         rig.meter.SetFaults(faults);
         rig.meter.ClearReceived();
-        bool visibleAfterClose = false;
-        QTimer::singleShot(50, &rig.frame, [&] {
-            rig.frame.close();
-            visibleAfterClose = rig.frame.isVisible();
-        });
-        const Status sent = rig.session.Send(MeterCommand{"*PWC00532", 400});
-        QCOMPARE(sent.ok(), answered);
-        QVERIFY(visibleAfterClose);
-        QTRY_VERIFY(!rig.frame.isVisible());
+        Outcome<void> send = rig.session.Send(MeterCommand{"*PWC00532", 400});
+        QVERIFY(rig.meter.WaitForCommand("*PWC", milliseconds(2000)));
+        rig.CloseFrame();
+        QCOMPARE(send.get().ok(), answered);
         QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.meter.Received(), std::string(answered ? "*PWC00532*CSU" : "*PWC00532"));
         if (answered) QCOMPARE(rig.session.State().wavelength, 532);
@@ -394,13 +421,13 @@ private slots:
         if (config.head == sim::HeadKind::Photodiode) config.headVersion = 3003;  // the head with an attenuator
         config.userMultiplier = 2.0f;
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
         // Start from the other state, so the command has something to change.
         if (figure == "powerInDbm") {
             ViewChoices view = rig.session.Snapshot().view;
             view.powerInDbm = value == 0.0f ? 1 : 0;
-            rig.session.Engine().SetView(view);
+            rig.session.SetView(view);
         }
         if (figure == "rawValue") QTRY_VERIFY(rig.session.Snapshot().rawValue != 0.0f);
         rig.frame.UpdateCommandStates();
@@ -408,6 +435,7 @@ private slots:
         if (typed == "<cancel>") CancelNumberDialog();
         else if (!typed.isEmpty()) AnswerNumberDialog(typed);
         rig.frame.Action(command)->trigger();
+        rig.WaitIdle();
         QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
         if (!figure.isEmpty()) QCOMPARE(Figure(rig, figure), value);
         if (command == settings_command::kAboutDevice) {
@@ -425,8 +453,9 @@ private slots:
         sim::MeterConfig config;
         config.head = sim::HeadKind::Energy;
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         rig.frame.Disconnect();
+        rig.WaitIdle();
         const DeviceState state = rig.session.State();
         QCOMPARE(state.energyMode, 1);
         for (int command : kSettingsCommands) {
@@ -445,35 +474,72 @@ private slots:
         Rig rig(config);
         rig.frame.UpdateCommandStates();
         QVERIFY(!rig.WavelengthItem(0, "1064")->isEnabled());  // no meter has told its mask yet
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.WavelengthItem(0, "1064")->isEnabled());
         QVERIFY(!rig.WavelengthItem(0, "532")->isEnabled());
         QVERIFY(rig.WavelengthItem(0, "Custom")->isEnabled());
     }
 
-    void theWindowKeepsPaintingWhileACommandWaits() {
-        Rig rig;
+    // A Zero Offset with a photodiode head may wait 22 s for the meter. The
+    // window never waits with it: it takes input, repaints and shows new
+    // readings; the commands that would talk to the meter are disabled; and
+    // closing it hides it at once, the session ending (with "*CSU" when the
+    // port is still open) once the command has. The time-out is cut short here.
+    void theWindowStaysAliveWhileAZeroOffsetWaits_data() {
+        QTest::addColumn<bool>("answers");
+        QTest::newRow("the meter answers after 1.2 s") << true;
+        QTest::newRow("the meter never answers: a 2 s time-out") << false;
+    }
+    void theWindowStaysAliveWhileAZeroOffsetWaits() {
+        QFETCH(bool, answers);
+        sim::MeterConfig config;
+        config.head = sim::HeadKind::Photodiode;
+        config.readingPeriod = milliseconds(50);
+        config.zeroDuration = milliseconds(1200);
+        config.MakeSteady();
+        SessionTimings timings = test::FastTimings();
+        timings.link.replyTimeoutCap = milliseconds(2000);  // in place of the head's 22 s
+        Rig rig(config, timings);
         rig.frame.show();
-        rig.frame.Connect();
-        sim::MeterFaults faults;
-        faults.replyDelay["*PWC"] = milliseconds(300);
-        rig.meter.SetFaults(faults);
-        int ticks = 0;
-        std::optional<Status> secondSend;
-        QTimer during;
-        during.setInterval(20);
-        connect(&during, &QTimer::timeout, [&] {
-            ++ticks;
-            if (!secondSend) secondSend = rig.session.Send(MeterCommand{"*VER", 3000});
-        });
-        during.start();
-        const Status sent = rig.session.Send(MeterCommand{"*PWC00633", 6000});
-        during.stop();
-        QVERIFY(sent.ok());
-        QVERIFY(ticks >= 5);
-        QVERIFY(secondSend && !secondSend->ok());  // no second command while one waits
-        QCOMPARE(secondSend->error().kind, Failure::Busy);
-        QCOMPARE(rig.meter.Commands().back(), std::string("*PWC00633"));
+        rig.ConnectFrame();
+        if (!answers) {
+            sim::MeterFaults faults;
+            faults.noReply = {"*SOU"};
+            rig.meter.SetFaults(faults);
+        }
+        rig.meter.ClearReceived();
+        PaintCounter paints(rig.frame.View());
+        const long readingsBefore = rig.session.Readings();
+        QElapsedTimer waited;
+        waited.start();
+        rig.frame.Action(settings_command::kZeroOffsetMenu)->trigger();
+
+        QVERIFY(rig.session.CommandInFlight());
+        QVERIFY(!rig.frame.Action(settings_command::kZeroOffsetMenu)->isEnabled());
+        QVERIFY(!rig.frame.Action(settings_command::kNone)->isEnabled());
+        QVERIFY(!rig.frame.Action(frame_command::kSendSerialCommand)->isEnabled());
+        QCOMPARE(rig.frame.View().cursor().shape(), Qt::WaitCursor);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        rig.frame.Action(frame_command::kShowHistogram)->trigger();  // what needs no meter still works
+        QVERIFY(rig.frame.Histogram().isVisible());
+        for (const double level : {0.0456, 0.0567}) {  // the laser moves: the view follows
+            rig.meter.SetLevel(level);
+            QTest::qWait(400);
+        }
+        QVERIFY(rig.session.CommandInFlight());
+        QVERIFY2(paints.count >= 2, qPrintable(QString::number(paints.count)));
+        QVERIFY(rig.session.Readings() > readingsBefore);
+        QVERIFY2(rig.frame.View().AccessibleText().startsWith(QStringLiteral("56.")),
+                 qPrintable(rig.frame.View().AccessibleText()));
+
+        QSignalSpy ended(&rig.frame, &MainWindow::sessionEnded);
+        rig.frame.close();
+        QVERIFY(!rig.frame.isVisible());
+        QVERIFY(!rig.frame.Histogram().isVisible());
+        QCOMPARE(ended.count(), 0);  // the command is still on its way
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
+        QVERIFY(waited.elapsed() >= (answers ? 1200 : 2000));
+        QCOMPARE(rig.meter.Received(), std::string(answers ? "*SOU*CSU" : "*SOU"));
     }
 
     // The core's messages are UTF-8 (the system's wording in the user's
@@ -515,7 +581,7 @@ private slots:
         Rig rig;
         rig.frame.resize(420, 320);
         rig.frame.show();
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QTRY_VERIFY(rig.session.Engine().Snapshot().rawValue != 0.0f);
         const QImage image = rig.frame.grab().toImage();
         const QRect view = rig.frame.View().geometry();
@@ -536,7 +602,7 @@ private slots:
         const QString link = folder.filePath(QStringLiteral("meter"));
         QVERIFY(QFile::link(QString::fromStdString(rig.meter.DevicePath()), link));
         rig.frame.SetCommandLinePort(link);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
 
         rig.meter.GoAway();
@@ -550,8 +616,8 @@ private slots:
         QVERIFY(back.Start());
         QVERIFY(QFile::remove(link));
         QVERIFY(QFile::link(QString::fromStdString(back.DevicePath()), link));
-        QTRY_VERIFY_WITH_TIMEOUT(rig.session.IsConnected(), 5000);
-        QCOMPARE(rig.frame.windowTitle(), link + " - Corvane");
+        QTRY_COMPARE_WITH_TIMEOUT(rig.frame.windowTitle(), link + " - Corvane", 5000);
+        QVERIFY(rig.session.IsConnected());
         const long before = rig.session.Readings();
         QTRY_VERIFY(rig.session.Readings() > before);
         QTRY_VERIFY(rig.frame.PaneText(0).startsWith(QStringLiteral("Connected")));
@@ -563,7 +629,7 @@ private slots:
     void theConnectedMeterIsServedOnTheAutomationSocket() {
         const test::RuntimeFolder runtime;
         Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         const std::string port = rig.meter.DevicePath();
         QVERIFY(AutomationClient::Served(port));
         std::atomic<bool> done{false};

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -96,10 +97,11 @@ private slots:
         Rig rig;
         rig.frame.UpdateCommandStates();
         QVERIFY(!rig.frame.Action(command)->isEnabled());
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.frame.Action(command)->isEnabled());
         rig.meter.ClearReceived();
         rig.frame.Action(command)->trigger();
+        rig.WaitIdle();
         QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
         for (ToolWindow* each : rig.frame.ToolWindows()) {
             const bool wanted = each->windowTitle() == window;
@@ -120,12 +122,11 @@ private slots:
         QVERIFY(!rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
         QVERIFY(!rig.frame.Statistics().StartAction()->isEnabled());
         QVERIFY(rig.frame.Action(settings_command::kStopStatistics)->isEnabled());
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
         QVERIFY(rig.frame.Statistics().StartAction()->isEnabled());
         QTemporaryDir folder;
-        QVERIFY(rig.session.Engine()
-                    .StartSaving(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
+        QVERIFY(rig.session.StartRecording(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
                     .ok());
 
         rig.frame.Action(settings_command::kStartStatistics)->trigger();
@@ -157,7 +158,7 @@ private slots:
         sim::MeterConfig config;
         config.readingPeriod = milliseconds(20);
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("run.dat"));
         rig.frame.SetDataFileChooser([&] { return path; });
@@ -191,7 +192,7 @@ private slots:
         config.readingPeriod = milliseconds(20);
         config.noise = 0.05;
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         rig.frame.Action(frame_command::kShowDataSampling)->trigger();
         // 10 a second, periods of 1 second, 3 of them, time stamps.
         ApplySampling(rig.frame.DataSampling(), 0, QStringLiteral("1"), 0, QStringLiteral("3"), 1, 1);
@@ -228,23 +229,27 @@ private slots:
     // take far longer than the usual time-out to zero.
     void zeroOffsetWaitsLongerForAPhotodiodeHead_data() {
         QTest::addColumn<int>("head");
-        QTest::addColumn<bool>("connectedAfter");
-        QTest::newRow("photodiode: the long wait") << int(sim::HeadKind::Photodiode) << true;
-        QTest::newRow("power: the usual time-out") << int(sim::HeadKind::Power) << false;
+        QTest::addColumn<bool>("timesOut");
+        QTest::newRow("photodiode: the long wait") << int(sim::HeadKind::Photodiode) << false;
+        QTest::newRow("power: the usual time-out") << int(sim::HeadKind::Power) << true;
     }
     void zeroOffsetWaitsLongerForAPhotodiodeHead() {
         QFETCH(int, head);
-        QFETCH(bool, connectedAfter);
+        QFETCH(bool, timesOut);
         sim::MeterConfig config;
         config.head = static_cast<sim::HeadKind>(head);
         config.zeroDuration = milliseconds(3300);  // beyond the usual 3000 ms
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
+        QSignalSpy lost(&rig.observer, &QtSessionObserver::deviceLost);
         rig.frame.Action(settings_command::kZeroOffsetMenu)->trigger();
-        QCOMPARE(rig.session.IsConnected(), connectedAfter);
-        // A time-out tells the user once and closes the link.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.session.CommandInFlight(), 10000);
         QTest::qWait(100);
-        QCOMPARE(rig.messages.messages.size(), connectedAfter ? 0 : 1);
+        // A time-out tells the user once and loses the meter, which the
+        // session then takes back.
+        QCOMPARE(lost.count(), timesOut ? 1 : 0);
+        QCOMPARE(rig.messages.messages.size(), timesOut ? 1 : 0);
+        QTRY_VERIFY(rig.session.IsConnected() && !rig.session.AwaitingMeter());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
 
@@ -254,12 +259,13 @@ private slots:
         sim::MeterConfig config;
         config.userMultiplier = 2.0f;
         Rig rig(config);
-        rig.frame.Connect();
+        rig.ConnectFrame();
         sim::MeterFaults faults;
         faults.errorReply["*MUL"] = "E04";
         rig.meter.SetFaults(faults);
         test::AnswerNumberDialog(QStringLiteral("1"));
         rig.frame.Action(settings_command::kMultiplier)->trigger();
+        rig.WaitIdle();
         QCOMPARE(rig.meter.Commands().back(), std::string("*MUL00000001"));
         QCOMPARE(rig.session.State().userMultiplier, 2.0f);
         rig.frame.UpdateCommandStates();

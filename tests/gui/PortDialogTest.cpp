@@ -16,11 +16,9 @@
 #include <QtTest>
 
 #include "serial/SerialPort.h"
-#include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/PtyPair.h"
-#include "tests/support/RecordingObserver.h"
 
 namespace corvane {
 
@@ -42,7 +40,7 @@ std::vector<std::string> ToNames(const QStringList& list) {
 
 QString MeterPath(const sim::VirtualMeter& meter) { return QString::fromStdString(meter.DevicePath()); }
 
-// A meter session and the dialog on it, with the ports it is to list.
+// The dialog, with the ports it is to list.
 struct Rig {
     explicit Rig(const QStringList& ports) {
         dialog.SetPortLister([names = ToNames(ports)] { return names; });
@@ -56,10 +54,8 @@ struct Rig {
     QComboBox* Ports() { return dialog.findChild<QComboBox*>(QStringLiteral("ports")); }
     void Press(const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
 
-    test::RecordingObserver observer;
-    MeterSession session{observer};
     test::RecordingMessages messages;
-    PortDialog dialog{session, messages};
+    PortDialog dialog{messages};
 };
 
 }  // namespace
@@ -72,18 +68,16 @@ private slots:
     void preselectsTheRememberedPort_data();
     void preselectsTheRememberedPort();
     void listsAtMostTwentyPorts();
-    void okOpensTheSelectedPort_data();
-    void okOpensTheSelectedPort();
+    void okTakesTheSelectedPort_data();
+    void okTakesTheSelectedPort();
     void okWithoutASelectionStaysOpen_data();
     void okWithoutASelectionStaysOpen();
-    void okOpensATypedDevicePath();
-    void scanOpensTheFirstMeter();
-    void scanWithoutAMeterOpensNothing();
+    void okTakesATypedDevicePath();
+    void scanFindsTheFirstMeter();
+    void scanWithoutAMeterFindsNothing();
     void closingEndsTheSearch_data();
     void closingEndsTheSearch();
-    void openPortDoesNotRemember_data();
-    void openPortDoesNotRemember();
-    void aPortErrorKeepsItsUtf8Text();
+    void aPortIsRememberedWhenAskedTo();
 
 private:
     QTemporaryDir profileFolder_;
@@ -126,7 +120,6 @@ void PortDialogTest::preselectsTheRememberedPort() {
     QCOMPARE(shown, selected);
     QCOMPARE(caption, QStringLiteral("Select Serial Com port"));
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(!rig.session.IsConnected());
     QVERIFY(rig.messages.messages.isEmpty());
 }
 
@@ -142,44 +135,28 @@ void PortDialogTest::listsAtMostTwentyPorts() {
     QCOMPARE(listed, ports.mid(0, 20));
 }
 
-void PortDialogTest::okOpensTheSelectedPort_data() {
-    QTest::addColumn<bool>("meterThere");
+void PortDialogTest::okTakesTheSelectedPort_data() {
     QTest::addColumn<bool>("typedInCapitals");
-
-    QTest::newRow("a meter's port") << true << false;
-    QTest::newRow("typed in other letter case") << true << true;
-    QTest::newRow("a port that cannot be opened") << false << false;
+    QTest::newRow("a listed port") << false;
+    QTest::newRow("typed in other letter case") << true;
 }
 
-void PortDialogTest::okOpensTheSelectedPort() {
-    QFETCH(bool, meterThere);
+// OK names the port; the frame then connects through it (and has it
+// remembered once the connection is made), so the dialog never waits for a
+// port to open.
+void PortDialogTest::okTakesTheSelectedPort() {
     QFETCH(bool, typedInCapitals);
-    sim::VirtualMeter meter;
-    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
-    const QString port = meterThere ? MeterPath(meter) : QString::fromLatin1(kMissingPort);
-
-    Rig rig({port});
+    const QString port = QStringLiteral("ttyusb1");
+    Rig rig({QStringLiteral("ttyACM0"), port});
     const int result = rig.Run([&] {
+        rig.Ports()->setCurrentIndex(1);
         if (typedInCapitals) rig.Ports()->setEditText(port.toUpper());
         rig.Press("ok");
     });
-
-    if (meterThere) {
-        QCOMPARE(result, int(QDialog::Accepted));
-        QVERIFY(rig.messages.messages.isEmpty());
-        QVERIFY(rig.session.IsConnected());
-        QCOMPARE(Remembered(), port);
-        QCOMPARE(rig.dialog.PortLabel(), port);
-    } else {
-        SerialPort expected;
-        const Status refused = expected.Open(kMissingPort, LineSettings{115200});
-        QVERIFY(!refused.ok());
-        QCOMPARE(result, int(QDialog::Rejected));
-        QCOMPARE(rig.messages.messages, QStringList{FromMessageText(refused.error().text)});
-        QVERIFY(!rig.session.IsConnected());
-        QVERIFY(Remembered().isEmpty());
-        QCOMPARE(rig.dialog.PortLabel(), QStringLiteral("No Comm"));
-    }
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(rig.dialog.PortName(), port);
+    QVERIFY(rig.messages.messages.isEmpty());
+    QVERIFY(Remembered().isEmpty());
 }
 
 void PortDialogTest::okWithoutASelectionStaysOpen_data() {
@@ -207,13 +184,12 @@ void PortDialogTest::okWithoutASelectionStaysOpen() {
     QVERIFY(openAfterOk);
     QCOMPARE(messagesAfterOk, QStringList{QString::fromLatin1(kNoPortSelected)});
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(!rig.session.IsConnected());
     QVERIFY(Remembered().isEmpty());
 }
 
 // A device path the list does not hold (a pseudo-terminal, a by-id link) is
 // taken as typed.
-void PortDialogTest::okOpensATypedDevicePath() {
+void PortDialogTest::okTakesATypedDevicePath() {
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     Rig rig({QStringLiteral("ttyUSB0")});
@@ -223,12 +199,10 @@ void PortDialogTest::okOpensATypedDevicePath() {
     });
     QCOMPARE(result, int(QDialog::Accepted));
     QVERIFY(rig.messages.messages.isEmpty());
-    QVERIFY(rig.session.IsConnected());
-    QCOMPARE(rig.session.PortName(), meter.DevicePath());
-    QCOMPARE(Remembered(), MeterPath(meter));
+    QCOMPARE(rig.dialog.PortName(), MeterPath(meter));
 }
 
-void PortDialogTest::scanOpensTheFirstMeter() {
+void PortDialogTest::scanFindsTheFirstMeter() {
     sim::VirtualMeter other;
     sim::VirtualMeter meter;
     QVERIFY2(other.Start(), other.ErrorText().c_str());
@@ -259,17 +233,11 @@ void PortDialogTest::scanOpensTheFirstMeter() {
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     QCOMPARE(rig.messages.messages, QStringList{QStringLiteral("Device found: ") + MeterPath(meter)});
     QCOMPARE(result, int(QDialog::Accepted));
-    QCOMPARE(Remembered(), MeterPath(meter));
+    QCOMPARE(rig.dialog.PortName(), MeterPath(meter));
     QVERIFY(!rig.dialog.Scanning());
-
-    // The session now talks to the meter that was found.
-    QVERIFY(rig.session.IsConnected());
-    meter.ClearReceived();
-    QVERIFY(rig.session.SendRaw("*SNN").ok());
-    QVERIFY(meter.WaitForCommand("*SNN", std::chrono::seconds(5)));
 }
 
-void PortDialogTest::scanWithoutAMeterOpensNothing() {
+void PortDialogTest::scanWithoutAMeterFindsNothing() {
     sim::VirtualMeter other;
     QVERIFY2(other.Start(), other.ErrorText().c_str());
     sim::MeterFaults faults;
@@ -282,7 +250,6 @@ void PortDialogTest::scanWithoutAMeterOpensNothing() {
 
     QCOMPARE(rig.messages.messages, QStringList{QStringLiteral("No device found")});
     QCOMPARE(result, int(QDialog::Rejected));
-    QVERIFY(!rig.session.IsConnected());
     QVERIFY(Remembered().isEmpty());
 }
 
@@ -319,38 +286,14 @@ void PortDialogTest::closingEndsTheSearch() {
     QCOMPARE(searchingLines, QStringList{QStringLiteral("Searching %1...").arg(first)});
     QVERIFY(rig.messages.messages.isEmpty());
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-    QVERIFY(!rig.session.IsConnected());
 }
 
-void PortDialogTest::openPortDoesNotRemember_data() {
-    QTest::addColumn<bool>("meterThere");
-    QTest::newRow("a meter's port") << true;
-    QTest::newRow("a port that cannot be opened") << false;
-}
-
-void PortDialogTest::openPortDoesNotRemember() {
-    QFETCH(bool, meterThere);
-    sim::VirtualMeter meter;
-    QVERIFY2(meter.Start(), meter.ErrorText().c_str());
-
+void PortDialogTest::aPortIsRememberedWhenAskedTo() {
     Rig rig({});
-    rig.dialog.SetPortName(meterThere ? MeterPath(meter) : QString::fromLatin1(kMissingPort));
-    QCOMPARE(rig.dialog.OpenPort(), meterThere);
-    QCOMPARE(rig.session.IsConnected(), meterThere);
-    QCOMPARE(rig.messages.messages.size(), meterThere ? 0 : 1);
-    QVERIFY(!rig.dialog.isVisible());
+    rig.dialog.SetPortName(QStringLiteral("/dev/serial/by-id/usb-meter"));
     QVERIFY(Remembered().isEmpty());
-}
-
-// The port's error texts are UTF-8 (a port path, the system's wording in the
-// user's language): the message shows them as they are.
-void PortDialogTest::aPortErrorKeepsItsUtf8Text() {
-    Rig rig({});
-    rig.dialog.SetPortName(QStringLiteral("/dev/corvane-caméra"));
-    QVERIFY(!rig.dialog.OpenPort());
-    QCOMPARE(rig.messages.messages.size(), 1);
-    QVERIFY2(rig.messages.messages[0].contains(QStringLiteral("There is no device /dev/corvane-caméra.")),
-             qPrintable(rig.messages.messages[0]));
+    rig.dialog.RememberPort();
+    QCOMPARE(Remembered(), QStringLiteral("/dev/serial/by-id/usb-meter"));
 }
 
 }  // namespace corvane

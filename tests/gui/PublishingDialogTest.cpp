@@ -47,7 +47,7 @@ private slots:
         test::MqttSubscriber subscriber(broker.Port(), "lab/#");
         QVERIFY(subscriber.WaitSubscribed());
         test::Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
 
         const QString url = QString::fromStdString(broker.Url("lab"));
@@ -95,7 +95,7 @@ private slots:
         std::ofstream(passwordFile) << "s3cret\n";
         QCOMPARE(chmod(passwordFile.c_str(), 0640), 0);
         test::Rig rig;
-        rig.frame.Connect();
+        rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
 
         const QString url = QString::fromStdString(test::MqttBroker::TlsUrl(tlsPort, "lab"));

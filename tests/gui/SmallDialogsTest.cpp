@@ -139,7 +139,7 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     test::RecordingObserver observer;
     MeterSession session(observer);
-    QVERIFY(session.Open(meter.DevicePath()).ok());
+    QVERIFY(session.Open(meter.DevicePath()).get().ok());
 
     SendCommandDialog dialog(session);
     const int result = RunModal(dialog, [&] {
@@ -150,7 +150,7 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
 
     QVERIFY(dialog.Written().ok());
     // A marker written afterwards shows that the meter has seen all before it.
-    QVERIFY(session.SendRaw("*CSU").ok());
+    QVERIFY(session.SendRaw("*CSU").get().ok());
     QVERIFY(meter.WaitForCommand("*CSU", std::chrono::seconds(5)));
     QCOMPARE(QString::fromStdString(meter.Received()), typed + QStringLiteral("*CSU"));
 }
@@ -160,7 +160,7 @@ void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     test::RecordingObserver observer;
     MeterSession session(observer);
-    QVERIFY(session.Open(meter.DevicePath()).ok());
+    QVERIFY(session.Open(meter.DevicePath()).get().ok());
     meter.GoAway();
 
     SendCommandDialog dialog(session);
@@ -169,7 +169,7 @@ void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
         Button(dialog, "ok")->click();
     });
     QCOMPARE(result, int(QDialog::Accepted));
-    QVERIFY(!dialog.Written().ok());
+    QTRY_VERIFY(!dialog.Written().ok());  // written by the session's worker, after OK
     // Gone while writing, or noticed by the receive pump just before.
     const Failure kind = dialog.Written().error().kind;
     QVERIFY(kind == Failure::DeviceGone || kind == Failure::NotConnected);

@@ -46,18 +46,18 @@ private:
 // window shown after an hour shows the present, not the hour-old text.
 void TextWindowsTest::reportsRefreshWhileHidden() {
     MeterSession session(observer_);
-    StatisticsWindow statistics(session.Engine());
+    StatisticsWindow statistics(session);
     StatusWindow status(session);
     QVERIFY(!statistics.isVisible() && !status.isVisible());
     QVERIFY(statistics.Text().contains(QStringLiteral("Maximum: Out\n")));
     QVERIFY(status.Text().startsWith(QStringLiteral("Detector Name : No Detector\n")));
 
-    session.Engine().Store().Update([](DeviceState& s, DeviceMemoryImage&) {
+    session.EngineForTests().Store().Update([](DeviceState& s, DeviceMemoryImage&) {
         s.wavelength = 532;
         s.detectorName = "CV-30";
     });
-    session.Engine().StartStatistics();
-    session.Engine().NewValue(2e-6f);
+    session.StartStatistics();
+    session.EngineForTests().NewValue(2e-6f);
     QTRY_VERIFY(status.Text().contains(QStringLiteral("Lambda : 532 nm\n")));
     QVERIFY(status.Text().startsWith(QStringLiteral("Detector Name : CV-30\n")));
     // The meter's prefix for micro is an 8-bit character; the window shows it as such.
@@ -90,7 +90,7 @@ void TextWindowsTest::fontUpStopsAtTheLargestASettingsFileHoldsAndDownAtTwo() {
 
 void TextWindowsTest::statisticsMenuAsksTheMainWindow() {
     MeterSession session(observer_);
-    StatisticsWindow window(session.Engine());
+    StatisticsWindow window(session);
     QSignalSpy starts(&window, &StatisticsWindow::startRequested);
     QSignalSpy stops(&window, &StatisticsWindow::stopRequested);
     MenuItem(window, QStringLiteral("Statistics"), QStringLiteral("Start"))->trigger();
@@ -107,7 +107,7 @@ void TextWindowsTest::statisticsMenuAsksTheMainWindow() {
 // size without scrolling; a stored rectangle still wins.
 void TextWindowsTest::statusShowsTheWholeReportAtItsDefaultSize() {
     MeterSession session(observer_);
-    session.Engine().Store().Update([](DeviceState& s, DeviceMemoryImage&) {
+    session.EngineForTests().Store().Update([](DeviceState& s, DeviceMemoryImage&) {
         s.detectorName = "CV-30";
         s.analogOutDelay = 10;
         s.attenuator = 1;

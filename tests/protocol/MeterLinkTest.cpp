@@ -263,20 +263,6 @@ TEST_F(MeterLinkTest, TheMetersEightBitTextEntersAMessageAsUtf8) {
     EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{"*XYZ\xC2\xB5 : command not found"});
 }
 
-TEST_F(MeterLinkTest, OnlyOneCommandWaitsAtATime) {
-    Connect();
-    std::vector<std::optional<Failure>> nestedResults;
-    link_.SetWaitHook([&] {
-        if (nestedResults.empty()) nestedResults.push_back(FailureOf(link_.SendCommand("*VER")));
-    });
-    sim::MeterFaults faults;
-    faults.replyDelay["*PWC"] = milliseconds(100);
-    meter_->SetFaults(faults);
-    EXPECT_TRUE(link_.SendCommand("*PWC01064").ok());
-    EXPECT_EQ(nestedResults, std::vector<std::optional<Failure>>{Failure::Busy});
-    EXPECT_EQ(CommandNames(), std::vector<std::string>{"*PWC"});
-}
-
 TEST_F(MeterLinkTest, ADeviceThatGoesAwayEndsTheWaitAndClosesThePort) {
     Connect();
     ASSERT_TRUE(link_.SendCommand("*CAU").ok());

@@ -31,7 +31,7 @@ protected:
     }
     void Connect(sim::MeterConfig config = {}) {
         StartMeter(config);
-        const Status connected = session_.Connect(meter_->DevicePath());
+        const Status connected = session_.Connect(meter_->DevicePath()).get();
         ASSERT_TRUE(connected.ok()) << connected.error().text;
         meter_->ClearReceived();
         observer_.Clear();
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(MeterSessionTest, ConnectIdentifiesTheMeterAndTellsTheFrontEnd) {
     StartMeter();
-    ASSERT_TRUE(session_.Connect(meter_->DevicePath()).ok());
+    ASSERT_TRUE(session_.Connect(meter_->DevicePath()).get().ok());
     EXPECT_TRUE(session_.IsConnected());
     EXPECT_EQ(session_.State().firmwareVersion, 1.25f);
     EXPECT_EQ(session_.PortName(), meter_->DevicePath());
@@ -56,7 +56,7 @@ TEST_F(MeterSessionTest, ConnectIdentifiesTheMeterAndTellsTheFrontEnd) {
 }
 
 TEST_F(MeterSessionTest, OpeningAMissingPortSaysWhyAndStaysDisconnected) {
-    const Status opened = session_.Open("/dev/corvane-no-such-port");
+    const Status opened = session_.Open("/dev/corvane-no-such-port").get();
     ASSERT_FALSE(opened.ok());
     EXPECT_NE(opened.error().text.find("/dev/corvane-no-such-port"), std::string::npos);
     EXPECT_FALSE(session_.IsConnected());
@@ -65,34 +65,31 @@ TEST_F(MeterSessionTest, OpeningAMissingPortSaysWhyAndStaysDisconnected) {
 
 TEST_F(MeterSessionTest, DisconnectSaysStopOnceAndClosesThePort) {
     Connect();
-    session_.Disconnect();
+    ASSERT_TRUE(session_.Disconnect().get().ok());
     EXPECT_FALSE(session_.IsConnected());
     EXPECT_EQ(meter_->Received(), "*CSU");
     EXPECT_EQ(observer_.Events(), std::vector<std::string>{"disconnected"});
-    session_.Disconnect();  // harmless when closed
+    ASSERT_TRUE(session_.Disconnect().get().ok());  // harmless when closed
     EXPECT_EQ(meter_->Received(), "*CSU");
 }
 
-TEST_F(MeterSessionTest, DisconnectDuringAWaitLetsTheCommandEndBeforeStop) {
+// Operations return at once and run one after another on the worker: a
+// Disconnect asked for while a command waits for its reply follows it, so
+// "*CSU" never cuts a command short.
+TEST_F(MeterSessionTest, DisconnectFollowsTheCommandInFlight) {
     Connect();
     sim::MeterFaults faults;
     faults.replyDelay["*PWC"] = milliseconds(150);
     meter_->SetFaults(faults);
-    bool asked = false;
-    // The wait hook runs on the sending thread while the reply is awaited:
-    // that is where a closing window runs Disconnect.
-    session_.SetWaitHook([&] {
-        if (!asked) {
-            asked = true;
-            session_.Disconnect();
-            EXPECT_TRUE(session_.IsConnected());
-        }
-    });
-    const Status sent = session_.Send(MeterCommand{"*PWC00532", 6000});
-    session_.SetWaitHook({});
-    ASSERT_TRUE(asked);
-    ASSERT_FALSE(sent.ok());
-    EXPECT_EQ(sent.error().kind, Failure::Cancelled);
+    Outcome<void> send = session_.Send(MeterCommand{"*PWC00532", 6000});
+    ASSERT_TRUE(meter_->WaitForCommand("*PWC", milliseconds(2000)));
+    EXPECT_TRUE(session_.CommandInFlight());
+    Outcome<void> disconnect = session_.Disconnect();
+    EXPECT_TRUE(session_.IsConnected());  // the reply is still on its way
+    const Status sent = send.get();
+    ASSERT_TRUE(disconnect.get().ok());
+    ASSERT_TRUE(sent.ok()) << sent.error().text;
+    EXPECT_FALSE(session_.CommandInFlight());
     EXPECT_EQ(session_.State().wavelength, 532);  // the reply was taken before "*CSU"
     EXPECT_FALSE(session_.IsConnected());
     EXPECT_EQ(meter_->Received(), "*PWC00532*CSU");
@@ -103,7 +100,7 @@ TEST_F(MeterSessionTest, DisconnectDuringAWaitLetsTheCommandEndBeforeStop) {
 TEST_F(MeterSessionTest, SettingsSendInOrderAndTellTheFrontEnd) {
     Connect();
     const std::vector<MeterCommand> commands = NoneCommands();
-    ASSERT_TRUE(session_.Send(commands).ok());
+    ASSERT_TRUE(session_.Send(commands).get().ok());
     EXPECT_EQ(meter_->Received(), "*OFF00000000*MUL00000001");
     EXPECT_EQ(observer_.Events(), std::vector<std::string>{"settings"});
 }
@@ -111,9 +108,9 @@ TEST_F(MeterSessionTest, SettingsSendInOrderAndTellTheFrontEnd) {
 TEST_F(MeterSessionTest, TogglesSendOnlyWhatChangesTheState) {
     Connect();
     ASSERT_TRUE(session_.State().anticipation != 0);
-    ASSERT_TRUE(session_.SetToggle(MeterToggle::Anticipation, true).ok());
+    ASSERT_TRUE(session_.SetToggle(MeterToggle::Anticipation, true).get().ok());
     EXPECT_EQ(meter_->Received(), "");
-    ASSERT_TRUE(session_.SetToggle(MeterToggle::Anticipation, false).ok());
+    ASSERT_TRUE(session_.SetToggle(MeterToggle::Anticipation, false).get().ok());
     EXPECT_EQ(meter_->Received(), "*ANF");
     EXPECT_EQ(session_.State().anticipation, 0);
 }
@@ -123,7 +120,7 @@ TEST_F(MeterSessionTest, TheAttenuatorSendsTheWavelengthAgainAndReadsTheHeadBack
     config.head = sim::HeadKind::Photodiode;
     config.headVersion = 3003;
     Connect(config);
-    ASSERT_TRUE(session_.Toggle(MeterToggle::Attenuator).ok());
+    ASSERT_TRUE(session_.Toggle(MeterToggle::Attenuator).get().ok());
     const std::vector<std::string> commands = meter_->Commands();
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[0], "*ATT");
@@ -139,7 +136,7 @@ TEST_F(MeterSessionTest, ZeroOffsetInEnergyModeFeedsAZeroReadingAndSendsNothing)
     config.pulsePeriod = milliseconds(60000);  // no pulse comes during the test
     Connect(config);
     const long before = session_.Readings();
-    ASSERT_TRUE(session_.ZeroOffset().ok());
+    ASSERT_TRUE(session_.ZeroOffset().get().ok());
     EXPECT_EQ(meter_->Commands(), std::vector<std::string>{});
     EXPECT_GT(session_.Readings(), before);
     EXPECT_EQ(session_.Snapshot().rawValue, 0.0f);
@@ -150,7 +147,7 @@ TEST_F(MeterSessionTest, ApplyingALayoutSilencesWarningsAndReadsTheHeadBack) {
     LayoutRecord record;
     record.wavelength = 100;  // below the head's range: the meter answers E04
     record.userMultiplier = 1.0f;
-    const Result<int> taken = session_.ApplyLayout(record);
+    const Result<int> taken = session_.ApplyLayout(record).get();
     ASSERT_TRUE(taken.ok()) << taken.error().text;
     const std::vector<std::string> commands = meter_->Commands();
     ASSERT_FALSE(commands.empty());
@@ -162,14 +159,14 @@ TEST_F(MeterSessionTest, ApplyingALayoutSilencesWarningsAndReadsTheHeadBack) {
 }
 
 TEST_F(MeterSessionTest, ApplyingALayoutWithoutAMeterSendsNothing) {
-    const Result<int> taken = session_.ApplyLayout(LayoutRecord{});
+    const Result<int> taken = session_.ApplyLayout(LayoutRecord{}).get();
     ASSERT_FALSE(taken.ok());
     EXPECT_EQ(taken.error().kind, Failure::NotConnected);
 }
 
 TEST_F(MeterSessionTest, RawTextGoesOutAsTypedAndTheAnswerComesBack) {
     Connect();
-    const Result<std::string> answer = session_.SendRawAndCollect("*VER", milliseconds(300));
+    const Result<std::string> answer = session_.SendRawAndCollect("*VER", milliseconds(300)).get();
     ASSERT_TRUE(answer.ok());
     EXPECT_EQ(meter_->Received(), "*VER");
     EXPECT_NE(answer.value().find("Version 1.25"), std::string::npos) << answer.value();
@@ -218,9 +215,9 @@ TEST(MeterSessionFaults, ALateReplyIsNeverCreditedToTheNextCommand) {
         SCOPED_TRACE(c.name);
         c.faults.noReply = {"*OFF"};
         FaultyMeterRig rig(c.faults);
-        const Status connected = rig.session->Connect(rig.meter.DevicePath());
+        const Status connected = rig.session->Connect(rig.meter.DevicePath()).get();
         ASSERT_TRUE(connected.ok()) << connected.error().text;
-        const Status sent = rig.session->Send(OffsetCommand(1.0f));
+        const Status sent = rig.session->Send(OffsetCommand(1.0f)).get();
         ASSERT_FALSE(sent.ok());
         EXPECT_EQ(sent.error().kind, Failure::TimedOut);
         EXPECT_EQ(rig.session->State().userOffset, 0.0f);
@@ -235,21 +232,21 @@ TEST(MeterSessionFaults, AStopEndsAWaitAtOnce) {
     SessionTimings timings = FastTimings();
     timings.link.replyTimeout = milliseconds(60000);  // never reached
     FaultyMeterRig rig(faults, timings);
-    ASSERT_TRUE(rig.session->Connect(rig.meter.DevicePath()).ok());
+    ASSERT_TRUE(rig.session->Connect(rig.meter.DevicePath()).get().ok());
     std::atomic<bool> stop{false};
     rig.session->SetStopCheck([&] { return stop.load(); });
     std::thread stopper([&] {
         rig.meter.WaitForCommand("*SOU", milliseconds(5000));
         stop = true;
     });
-    const Status zeroed = rig.session->ZeroOffset();
+    const Status zeroed = rig.session->ZeroOffset().get();
     stopper.join();
     ASSERT_FALSE(zeroed.ok());
     EXPECT_EQ(zeroed.error().kind, Failure::Cancelled);
     EXPECT_TRUE(rig.session->IsConnected());
     EXPECT_EQ(rig.Messages(), 0);
     stop = false;
-    rig.session->Disconnect();
+    (void)rig.session->Disconnect().get();
     EXPECT_TRUE(rig.meter.WaitForCommand("*CSU", milliseconds(2000)));
 }
 
@@ -275,7 +272,7 @@ TEST(MeterSessionListeners, EveryReadingReachesEachListenerUntilItIsRemoved) {
         std::lock_guard lock(mutex);
         second.push_back(r);
     });
-    ASSERT_TRUE(session.Connect(meter.DevicePath()).ok());
+    ASSERT_TRUE(session.Connect(meter.DevicePath()).get().ok());
     for (int i = 0; i < 300 && session.Readings() < 3; ++i) std::this_thread::sleep_for(milliseconds(10));
     session.RemoveReadingListener(firstId);
     const std::size_t heardBeforeRemoval = [&] {
@@ -284,7 +281,7 @@ TEST(MeterSessionListeners, EveryReadingReachesEachListenerUntilItIsRemoved) {
     }();
     const long taken = session.Readings();
     for (int i = 0; i < 300 && session.Readings() < taken + 2; ++i) std::this_thread::sleep_for(milliseconds(10));
-    session.Disconnect();
+    (void)session.Disconnect().get();
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(first.size(), heardBeforeRemoval);

@@ -12,7 +12,7 @@ namespace {
 TEST(ReceivedLines, GarbledLinesLeaveAStatisticsPeriodFinite) {
     test::RecordingObserver observer;
     MeterSession session(observer);
-    session.Engine().StartStatistics();
+    session.StartStatistics();
     const std::string input = "0.0123\r\nnan\r\n0.0125\r\n1e999\r\n-inf\r\n0.0124\r\n";
     session.TakeInput(input.data(), input.size());
 

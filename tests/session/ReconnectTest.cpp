@@ -58,19 +58,11 @@ protected:
         ASSERT_TRUE(observer_.WaitFor("lost", milliseconds(2000)));
         observer_.Clear();
     }
-    // Tries the port every interval until something other than Away comes.
-    MeterReturn TryUntilFound() {
-        for (int i = 0; i < 250; ++i) {
-            const Result<MeterReturn> tried = session_.TryReconnect();
-            if (!tried.ok()) {
-                ADD_FAILURE() << tried.error().text;
-                return MeterReturn::Away;
-            }
-            if (tried.value() != MeterReturn::Away) return tried.value();
-            std::this_thread::sleep_for(session_.ReconnectInterval());
-        }
-        return MeterReturn::Away;
-    }
+    // The session tries the port by itself every interval: waits until it
+    // has the meter back (the observer hears "connected").
+    bool WaitUntilBack() { return observer_.WaitFor("connected", milliseconds(5000)); }
+    // Some tries' time, for a test that wants to see nothing happen.
+    void LetItTry() { std::this_thread::sleep_for(session_.ReconnectInterval() * 5); }
     std::vector<std::string> DataLines() const {
         session_.Engine().WaitForDataFile();
         return test::Lines(test::ReadText(dataPath_));
@@ -113,24 +105,24 @@ TEST_F(ReconnectTest, ARecordingGoesOnAcrossTwoGapsWithEveryReadingOnce) {
     SamplingSettings sampling;
     sampling.sampleRate = 0;  // every reading
     sampling.timeStamp = 1;
-    session_.Engine().ApplySampling(sampling);
-    ASSERT_TRUE(session_.Engine().StartSaving(dataPath_, RecordingKind::Raw).ok());
+    session_.ApplySampling(sampling);
+    ASSERT_TRUE(session_.StartRecording(dataPath_, RecordingKind::Raw).ok());
     std::vector<sim::VirtualMeter*> used{&Plug()};
-    ASSERT_TRUE(session_.Connect(link_).ok());
+    ASSERT_TRUE(session_.Connect(link_).get().ok());
 
     for (int gap = 0; gap < 2; ++gap) {
         Unplug(*used.back(), session_.Readings());
         EXPECT_TRUE(session_.AwaitingMeter());
         EXPECT_FALSE(session_.IsConnected());
-        EXPECT_EQ(session_.TryReconnect().value(), MeterReturn::Away);  // the link leads nowhere
-        std::this_thread::sleep_for(milliseconds(300));
+        std::this_thread::sleep_for(milliseconds(300));  // tries while the link leads nowhere
+        EXPECT_TRUE(session_.AwaitingMeter());
         used.push_back(&Plug());
-        ASSERT_EQ(TryUntilFound(), MeterReturn::Back);
+        ASSERT_TRUE(WaitUntilBack());
         EXPECT_FALSE(session_.AwaitingMeter());
         EXPECT_EQ(observer_.Events().at(0), "connected " + link_);
     }
     Unplug(*used.back(), session_.Readings());  // the last meter too, so that its count is final
-    session_.Engine().StopSaving();
+    session_.StopRecording();
 
     const Segments file = Split(DataLines());
     EXPECT_TRUE(file.others.empty()) << file.others.front();
@@ -166,13 +158,13 @@ TEST_F(ReconnectTest, ARecordingGoesOnAcrossTwoGapsWithEveryReadingOnce) {
 
 TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
     sim::VirtualMeter& first = Plug();
-    ASSERT_TRUE(session_.Connect(link_).ok());
+    ASSERT_TRUE(session_.Connect(link_).get().ok());
     Unplug(first, session_.Readings());
     sim::MeterConfig other;
     other.serialNumber = "S/N:999001";
     other.imageText = "999001";  // the head's memory carries the serial number too
     sim::VirtualMeter& stranger = Plug(other);
-    ASSERT_EQ(TryUntilFound(), MeterReturn::OtherMeter);
+    ASSERT_TRUE(observer_.WaitFor("message", milliseconds(5000)));
     EXPECT_TRUE(stranger.WaitForCommand("*CSU", milliseconds(1000)));
     EXPECT_TRUE(session_.AwaitingMeter());
     EXPECT_TRUE(session_.Engine().MeterAway());
@@ -180,15 +172,13 @@ TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
     // While it stays, it is left alone and none of its readings is taken.
     const long taken = session_.Readings();
     stranger.ClearReceived();
-    for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(session_.TryReconnect().value(), MeterReturn::Away);
-        std::this_thread::sleep_for(session_.ReconnectInterval());
-    }
+    LetItTry();
     EXPECT_EQ(stranger.Received(), "");
     EXPECT_EQ(session_.Readings(), taken);
+    EXPECT_TRUE(session_.AwaitingMeter());
 
     Plug();
-    ASSERT_EQ(TryUntilFound(), MeterReturn::Back);
+    ASSERT_TRUE(WaitUntilBack());
     std::vector<std::string> told;
     for (const std::string& event : observer_.Events()) {
         if (event.rfind("message", 0) == 0) told.push_back(event);
@@ -202,28 +192,30 @@ TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
 // waits for it and takes the same meter back when it answers again.
 TEST_F(ReconnectTest, AMeterThatStopsAnsweringIsAwaitedAndDisconnectEndsTheWait) {
     sim::VirtualMeter& meter = Plug();
-    ASSERT_TRUE(session_.Connect(link_).ok());
+    ASSERT_TRUE(session_.Connect(link_).get().ok());
     sim::MeterFaults faults;
     faults.noReply = {"*PWC"};
     meter.SetFaults(faults);
     observer_.Clear();
-    EXPECT_FALSE(session_.Send(MeterCommand{"*PWC00532", 300}).ok());
+    EXPECT_FALSE(session_.Send(MeterCommand{"*PWC00532", 300}).get().ok());
     EXPECT_FALSE(session_.IsConnected());
     EXPECT_TRUE(session_.AwaitingMeter()) << "a reply that did not come is a lost meter";
     EXPECT_EQ(session_.AwaitedMeter().serialNumber, "204711");
-    EXPECT_EQ(TryUntilFound(), MeterReturn::Back);
+    ASSERT_TRUE(WaitUntilBack());
     EXPECT_TRUE(session_.IsConnected());
-    session_.Disconnect();
+    ASSERT_TRUE(session_.Disconnect().get().ok());
 
     sim::VirtualMeter& next = Plug();
-    ASSERT_TRUE(session_.Connect(link_).ok());
+    ASSERT_TRUE(session_.Connect(link_).get().ok());
     observer_.Clear();
     Unplug(next, session_.Readings());
     EXPECT_TRUE(session_.AwaitingMeter());
-    session_.Disconnect();
+    ASSERT_TRUE(session_.Disconnect().get().ok());
     EXPECT_FALSE(session_.AwaitingMeter());
+    Plug();
+    LetItTry();  // the wait has ended: nothing tries the port any more
     EXPECT_EQ(observer_.Events(), std::vector<std::string>{"disconnected"});
-    EXPECT_EQ(session_.TryReconnect().error().kind, Failure::CallerMistake);
+    EXPECT_FALSE(session_.IsConnected());
 }
 
 }  // namespace

@@ -24,11 +24,13 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
+    // Waits for the event, or for one that starts with it and a blank
+    // ("connected" for "connected /dev/pts/3").
     bool WaitFor(const std::string& event, std::chrono::milliseconds timeout) const {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] {
             for (const std::string& e : events_) {
-                if (e == event) return true;
+                if (e == event || e.rfind(event + " ", 0) == 0) return true;
             }
             return false;
         });
