@@ -8,6 +8,7 @@
 
 #include "base/ClassicLocale.h"
 #include "base/Windows1252Text.h"
+#include "protocol/MeterCommands.h"
 #include "protocol/ReadingText.h"
 #include "protocol/ReplyHandlers.h"
 
@@ -316,10 +317,11 @@ Status MeterLink::TimeOut() {
 
 void MeterLink::QueryDeviceInfo() {
     const float firmware = store_.Read([](const DeviceState& s) { return s.firmwareVersion; });
-    Status result = firmware < 1.04f ? SendCommand("*F01") : SendCommand("*F02");
-    if (firmware > 1.12f) result = SendCommand("*SNN");
+    // Each with the link's own reply time-out, as the identification's commands.
+    Status result = Send(HeadInformationCommand(firmware).text, timings_.replyTimeout);
+    if (HasSerialNumberCommand(firmware)) result = Send(SerialNumberCommand().text, timings_.replyTimeout);
     // A send that failed has told the user itself (a time-out, a lost device).
-    if (result.ok()) (void)SendCommand("*CMD");
+    if (result.ok()) (void)Send(MemoryImageCommand().text, timings_.replyTimeout);
 }
 
 }  // namespace corvane

@@ -2,8 +2,11 @@
 # Keeps includes flowing one way. Each folder of the core has a rank; a file
 # may include files of its own folder and of folders with a lower rank, never
 # a higher or an equal one of another folder. Only gui/ (and the desktop
-# program and its tests) may include Qt. Prints every offending line and
-# exits 1 when there is one.
+# program and its tests) may include Qt. And the window never waits on the
+# meter: the program's code runs no nested event loop (processEvents,
+# QEventLoop; a modal dialog's own exec() aside) and reaches no engine it may
+# change from outside the session (EngineForTests is the tests' own). Prints
+# every offending line and exits 1 when there is one.
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
@@ -54,8 +57,18 @@ while IFS= read -r file; do
   done < <(grep -n '#include' "$file" || true)
 done < <(git ls-files -- '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/')
 
+# Waits that would nest an event loop, and the engine reached for changing.
+while IFS= read -r hit; do
+  fail "${hit%%:*}:$(cut -d: -f2 <<<"$hit"): a nested event loop: $(cut -d: -f3- <<<"$hit")"
+done < <(git ls-files -- '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/' |
+  xargs grep -n -E 'processEvents|QEventLoop|sendPostedEvents' || true)
+while IFS= read -r hit; do
+  fail "${hit%%:*}:$(cut -d: -f2 <<<"$hit"): the engine changed from outside the session: $(cut -d: -f3- <<<"$hit")"
+done < <(git ls-files -- 'apps/*' 'automation/*' 'gui/*' 'ui/*' 'report/*' | grep -E '\.(h|cpp)$' |
+  xargs grep -n -P 'EngineForTests|(?<!const )AcquisitionEngine\s*&' || true)
+
 if [ "$failures" -gt 0 ]; then
-  echo "check-layers: $failures include(s) go the wrong way" >&2
+  echo "check-layers: $failures problem(s): includes the wrong way, nested event loops or a changed engine" >&2
   exit 1
 fi
-echo "check-layers: every include goes one way"
+echo "check-layers: every include goes one way; no nested event loop; the engine changes only in the session"

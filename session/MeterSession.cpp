@@ -252,7 +252,7 @@ void MeterSession::DisconnectNow() {
     const bool wasConnected = link_->IsConnected();
     if (wasConnected) {
         // Nothing to do when this fails: the port closes all the same.
-        (void)link_->WriteRaw("*CSU", MeterLink::Pacing::OneWrite);
+        (void)link_->WriteRaw(StopStreamingCommand(), MeterLink::Pacing::OneWrite);
         const std::chrono::milliseconds settle = timings_.link.disconnectSettle;
         if (StopRequested()) {
             std::this_thread::sleep_for(std::min(settle, kStoppingSettle));
@@ -339,7 +339,7 @@ MeterSession::MeterReturn MeterSession::TryReconnectNow() {
 }
 
 void MeterSession::LetGo() {
-    (void)link_->WriteRaw("*CSU", MeterLink::Pacing::OneWrite);  // the port closes all the same
+    (void)link_->WriteRaw(StopStreamingCommand(), MeterLink::Pacing::OneWrite);  // the port closes all the same
     WaitFor(timings_.link.disconnectSettle);
     link_->Close();
 }
