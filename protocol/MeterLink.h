@@ -60,8 +60,7 @@ struct MeterLinkTimings {
 // A send's Status: success when the reply completed in time; otherwise
 // NotConnected (the port was closed: nothing was written), TimedOut (the
 // command did not go out, or no complete reply came, in time: the user was
-// told, and the port
-// closed), DeviceGone (the device went away while the command was written or
+// told, and the port closed), DeviceGone (the device went away while the command was written or
 // waited: the user was told) or Cancelled (the stop check asked to stop).
 //
 // Late replies: a command whose handler takes any line may be completed by a
