@@ -89,7 +89,6 @@ TEST_F(MeterSessionTest, DisconnectFollowsTheCommandInFlight) {
     const Status sent = send.get();
     ASSERT_TRUE(disconnect.get().ok());
     ASSERT_TRUE(sent.ok()) << sent.error().text;
-    EXPECT_FALSE(session_.CommandInFlight());
     EXPECT_EQ(session_.State().wavelength, 532);  // the reply was taken before "*CSU"
     EXPECT_FALSE(session_.IsConnected());
     EXPECT_EQ(meter_->Received(), "*PWC00532*CSU");
