@@ -111,7 +111,9 @@ public:
     bool IsConnected() const { return link_->IsConnected(); }
     // A command of this session is on its way to the meter or waits to go:
     // a front end disables its commands that would talk to the meter.
-    bool CommandInFlight() const { return worker_->Busy(); }
+    // Counted until just before its completion runs, so that a front end
+    // that hears a command ended finds the session free.
+    bool CommandInFlight() const { return commandsQueued_.load() > 0; }
     // The name or path of the last port opened.
     std::string PortName() const;
     // Success when a meter answers on the port (it is opened, asked and
@@ -283,6 +285,7 @@ private:
     std::unique_ptr<MeterExchanges> exchanges_;  // an Exchanges
     std::function<bool()> stopRequested_;
     std::atomic<bool> shuttingDown_{false};
+    std::atomic<int> commandsQueued_{0};  // asked for and not yet ended (reconnection tries aside)
     std::atomic<long> readings_{0};
     std::atomic<bool> identified_{false};            // a meter answered its identification and has not gone
     std::atomic<bool> awaiting_{false};              // waiting for a meter that went away
@@ -303,8 +306,10 @@ template <typename T>
 Outcome<T> MeterSession::Queue(std::function<Result<T>()> job, Completion<T> done) {
     auto promise = std::make_shared<std::promise<Result<T>>>();
     Outcome<T> outcome = promise->get_future();
-    worker_->Post([job = std::move(job), done = std::move(done), promise](bool cancelled) {
+    ++commandsQueued_;
+    worker_->Post([this, job = std::move(job), done = std::move(done), promise](bool cancelled) {
         Result<T> result = cancelled ? Result<T>(Fail(Failure::Cancelled, "The session has ended.")) : job();
+        --commandsQueued_;
         if (done) done(result);
         promise->set_value(std::move(result));
     });
