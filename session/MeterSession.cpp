@@ -243,10 +243,41 @@ void MeterSession::Identified() {
     relay_->SetTaking(true);
     observer_.Connected(PortName());
     observer_.SettingsChanged(true);
+    StartOutputs();  // a meter that came back finds them running
+}
+
+void MeterSession::StartOutputs() {
+    if (outputsStarted_) return;
+    outputsStarted_ = true;
+    for (const std::unique_ptr<SessionOutput>& output : outputs_) {
+        const Status started = output->Start(*this, [this](const std::string& text) { observer_.OutputNews(text); });
+        if (!started.ok()) observer_.OutputNews(started.error().text);
+    }
+}
+
+void MeterSession::StopOutputs() {
+    if (!outputsStarted_) return;
+    outputsStarted_ = false;
+    for (const std::unique_ptr<SessionOutput>& output : outputs_) output->Stop();
+}
+
+Outcome<void> MeterSession::SetOutputs(std::vector<std::unique_ptr<SessionOutput>> outputs) {
+    // Kept shared: a job must be copyable, and these are not.
+    auto handed = std::make_shared<std::vector<std::unique_ptr<SessionOutput>>>(std::move(outputs));
+    return Queue<void>(
+        [this, handed]() -> Status {
+            const bool running = outputsStarted_;
+            StopOutputs();
+            outputs_ = std::move(*handed);
+            if (running || (identified_ && link_->IsConnected())) StartOutputs();
+            return Success();
+        },
+        {}, Counted::No);
 }
 
 void MeterSession::DisconnectNow() {
     worker_->CancelDelayed();  // no more reconnection tries
+    StopOutputs();
     const bool wasAwaiting = awaiting_.exchange(false);
     identified_ = false;
     const bool wasConnected = link_->IsConnected();

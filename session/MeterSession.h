@@ -24,6 +24,7 @@
 #include "session/CommandWorker.h"
 #include "session/MeterExchanges.h"
 #include "session/SessionObserver.h"
+#include "session/SessionOutput.h"
 #include "session/TakenReading.h"
 
 namespace corvane {
@@ -183,6 +184,13 @@ public:
     Outcome<std::string> SendRawAndCollect(const std::string& text, std::chrono::milliseconds window,
                                            Completion<std::string> done = {});
 
+    // ---- outputs (the automation socket, MQTT, ...) -------------------------------------
+    // Replaces the outputs, in the worker's turn: the old ones stop, and the
+    // new ones start at once when a meter is connected, else at the next
+    // identification. Their news and failures go to the observer's
+    // OutputNews.
+    Outcome<void> SetOutputs(std::vector<std::unique_ptr<SessionOutput>> outputs);
+
     // ---- recording, statistics and what the windows show ------------------------------
     // These never talk to the meter and return at once (StopRecording waits
     // for the data file a while at most; see AcquisitionEngine).
@@ -239,9 +247,12 @@ private:
         OtherMeter,  // another meter answered: it was let go, and the session goes on waiting
     };
 
-    // Queues job to the worker; its result (or Cancelled) goes to done and the future.
+    // Queues job to the worker; its result (or Cancelled) goes to done and
+    // the future. A job that does not talk to the meter is not counted in
+    // CommandInFlight.
+    enum class Counted { Yes, No };
     template <typename T>
-    Outcome<T> Queue(std::function<Result<T>()> job, Completion<T> done);
+    Outcome<T> Queue(std::function<Result<T>()> job, Completion<T> done, Counted counted = Counted::Yes);
 
     // The operations themselves, on the worker.
     Status OpenNow(const std::string& nameOrPath);
@@ -270,6 +281,9 @@ private:
     void ScheduleReconnectTry();
     // An identified meter: readings are taken, a gap closes, the observer hears.
     void Identified();
+    // The outputs start (once per connection) and stop; on the worker.
+    void StartOutputs();
+    void StopOutputs();
     // Lets another meter go after a reconnection try found it.
     void LetGo();
     // Sleeps, in slices that heed the stop check and the shutdown.
@@ -298,18 +312,22 @@ private:
     mutable std::mutex portNameMutex_;  //!< Protects portName_.
     std::string portName_;
 
+    std::vector<std::unique_ptr<SessionOutput>> outputs_;  //!< Worker only.
+    bool outputsStarted_ = false;                          //!< Worker only.
+
     // Last, so that it is made after and ended before what its jobs use.
     std::unique_ptr<CommandWorker> worker_;
 };
 
 template <typename T>
-Outcome<T> MeterSession::Queue(std::function<Result<T>()> job, Completion<T> done) {
+Outcome<T> MeterSession::Queue(std::function<Result<T>()> job, Completion<T> done, Counted counted) {
     auto promise = std::make_shared<std::promise<Result<T>>>();
     Outcome<T> outcome = promise->get_future();
-    ++commandsQueued_;
-    worker_->Post([this, job = std::move(job), done = std::move(done), promise](bool cancelled) {
+    const int count = counted == Counted::Yes ? 1 : 0;
+    commandsQueued_ += count;
+    worker_->Post([this, count, job = std::move(job), done = std::move(done), promise](bool cancelled) {
         Result<T> result = cancelled ? Result<T>(Fail(Failure::Cancelled, "The session has ended.")) : job();
-        --commandsQueued_;
+        commandsQueued_ -= count;
         if (done) done(result);
         promise->set_value(std::move(result));
     });

@@ -7,10 +7,10 @@ namespace corvane {
 // What a front end learns from its MeterSession. The desktop program posts
 // each call to its UI thread, the command line prints, tests record.
 //
-// Threads: Connected, Disconnected and SettingsChanged come on the thread
-// that called the session's operation. DeviceLost, Message and Warning may
-// come from the receive pump: they must return at once, never waiting for
-// the user, and never call back into the session.
+// Threads: Connected, Disconnected and SettingsChanged come on the session's
+// worker; DeviceLost, Message and Warning may come from the worker or the
+// receive pump, OutputNews from an output's own thread. Each must return at
+// once, never waiting for the user, and never call back into the session.
 class SessionObserver {
 public:
     virtual ~SessionObserver() = default;
@@ -30,6 +30,9 @@ public:
     virtual void Message(const std::string& text) = 0;
     // A warning from one of the meter's replies.
     virtual void Warning(const std::string& text) = 0;
+    // News of an output (SessionOutput): where it serves, that it cannot,
+    // its connection's ups and downs. Not for a box: a status line at most.
+    virtual void OutputNews(const std::string& text) { Message(text); }
 };
 
 }  // namespace corvane

@@ -196,8 +196,7 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     CliSession cli;
     if (!cli.Connect(connect, true)) return cli.Served() ? AttachedWatch(connect.port, options) : FailureExitStatus();
     MeterSession& session = cli.Meter();
-    const std::unique_ptr<AutomationServer> server = ServeWhileConnected(session, connect.port);
-    const MqttPublishing publishing(session, mqtt);
+    (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
     ViewChoices view;
     view.viewScaleIndex = options.scale;
     view.viewAutoScale = options.scale < 0 ? 1 : 0;
@@ -238,8 +237,7 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
-    const std::unique_ptr<AutomationServer> server = ServeWhileConnected(session, connect.port);
-    const MqttPublishing publishing(session, mqtt);
+    (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
     const bool energy = session.State().energyMode != 0;
     SamplingSettings sampling;
     sampling.sampleRate = options.rate;

@@ -70,29 +70,4 @@ MqttSetup CheckMqttOptions(const MqttCliOptions& options) {
     return MqttSetup{std::move(publish), 0};
 }
 
-MqttPublishing::MqttPublishing(MeterSession& session, const MqttSetup& setup) {
-    if (!setup.publish) return;
-    target_ = setup.publish->target;
-    auto publisher = std::make_unique<MqttPublisher>(session, *setup.publish,
-                                                     [](MqttNotice, const std::string& text) { SayOnStderr(text); });
-    const Status started = publisher->Start();
-    if (!started.ok()) {
-        SayOnStderr(started.error().text + " The readings are not published.");
-        return;
-    }
-    publisher_ = std::move(publisher);
-}
-
-MqttPublishing::~MqttPublishing() {
-    if (!publisher_) return;
-    publisher_->Stop();
-    std::cout << "MQTT: " << publisher_->Published() << " readings published, " << publisher_->Dropped() << " dropped."
-              << std::endl;
-    // Publishing is no reason to fail a recording, but a run that published nothing must not end quietly.
-    if (publisher_->Published() == 0 && !publisher_->EverConnected()) {
-        SayOnStderr("MQTT: nothing was published: the broker at " + target_.Broker() +
-                    " never accepted the connection (see the messages above).");
-    }
-}
-
 }  // namespace corvane::cli

@@ -1,11 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "automation/MqttPublisher.h"
-#include "session/MeterSession.h"
 
 namespace CLI {
 class App;
@@ -14,9 +12,9 @@ class App;
 namespace corvane::cli {
 
 // Publishing the readings to an MQTT broker from any command that keeps a
-// meter connected (watch, record, serve): add the options to the command,
-// check them before the meter is touched, and hold an MqttPublishing while
-// the meter is connected.
+// meter connected (watch, record, serve): add the options to the command and
+// check them before the meter is touched; the checked options go into the
+// session's OutputOptions.
 
 struct MqttCliOptions {
     std::string url;           // --mqtt mqtt://HOST[:PORT]/PREFIX or mqtts://...; empty: no publishing
@@ -39,24 +37,5 @@ struct MqttSetup {
 // password file or CA file that cannot be used. A password file that others
 // may read is used, and standard error warns of it.
 MqttSetup CheckMqttOptions(const MqttCliOptions& options);
-
-// Publishing for the length of a command. Starts at once (make it when the
-// meter is identified, and after the session, so that it stops first); the
-// news of the connection goes to standard error. At its end it stops
-// cleanly and prints how many readings were published and dropped, and on
-// standard error that nothing was published if the broker never accepted
-// the connection (the command's exit status stays its own). Nothing when the
-// setup has no --mqtt.
-class MqttPublishing {
-public:
-    MqttPublishing(MeterSession& session, const MqttSetup& setup);
-    ~MqttPublishing();
-    MqttPublishing(const MqttPublishing&) = delete;
-    MqttPublishing& operator=(const MqttPublishing&) = delete;
-
-private:
-    std::unique_ptr<MqttPublisher> publisher_;
-    MqttTarget target_;
-};
 
 }  // namespace corvane::cli

@@ -5,6 +5,7 @@
 
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
+#include "automation/OutputOptions.h"
 #include "automation/SocketPath.h"
 
 namespace corvane::cli {
@@ -35,29 +36,25 @@ int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
-    const MqttPublishing publishing(session, mqtt);
-    AutomationServer server(session);
-    const Status started = server.Start(connect.port);
-    if (!started.ok()) {
-        std::cerr << "Cannot serve " << connect.port << ": " << MessageForTerminal(started.error().text) << std::endl;
+    std::vector<std::unique_ptr<SessionOutput>> outputs = MakeOutputs(OutputsFor(connect, mqtt));
+    const SessionOutput& socket = *outputs.front();
+    (void)session.SetOutputs(std::move(outputs)).get();
+    if (!socket.Running()) {
+        std::cerr << "Cannot serve " << connect.port << "." << std::endl;  // the session has said why
         return 1;
     }
-    std::cout << "Automation socket: " << server.SocketPath() << "\nserving until Ctrl-C" << std::endl;
+    std::cout << "Automation socket: " << socket.Where() << "\nserving until Ctrl-C" << std::endl;
     while (!StopRequested() && session.IsConnected()) PauseUnlessStopped(kServeSlice);
     if (StopRequested()) return 0;
-    std::cerr << "The meter went away; no longer serving " << server.SocketPath() << "." << std::endl;
+    std::cerr << "The meter went away; no longer serving " << socket.Where() << "." << std::endl;
     return 1;
 }
 
-std::unique_ptr<AutomationServer> ServeWhileConnected(MeterSession& session, const std::string& port) {
-    auto server = std::make_unique<AutomationServer>(session);
-    const Status started = server->Start(port);
-    if (!started.ok()) {
-        std::cerr << "Not serving the automation socket: " << MessageForTerminal(started.error().text) << std::endl;
-        return nullptr;
-    }
-    std::cerr << "Automation socket: " << server->SocketPath() << std::endl;
-    return server;
+OutputOptions OutputsFor(const ConnectOptions& connect, const MqttSetup& mqtt) {
+    OutputOptions options;
+    options.socketPortName = connect.port;
+    options.mqtt = mqtt.publish;
+    return options;
 }
 
 }  // namespace corvane::cli

@@ -7,6 +7,7 @@
 #include "apps/corvane-cli/CliSession.h"
 #include "apps/corvane-cli/MqttOptions.h"
 #include "automation/AutomationServer.h"
+#include "automation/OutputOptions.h"
 
 namespace corvane::cli {
 
@@ -15,9 +16,10 @@ namespace corvane::cli {
 // away (exit 1); with --mqtt it publishes the readings meanwhile.
 int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions);
 
-// The automation socket of a port whose meter a command holds ("watch",
-// "record"), its path said on standard error; nothing, with the reason on
-// standard error, when it cannot be served (another program serves it).
-std::unique_ptr<AutomationServer> ServeWhileConnected(MeterSession& session, const std::string& port);
+// What the session of a command that holds a meter ("watch", "record",
+// "serve") feeds besides the terminal: the port's automation socket (its
+// path, or why it cannot be served, said on standard error) and publishing
+// when --mqtt asks for it.
+OutputOptions OutputsFor(const ConnectOptions& connect, const MqttSetup& mqtt);
 
 }  // namespace corvane::cli

@@ -27,6 +27,8 @@ void QtSessionObserver::Message(const std::string& text) { Enqueue({text, false}
 
 void QtSessionObserver::Warning(const std::string& text) { Enqueue({text, true}); }
 
+void QtSessionObserver::OutputNews(const std::string& text) { emit outputNews(FromMessageText(text)); }
+
 void QtSessionObserver::SetParentWindow(QWidget* window) {
     window_ = window;
     windowGone_ = window == nullptr;

@@ -31,6 +31,7 @@ public:
     void SettingsChanged(bool rebuildMenus) override;
     void Message(const std::string& text) override;
     void Warning(const std::string& text) override;
+    void OutputNews(const std::string& text) override;
 
     // The window that owns the boxes; null when it is gone or closing.
     void SetParentWindow(QWidget* window);
@@ -43,6 +44,8 @@ signals:
     // The port is closed already.
     void deviceLost(const QString& reason);
     void settingsChanged(bool rebuildMenus);
+    // An output's news, for the status bar.
+    void outputNews(const QString& text);
 
 private:
     struct Notice {

@@ -7,8 +7,6 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
-#include "automation/AutomationServer.h"
-#include "automation/MqttPublisher.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
@@ -70,6 +68,9 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     });
     connect(&observer, &QtSessionObserver::connected, this, &MainWindow::OnConnected);
     connect(&observer, &QtSessionObserver::deviceLost, this, &MainWindow::OnDeviceLost);
+    connect(&observer, &QtSessionObserver::outputNews, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
+    ConfigureOutputs();
     resize(420, 320);
     UpdateCommandStates();
 }
@@ -77,7 +78,6 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
 MainWindow::~MainWindow() {
     // Normally the window was closed first; if not, the session is told to
     // end here (its owner waits for it), and nothing it says shows.
-    StopSharing();
     parts_.observer.SetParentWindow(nullptr);
     if (!closing_) parts_.session.Shutdown();
 }
@@ -352,7 +352,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     parts_.observer.SetParentWindow(nullptr);
     for (ToolWindow* window : toolWindows_) window->hide();
     hide();
-    StopSharing();
     parts_.session.Shutdown(OnUiThread(this, [this] {
         sessionEnded_ = true;
         close();

@@ -18,9 +18,6 @@ class QToolBar;
 
 namespace corvane {
 
-class AutomationServer;
-class MqttPublisher;
-
 struct DeviceState;
 class MainView;
 class MeterSession;
@@ -158,12 +155,10 @@ private:
     void AddStatisticsItems(QMenu* ctrl);
     void UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk);
     void ShowStatus(bool askMeterFirst);
-    // The automation socket and publishing (MainWindowSharing.cpp): both run
-    // while a meter is connected or awaited.
+    // The automation socket and publishing (MainWindowSharing.cpp): the
+    // session's outputs, which run while a meter is connected or awaited.
     void AddSharingItems(QMenu* settings);
-    void StartSharing();
-    void StopSharing();
-    void StartPublishing();
+    void ConfigureOutputs();
     void ChoosePublishing();
     // The stability report (MainWindowReport.cpp).
     void AddReportItem(QMenu* display);
@@ -219,8 +214,6 @@ private:
     std::function<QString(const QString&)> reportFileChooser_;
     std::function<void(const QString&)> reportOpener_;
     bool reportInProgress_ = false;
-    std::unique_ptr<AutomationServer> automation_;
-    std::unique_ptr<MqttPublisher> publisher_;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
 };
 

@@ -51,7 +51,6 @@ void MainWindow::OnConnected() {
     if (!connectingPort_.isEmpty()) {
         clock_.Start(parts_.session.Ticks().Now());
         connectionLabel_ = connectingPort_;
-        StartSharing();
     }
     StartNewHistories();
     view_->SetConnectionTitle(connectionLabel_);
@@ -65,7 +64,6 @@ void MainWindow::StartNewHistories() {
 }
 
 void MainWindow::Disconnect() {
-    StopSharing();
     (void)parts_.session.Disconnect(RefreshWhenDone());
     if (!connectionLabel_.isEmpty()) view_->SetConnectionTitle(connectionLabel_);
     UpdateCommandStates();
@@ -79,11 +77,7 @@ QString MainWindow::ReconnectingText() const {
 // waits in the engine, and the session tries the port until the meter is
 // back (OnConnected) or the user disconnects.
 void MainWindow::OnDeviceLost() {
-    if (parts_.session.AwaitingMeter()) {
-        view_->SetConnectionTitle(ReconnectingText());
-    } else {
-        StopSharing();
-    }
+    if (parts_.session.AwaitingMeter()) view_->SetConnectionTitle(ReconnectingText());
     UpdateCommandStates();
 }
 

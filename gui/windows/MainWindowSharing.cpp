@@ -1,5 +1,6 @@
-// Sharing the meter beyond the window: the local automation socket, served
-// while a meter is connected, and "Settings" > "Publish to MQTT...", whose
+// Sharing the meter beyond the window, as the session's outputs: the local
+// automation socket, served while a meter is connected, and "Settings" >
+// "Publish to MQTT...", whose
 // choices are kept in the user's settings (a password only as the path of a
 // file that holds it, never the password itself; with mqtts://, the CA file
 // the broker's certificate is checked against).
@@ -22,9 +23,9 @@
 #include <QSettings>
 #include <QStatusBar>
 
-#include "automation/AutomationServer.h"
 #include "automation/MqttPublisher.h"
 #include "automation/MqttTrust.h"
+#include "automation/OutputOptions.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"
@@ -92,51 +93,22 @@ void MainWindow::AddSharingItems(QMenu* settings) {
             &MainWindow::ChoosePublishing);
 }
 
-void MainWindow::StartSharing() {
-    if (!automation_) automation_ = std::make_unique<AutomationServer>(parts_.session);
-    if (!automation_->Serving()) {
-        const Status served = automation_->Start(parts_.session.PortName());
-        if (!served.ok()) {
-            statusBar()->showMessage(
-                QStringLiteral("No automation socket: %1").arg(FromMessageText(served.error().text)), 10000);
+// The session's outputs, as the user's settings choose them: the automation
+// socket always, publishing when chosen. They start with the connection and
+// stop with it; their news comes to the status bar.
+void MainWindow::ConfigureOutputs() {
+    OutputOptions options;
+    const PublishingChoice choice = StoredPublishing();
+    if (choice.enabled) {
+        Result<MqttPublisherOptions> mqtt = OptionsOf(choice);
+        if (mqtt.ok()) {
+            options.mqtt = std::move(mqtt).value();
+        } else {
+            statusBar()->showMessage(QStringLiteral("Not publishing: %1").arg(FromMessageText(mqtt.error().text)),
+                                     10000);
         }
     }
-    if (!publisher_) StartPublishing();  // a meter that came back keeps its publisher
-}
-
-void MainWindow::StopSharing() {
-    if (automation_) automation_->Stop();
-    publisher_.reset();
-}
-
-void MainWindow::StartPublishing() {
-    publisher_.reset();
-    const PublishingChoice choice = StoredPublishing();
-    if (!choice.enabled || !parts_.session.IsConnected()) return;
-    Result<MqttPublisherOptions> options = OptionsOf(choice);
-    if (!options.ok()) {
-        statusBar()->showMessage(QStringLiteral("Not publishing: %1").arg(FromMessageText(options.error().text)),
-                                 10000);
-        return;
-    }
-    // Notices come from the publisher's threads: shown on the UI thread.
-    QPointer<MainWindow> window(this);
-    publisher_ =
-        std::make_unique<MqttPublisher>(parts_.session, options.value(), [window](MqttNotice, const std::string& text) {
-            const QString shown = QStringLiteral("MQTT: %1").arg(FromMessageText(text));
-            QMetaObject::invokeMethod(
-                window.data(),
-                [window, shown] {
-                    if (window) window->statusBar()->showMessage(shown, 10000);
-                },
-                Qt::QueuedConnection);
-        });
-    const Status started = publisher_->Start();
-    if (!started.ok()) {
-        statusBar()->showMessage(QStringLiteral("Not publishing: %1").arg(FromMessageText(started.error().text)),
-                                 10000);
-        publisher_.reset();
-    }
+    (void)parts_.session.SetOutputs(MakeOutputs(options));
 }
 
 void MainWindow::ChoosePublishing() {
@@ -206,7 +178,7 @@ void MainWindow::ChoosePublishing() {
     });
     if (dialog.exec() != QDialog::Accepted) return;
     StorePublishing(choice);
-    if (parts_.session.IsConnected()) StartPublishing();
+    ConfigureOutputs();
 }
 
 }  // namespace corvane

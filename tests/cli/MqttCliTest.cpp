@@ -178,7 +178,7 @@ TEST_F(MqttCliTest, RecordLosesNoReadingWhileTheBrokerGoesAndComesBack) {
     ASSERT_EQ(cli.Wait(), 0) << cli.Err();
     EXPECT_EQ(LineCount(file), 150u);
     EXPECT_NE(cli.Out().find(" 150 readings"), std::string::npos) << cli.Out();
-    EXPECT_NE(cli.Out().find("MQTT: 100 readings published, 50 dropped."), std::string::npos) << cli.Out();
+    EXPECT_NE(cli.Err().find("MQTT: 100 readings published, 50 dropped."), std::string::npos) << cli.Err();
     EXPECT_EQ(Occurrences(cli.Err(), "Lost the MQTT broker"), 1u) << cli.Err();
     EXPECT_EQ(Occurrences(cli.Err(), "is back"), 1u) << cli.Err();
     EXPECT_EQ(subscriber.On(kTopics + "reading").size(), 100u);
@@ -253,7 +253,7 @@ TEST_F(MqttCliTest, TlsPublishesOnlyWithTheRightCa) {
         } else {
             EXPECT_EQ(Occurrences(cli.Err(), "certificate verify failed"), 1u) << cli.Err();
             EXPECT_NE(cli.Err().find(nothing), std::string::npos) << cli.Err();
-            EXPECT_NE(cli.Out().find("MQTT: 0 readings published"), std::string::npos) << cli.Out();
+            EXPECT_NE(cli.Err().find("MQTT: 0 readings published"), std::string::npos) << cli.Err();
             EXPECT_TRUE(subscriber.On(kTopics + "reading").empty());
         }
     }

@@ -647,6 +647,7 @@ private slots:
         QVERIFY2(answer.find(R"("ok":true)") != std::string::npos, answer.c_str());
         QCOMPARE(rig.session.State().wavelength, 532);
         rig.frame.Disconnect();
+        rig.WaitIdle();
         QVERIFY(!AutomationClient::Served(port));
     }
 
