@@ -64,11 +64,15 @@ bool PseudoTerminal::Open(std::string& error) {
     return true;
 }
 
-void PseudoTerminal::Close() {
-    if (slave_ >= 0) ::close(slave_);
+void PseudoTerminal::HangUp() {
     if (master_ >= 0) ::close(master_);
-    slave_ = -1;
     master_ = -1;
+}
+
+void PseudoTerminal::Close() {
+    HangUp();
+    if (slave_ >= 0) ::close(slave_);
+    slave_ = -1;
 }
 
 }  // namespace corvane::sim

@@ -9,7 +9,10 @@ namespace corvane::sim {
 // slave is opened once here, made raw and kept open while the terminal is
 // open: a client closing and reopening the device then never leaves the
 // master without a slave (which reads as EIO), and the raw settings last.
-// Closing both sides is what a client sees as the device hanging up.
+// Closing the master is what a client sees as the device hanging up; the
+// slave stays open until Close() so that the terminal's number is not handed
+// to another pseudo-terminal meanwhile: a client that goes on trying the
+// device path finds nothing there (ENOENT), never somebody else's terminal.
 class PseudoTerminal {
 public:
     PseudoTerminal() = default;
@@ -19,7 +22,8 @@ public:
 
     // False, with the cause in `error`, when no pseudo-terminal can be had.
     bool Open(std::string& error);
-    void Close();
+    void HangUp();  // closes the master only
+    void Close();   // closes both sides
 
     int Master() const { return master_; }
     const std::string& SlavePath() const { return slavePath_; }

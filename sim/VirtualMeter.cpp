@@ -348,14 +348,20 @@ struct VirtualMeter::Impl {
         FlushLocked(master);
     }
 
-    void StopServing() {
+    // A hang-up keeps the terminal's number until the meter is destroyed or
+    // started again (see PseudoTerminal).
+    void StopServing(bool hangUpOnly) {
         std::lock_guard life(lifecycle);
         if (server.joinable()) {
             stopRequested.store(true);
             Wake();
             server.join();
         }
-        terminal.Close();
+        if (hangUpOnly) {
+            terminal.HangUp();
+        } else {
+            terminal.Close();
+        }
         std::lock_guard lock(mutex);
         streaming = false;
         queue.clear();
@@ -366,7 +372,7 @@ struct VirtualMeter::Impl {
 
 VirtualMeter::VirtualMeter(MeterConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 
-VirtualMeter::~VirtualMeter() { impl_->StopServing(); }
+VirtualMeter::~VirtualMeter() { impl_->StopServing(false); }
 
 bool VirtualMeter::Start() {
     std::lock_guard life(impl_->lifecycle);
@@ -390,9 +396,9 @@ bool VirtualMeter::Start() {
     return false;
 }
 
-void VirtualMeter::Stop() { impl_->StopServing(); }
+void VirtualMeter::Stop() { impl_->StopServing(true); }
 
-void VirtualMeter::GoAway() { impl_->StopServing(); }
+void VirtualMeter::GoAway() { impl_->StopServing(true); }
 
 std::string VirtualMeter::DevicePath() const {
     std::lock_guard lock(impl_->mutex);

@@ -52,7 +52,9 @@ public:
     // Opens the pseudo-terminal and starts serving. False (with ErrorText())
     // when no pseudo-terminal can be had.
     bool Start();
-    // Stops serving and closes the master side: the client sees a hang-up.
+    // Stops serving and closes the master side: the client sees a hang-up,
+    // and the device path leads nowhere until the meter is destroyed (its
+    // number is not given to another terminal meanwhile).
     void Stop();
     std::string DevicePath() const;  // such as /dev/pts/7
     std::string ErrorText() const;

@@ -1,11 +1,14 @@
 #include "sim/VirtualMeter.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -256,6 +259,22 @@ TEST(VirtualMeter, GoingAwayHangsUpTheClient) {
     errno = 0;
     const ssize_t got = ::read(client.Fd(), &byte, 1);
     EXPECT_TRUE(got == 0 || (got < 0 && errno == EIO)) << "read gave " << got << ", errno " << errno;
+}
+
+// A client that goes on trying the path of a meter that went away (as a
+// session awaiting its meter does) must find nothing there, not the next
+// meter's terminal: the number stays taken until the meter is destroyed.
+TEST(VirtualMeter, ThePathOfAMeterThatWentAwayLeadsNowhere) {
+    auto gone = std::make_unique<VirtualMeter>();
+    ASSERT_TRUE(gone->Start()) << gone->ErrorText();
+    const std::string path = gone->DevicePath();
+    gone->GoAway();
+    VirtualMeter next;
+    ASSERT_TRUE(next.Start()) << next.ErrorText();
+    EXPECT_NE(next.DevicePath(), path);
+    errno = 0;
+    EXPECT_LT(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC), 0);
+    EXPECT_TRUE(errno == ENOENT || errno == EIO) << std::strerror(errno);
 }
 
 }  // namespace
