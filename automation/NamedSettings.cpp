@@ -2,8 +2,8 @@
 
 #include "base/ClassicLocale.h"
 #include "base/Windows1252Text.h"
-#include "ui/NumberEntry.h"
-#include "ui/WavelengthMenus.h"
+#include "presentation/NumberEntry.h"
+#include "presentation/WavelengthMenus.h"
 
 namespace corvane {
 namespace {

@@ -16,7 +16,7 @@ declare -A rank=(
   [protocol]=2
   [files]=3
   [measure]=4
-  [ui]=5 [session]=5 [report]=5
+  [presentation]=5 [session]=5 [report]=5
   [automation]=6
   [gui]=7
   [apps]=8
@@ -64,7 +64,7 @@ done < <(git ls-files -- '*.h' '*.cpp' | grep -v -e '^tests/' -e '^bench/' |
   xargs grep -n -E 'processEvents|QEventLoop|sendPostedEvents' || true)
 while IFS= read -r hit; do
   fail "${hit%%:*}:$(cut -d: -f2 <<<"$hit"): the engine changed from outside the session: $(cut -d: -f3- <<<"$hit")"
-done < <(git ls-files -- 'apps/*' 'automation/*' 'gui/*' 'ui/*' 'report/*' | grep -E '\.(h|cpp)$' |
+done < <(git ls-files -- 'apps/*' 'automation/*' 'gui/*' 'presentation/*' 'report/*' | grep -E '\.(h|cpp)$' |
   xargs grep -n -P 'EngineForTests|(?<!const )AcquisitionEngine\s*&' || true)
 
 if [ "$failures" -gt 0 ]; then

@@ -12,7 +12,7 @@ scripts/install-deps.sh
 # command gives the same verdict everywhere.
 strict=(-DCORVANE_WARNINGS_AS_ERRORS=ON)
 
-core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests ui_tests session_tests sim_tests automation_tests cli_tests report_cli_tests)
+core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests presentation_tests session_tests sim_tests automation_tests cli_tests report_cli_tests)
 
 cmake --preset default "${strict[@]}" >/dev/null
 cmake --build --preset default

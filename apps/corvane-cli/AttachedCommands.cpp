@@ -15,7 +15,7 @@
 #include "automation/AutomationProtocol.h"
 #include "automation/DeviceStateFromJson.h"
 #include "automation/NamedSettings.h"
-#include "ui/MainViewText.h"
+#include "presentation/MainViewText.h"
 
 namespace corvane::cli {
 namespace {

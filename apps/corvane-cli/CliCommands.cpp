@@ -27,8 +27,8 @@
 #include "protocol/MeterCommands.h"
 #include "serial/PortList.h"
 #include "session/PortSearch.h"
-#include "ui/MainViewText.h"
-#include "ui/NumberEntry.h"
+#include "presentation/MainViewText.h"
+#include "presentation/NumberEntry.h"
 
 namespace corvane::cli {
 namespace {

@@ -21,7 +21,7 @@
 #include "gui/windows/ToolWindow.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
-#include "ui/CommandIds.h"
+#include "presentation/CommandIds.h"
 
 namespace {
 

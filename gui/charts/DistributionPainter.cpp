@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "base/Windows1252Text.h"
-#include "ui/Distribution.h"
+#include "presentation/Distribution.h"
 
 namespace corvane {
 

@@ -10,7 +10,7 @@
 #include <QString>
 
 #include "base/Windows1252Text.h"
-#include "ui/NeedleGeometry.h"
+#include "presentation/NeedleGeometry.h"
 
 namespace corvane {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "base/Windows1252Text.h"
-#include "ui/TimeGraphGeometry.h"
+#include "presentation/TimeGraphGeometry.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include "gui/app/UserMessages.h"
 #include "gui/dialogs/EntryDialogLayout.h"
-#include "ui/NumberEntry.h"
+#include "presentation/NumberEntry.h"
 
 namespace corvane {
 

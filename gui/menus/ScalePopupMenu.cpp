@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "base/Windows1252Text.h"
-#include "ui/ScaleCommands.h"
+#include "presentation/ScaleCommands.h"
 
 namespace corvane {
 

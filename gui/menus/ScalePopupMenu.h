@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QObject>
 
-#include "ui/ScaleMenus.h"
+#include "presentation/ScaleMenus.h"
 
 namespace corvane {
 

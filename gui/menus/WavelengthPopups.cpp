@@ -1,7 +1,7 @@
 #include "gui/menus/WavelengthPopups.h"
 
 #include "gui/app/UserMessages.h"
-#include "ui/WavelengthMenus.h"
+#include "presentation/WavelengthMenus.h"
 
 namespace corvane {
 

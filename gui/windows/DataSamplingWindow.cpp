@@ -18,7 +18,7 @@
 #include <QToolButton>
 
 #include "session/MeterSession.h"
-#include "ui/SamplingFaces.h"
+#include "presentation/SamplingFaces.h"
 
 namespace corvane {
 

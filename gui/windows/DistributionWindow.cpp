@@ -15,7 +15,7 @@
 #include "gui/charts/DistributionPainter.h"
 #include "measure/ReadingHistory.h"
 #include "session/MeterSession.h"
-#include "ui/AccessibleTexts.h"
+#include "presentation/AccessibleTexts.h"
 
 namespace corvane {
 

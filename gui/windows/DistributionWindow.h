@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "gui/windows/ToolWindow.h"
-#include "ui/Distribution.h"
+#include "presentation/Distribution.h"
 
 class QAction;
 class QActionGroup;

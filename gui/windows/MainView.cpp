@@ -17,9 +17,9 @@
 #include "gui/windows/AccessibleWindows.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
-#include "ui/AccessibleTexts.h"
-#include "ui/MainViewGeometry.h"
-#include "ui/ScaleMenus.h"
+#include "presentation/AccessibleTexts.h"
+#include "presentation/MainViewGeometry.h"
+#include "presentation/ScaleMenus.h"
 
 namespace corvane {
 

@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "ui/MainViewText.h"
+#include "presentation/MainViewText.h"
 
 class QContextMenuEvent;
 class QMenu;

@@ -18,7 +18,7 @@
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
@@ -26,8 +26,8 @@
 #include "gui/windows/ToolWindow.h"
 #include "gui/windows/WindowPlacement.h"
 #include "session/MeterSession.h"
-#include "ui/RecordingPane.h"
-#include "ui/WavelengthMenus.h"
+#include "presentation/RecordingPane.h"
+#include "presentation/WavelengthMenus.h"
 
 namespace corvane {
 namespace {

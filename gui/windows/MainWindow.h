@@ -11,8 +11,8 @@
 
 #include "files/LayoutRecord.h"
 #include "session/MeterSession.h"
-#include "ui/CommandIds.h"
-#include "ui/ConnectionClock.h"
+#include "presentation/CommandIds.h"
+#include "presentation/ConnectionClock.h"
 
 class QToolBar;
 
@@ -25,7 +25,7 @@ class PortDialog;
 class QtSessionObserver;
 class DataSamplingWindow;
 class DistributionWindow;
-class HistogramWindow;
+class TimeGraphWindow;
 class NeedleWindow;
 class OuterPlacement;
 class StatisticsWindow;
@@ -79,7 +79,7 @@ public:
     // 3 "REC", 4 the recording's progress or why its file cannot be written.
     QString PaneText(int pane) const;
     NeedleWindow& Needle() const { return *needleWindow_; }
-    HistogramWindow& Histogram() const { return *histogramWindow_; }
+    TimeGraphWindow& Histogram() const { return *histogramWindow_; }
     StatisticsWindow& Statistics() const { return *statisticsWindow_; }
     StatusWindow& StatusReport() const { return *statusWindow_; }
     DataSamplingWindow& DataSampling() const { return *dataSamplingWindow_; }
@@ -196,7 +196,7 @@ private:
     std::vector<QLabel*> panes_;
     std::vector<ToolWindow*> toolWindows_;
     std::unique_ptr<NeedleWindow> needleWindow_;
-    std::unique_ptr<HistogramWindow> histogramWindow_;
+    std::unique_ptr<TimeGraphWindow> histogramWindow_;
     std::unique_ptr<StatisticsWindow> statisticsWindow_;
     std::unique_ptr<StatusWindow> statusWindow_;
     std::unique_ptr<DataSamplingWindow> dataSamplingWindow_;

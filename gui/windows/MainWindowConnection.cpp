@@ -7,7 +7,7 @@
 #include "gui/app/UserMessages.h"
 #include "gui/dialogs/PortDialog.h"
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"

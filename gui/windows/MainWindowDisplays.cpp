@@ -9,7 +9,7 @@
 #include "gui/app/UserMessages.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
@@ -17,7 +17,7 @@
 #include "gui/windows/WindowPlacement.h"
 #include "measure/AcquisitionEngine.h"
 #include "session/MeterSession.h"
-#include "ui/CommandRules.h"
+#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {
@@ -34,7 +34,7 @@ constexpr int kShowCommands[] = {id::kShowHistogram,      id::kHistogramButton, 
 
 void MainWindow::CreateToolWindows() {
     needleWindow_ = std::make_unique<NeedleWindow>(parts_.session);
-    histogramWindow_ = std::make_unique<HistogramWindow>(parts_.session, parts_.messages);
+    histogramWindow_ = std::make_unique<TimeGraphWindow>(parts_.session, parts_.messages);
     statisticsWindow_ = std::make_unique<StatisticsWindow>(parts_.session);
     statusWindow_ = std::make_unique<StatusWindow>(parts_.session);
     dataSamplingWindow_ = std::make_unique<DataSamplingWindow>(parts_.session);

@@ -12,7 +12,7 @@
 #include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/DataSamplingWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/NeedleWindow.h"

@@ -12,7 +12,7 @@
 #include "measure/AcquisitionEngine.h"
 #include "measure/RecordingKind.h"
 #include "session/MeterSession.h"
-#include "ui/CommandRules.h"
+#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {

@@ -17,7 +17,7 @@
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/windows/MainWindow.h"
 #include "session/MeterSession.h"
-#include "ui/CommandRules.h"
+#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {

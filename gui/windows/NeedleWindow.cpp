@@ -17,7 +17,7 @@
 #include "measure/AcquisitionEngine.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
-#include "ui/AccessibleTexts.h"
+#include "presentation/AccessibleTexts.h"
 
 namespace corvane {
 

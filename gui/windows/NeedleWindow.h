@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "gui/windows/ToolWindow.h"
-#include "ui/NeedleChoices.h"
-#include "ui/NeedleGeometry.h"
+#include "presentation/NeedleChoices.h"
+#include "presentation/NeedleGeometry.h"
 
 class QContextMenuEvent;
 class QMenu;

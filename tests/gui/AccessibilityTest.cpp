@@ -17,7 +17,7 @@
 #include <QtGui/qpa/qplatformintegration.h>
 
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/ToolWindow.h"
@@ -180,7 +180,7 @@ void AccessibilityTest::chartsDescribeWhatTheyShow() {
     if (QTest::currentTestFailed()) return;
     rig.SetHead(0, 0, 0);
     test::RecordingMessages messages;
-    HistogramWindow histogram(rig.session, messages);
+    TimeGraphWindow histogram(rig.session, messages);
     NeedleWindow needle(rig.session);
     DistributionWindow distribution(rig.session);
     histogram.StartNewConnection();

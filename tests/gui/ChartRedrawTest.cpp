@@ -16,7 +16,7 @@
 #include <QtTest>
 
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/NeedleWindow.h"
 #include "tests/gui/ChartRig.h"
 #include "tests/gui/RecordingMessages.h"
@@ -110,12 +110,12 @@ void ChartRedrawTest::timeGraphRepaintsOfWhatChangedMatchAWholeRedraw() {
     rig.Connect();
     if (QTest::currentTestFailed()) return;
     test::RecordingMessages messages;
-    HistogramWindow incremental(rig.session, messages);
-    HistogramWindow whole(rig.session, messages);
+    TimeGraphWindow incremental(rig.session, messages);
+    TimeGraphWindow whole(rig.session, messages);
     whole.SetWholeRedraw(true);
     PaintAreas areas;
     incremental.installEventFilter(&areas);
-    for (HistogramWindow* window : {&incremental, &whole}) {
+    for (TimeGraphWindow* window : {&incremental, &whole}) {
         // The test takes the samples itself, at the fake ticks it sets.
         window->findChild<QTimer*>(QStringLiteral("sampleTimer"))->stop();
         window->SetSpan(4.0f);  // the graph scrolls after 20 samples
@@ -143,11 +143,11 @@ void ChartRedrawTest::timeGraphRepaintsOfWhatChangedMatchAWholeRedraw() {
     rig.SetHead(1, 1, 0);  // energy: the value labels end in J
     for (int i = 0; i < 3 && !QTest::currentTestFailed(); ++i) sample(noise.Next(0.0123f, 0.01f), "energy");
     rig.SetHead(0, 0, 0);
-    for (HistogramWindow* window : {&incremental, &whole}) window->SetScaleIndex(20);  // 10 mW: the curve on top
+    for (TimeGraphWindow* window : {&incremental, &whole}) window->SetScaleIndex(20);  // 10 mW: the curve on top
     for (int i = 0; i < 5 && !QTest::currentTestFailed(); ++i) sample(noise.Next(0.0099f, 0.05f), "fixed scale");
-    for (HistogramWindow* window : {&incremental, &whole}) window->ResetHistory();
+    for (TimeGraphWindow* window : {&incremental, &whole}) window->ResetHistory();
     for (int i = 0; i < 5 && !QTest::currentTestFailed(); ++i) sample(noise.Next(0.0123f, 0.01f), "reset");
-    for (HistogramWindow* window : {&incremental, &whole}) window->resize(430, 260);
+    for (TimeGraphWindow* window : {&incremental, &whole}) window->resize(430, 260);
     for (int i = 0; i < 5 && !QTest::currentTestFailed(); ++i) sample(noise.Next(0.0123f, 0.01f), "resized");
     if (QTest::currentTestFailed()) return;
 

@@ -5,7 +5,7 @@
 #include "files/LayoutRecord.h"
 #include "files/LayoutRecordCodec.h"
 #include "gui/windows/DataSamplingWindow.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"

@@ -26,7 +26,7 @@
 #include "base/TickSource.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
-#include "gui/windows/HistogramWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
 #include "gui/windows/ToolWindow.h"
 #include "measure/AcquisitionEngine.h"
@@ -35,7 +35,7 @@
 #include "tests/gui/FrameRig.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/RuntimeFolder.h"
-#include "ui/CommandRules.h"
+#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {

@@ -17,7 +17,7 @@
 #include "measure/AcquisitionEngine.h"
 #include "tests/gui/FrameRig.h"
 #include "tests/support/Recorders.h"
-#include "ui/CommandRules.h"
+#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {

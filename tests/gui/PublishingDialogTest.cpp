@@ -22,7 +22,7 @@
 #include "tests/support/MqttSubscriber.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestCertificates.h"
-#include "ui/CommandIds.h"
+#include "presentation/CommandIds.h"
 
 namespace corvane {
 

@@ -17,7 +17,7 @@
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/RecordingObserver.h"
-#include "ui/NumberEntry.h"
+#include "presentation/NumberEntry.h"
 
 namespace corvane {
 
