@@ -18,6 +18,7 @@
 #include "gui/app/WindowPicture.h"
 #include "gui/menus/ToolBarIcons.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/ToolWindow.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
@@ -53,7 +54,7 @@ void ConnectAndOpen(corvane::MainWindow& frame, bool connect, bool startStatisti
 // The main window and the tool windows it shows, as one picture.
 void SavePicture(corvane::MainWindow& frame, const QString& path) {
     std::vector<QWidget*> shown;
-    for (corvane::ToolWindow* window : frame.ToolWindows()) {
+    for (corvane::ToolWindow* window : frame.Panel().ToolWindows()) {
         if (window->isVisible()) shown.push_back(window);
     }
     if (!corvane::PictureOfWindows(frame, shown).save(path))

@@ -18,16 +18,17 @@
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/ToolWindow.h"
 #include "gui/windows/WindowPlacement.h"
-#include "session/MeterSession.h"
 #include "presentation/RecordingPane.h"
 #include "presentation/WavelengthMenus.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
@@ -39,15 +40,11 @@ namespace id = frame_command;
 MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
     setWindowIcon(ApplicationIcon());
     place_ = new OuterPlacement(*this);
-    view_ = new MainView(parts_.session, this);
-    setCentralWidget(view_);
-    connect(view_, &MainView::titleChanged, this, &QWidget::setWindowTitle);
-    view_->SetConnectionTitle(QStringLiteral("No Comm"));
+    AddPanel(parts_.session, parts_.observer);
     portDialog_ = new PortDialog(parts_.messages, this);
     wavelengths_ = new WavelengthPopups(this);
     connect(wavelengths_, &WavelengthPopups::presetChosen, this, &MainWindow::SendWavelength);
     connect(wavelengths_, &WavelengthPopups::customChosen, this, &MainWindow::EnterCustomWavelength);
-    CreateToolWindows();
 
     BuildMenus();
     BuildToolBar();
@@ -60,7 +57,31 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
     updateTimer_.start();
 
-    QtSessionObserver& observer = parts_.observer;
+    ConfigureOutputs();
+    resize(420, 320);
+    UpdateCommandStates();
+}
+
+MainWindow::~MainWindow() {
+    // Normally the window was closed first; if not, the sessions are told to
+    // end here (their owner waits for them), and nothing they say shows.
+    for (const std::unique_ptr<MeterPanel>& panel : panels_) {
+        panel->Observer().SetParentWindow(nullptr);
+        if (!closing_) panel->Session().Shutdown();
+    }
+}
+
+void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
+    panels_.push_back(std::make_unique<MeterPanel>(session, observer, parts_.messages, this,
+                                                   [this] { return place_->Outer().topLeft(); }));
+    MeterPanel& panel = *panels_.back();
+    MainView& view = panel.View();
+    setCentralWidget(&view);
+    connect(&view, &MainView::titleChanged, this, &QWidget::setWindowTitle);
+    view.SetConnectionTitle(QStringLiteral("No Comm"));
+    connect(&panel.Statistics(), &StatisticsWindow::startRequested, this, &MainWindow::StartStatistics);
+    connect(&panel.Statistics(), &StatisticsWindow::stopRequested, this, &MainWindow::StopStatistics);
+
     observer.SetParentWindow(this);
     connect(&observer, &QtSessionObserver::settingsChanged, this, [this](bool rebuildMenus) {
         if (rebuildMenus) RebuildMenu();
@@ -70,17 +91,9 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(p
     connect(&observer, &QtSessionObserver::deviceLost, this, &MainWindow::OnDeviceLost);
     connect(&observer, &QtSessionObserver::outputNews, this,
             [this](const QString& text) { statusBar()->showMessage(text, 10000); });
-    ConfigureOutputs();
-    resize(420, 320);
-    UpdateCommandStates();
 }
 
-MainWindow::~MainWindow() {
-    // Normally the window was closed first; if not, the session is told to
-    // end here (its owner waits for it), and nothing it says shows.
-    parts_.observer.SetParentWindow(nullptr);
-    if (!closing_) parts_.session.Shutdown();
-}
+MeterSession& MainWindow::Session() const { return Panel().Session(); }
 
 QAction* MainWindow::AddCommand(QMenu* menu, int commandId, const QString& text) {
     QAction* action = menu->addAction(text);
@@ -192,49 +205,41 @@ void MainWindow::BuildStatusBar() {
 QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std::size_t>(pane))->text(); }
 
 void MainWindow::UpdateCommandStates() {
-    const bool connected = parts_.session.IsConnected();
-    const bool busy = parts_.session.CommandInFlight();
+    const bool connected = Session().IsConnected();
+    const bool busy = Session().CommandInFlight();
     // What would talk to the meter waits until the command on its way has
     // ended; everything else (windows, recording, files) stays at hand.
     const bool canTalk = connected && !busy;
     // While the meter is awaited, Disconnect is how the user stops waiting.
-    const bool awaiting = parts_.session.AwaitingMeter();
+    const bool awaiting = Session().AwaitingMeter();
     for (int commandId : {id::kConnect, id::kAutoConnect}) {
         Action(commandId)->setEnabled(!connected && !awaiting && !busy);
     }
     Action(id::kDisconnect)->setEnabled(canTalk || awaiting);
     Action(id::kSendSerialCommand)->setEnabled(canTalk);
-    const DeviceState state = parts_.session.State();
+    const DeviceState state = Session().State();
     wavelengths_->UpdateItems(state, canTalk);
     UpdateSettingsCommands(state, canTalk);
     UpdateRecordingCommands(state, connected);
     UpdateDisplayCommands(state, connected, canTalk);
     UpdateLayoutCommands(connected, canTalk);
     UpdatePanes();
-    ShowMeterBusy(busy);
-}
-
-void MainWindow::ShowMeterBusy(bool busy) {
-    if (busy) {
-        view_->setCursor(Qt::WaitCursor);
-    } else {
-        view_->unsetCursor();
-    }
+    Panel().ShowBusy(busy);
 }
 
 void MainWindow::UpdatePanes() {
-    const bool connected = parts_.session.IsConnected();
-    const DeviceState state = parts_.session.State();
-    panes_[0]->setText(parts_.session.AwaitingMeter()
+    const bool connected = Session().IsConnected();
+    const DeviceState state = Session().State();
+    panes_[0]->setText(Session().AwaitingMeter()
                            ? ReconnectingText()
                            : QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
-    const EngineSnapshot snapshot = parts_.session.Snapshot();
+    const EngineSnapshot snapshot = Session().Snapshot();
     panes_[3]->setText(snapshot.Recording() ? QStringLiteral("REC") : QString());
     QString progress = QString::fromStdString(
-        RecordingPaneText(snapshot, parts_.session.Ticks().Now(), parts_.session.Engine().RecordingFault()));
-    if (const long dropped = parts_.session.DroppedLines(); dropped > 0) {
+        RecordingPaneText(snapshot, Session().Ticks().Now(), Session().Engine().RecordingFault()));
+    if (const long dropped = Session().DroppedLines(); dropped > 0) {
         const QString garbled = dropped == 1 ? QStringLiteral("1 garbled line dropped")
                                              : QStringLiteral("%1 garbled lines dropped").arg(dropped);
         progress = progress.isEmpty() ? garbled : progress + QStringLiteral(" \u00B7 ") + garbled;
@@ -243,7 +248,7 @@ void MainWindow::UpdatePanes() {
 }
 
 void MainWindow::OnFrameTimer() {
-    clock_.Tick(parts_.session.Ticks().Now());
+    clock_.Tick(Session().Ticks().Now());
     UpdatePanes();
 }
 
@@ -256,7 +261,7 @@ void MainWindow::KeepWavelengthMenu(int position) {
 }
 
 void MainWindow::RebuildMenu() {
-    KeepWavelengthMenu(WavelengthMenuPosition(parts_.session.State().headVersion));
+    KeepWavelengthMenu(WavelengthMenuPosition(Session().State().headVersion));
     menuBar()->update();
 }
 
@@ -268,7 +273,7 @@ Completion<void> MainWindow::RefreshWhenDone() {
 }
 
 void MainWindow::SendWavelength(int nm) {
-    (void)parts_.session.Send(WavelengthCommand(nm), RefreshWhenDone());
+    (void)Session().Send(WavelengthCommand(nm), RefreshWhenDone());
     UpdateCommandStates();
 }
 
@@ -277,7 +282,7 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     // the user's to answer.
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(FromUiText(kCustomWavelengthCaption));
-    dialog.SetNumber(CustomWavelengthStartValue(commandId, parts_.session.State()));
+    dialog.SetNumber(CustomWavelengthStartValue(commandId, Session().State()));
     if (dialog.exec() != QDialog::Accepted) return;
     MeterCommand command;
     if (commandId == kCustomWavelengthCommandId) {
@@ -290,14 +295,14 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     } else {
         command = CustomWavelengthWithoutRangeCheck(dialog.Number());
     }
-    (void)parts_.session.Send(command, RefreshWhenDone());
+    (void)Session().Send(command, RefreshWhenDone());
     UpdateCommandStates();
 }
 
 // ---- small commands -----------------------------------------------------------
 
 void MainWindow::SendSerialCommand() {
-    SendCommandDialog dialog(parts_.session, this);
+    SendCommandDialog dialog(Session(), this);
     dialog.exec();
 }
 
@@ -308,33 +313,18 @@ void MainWindow::ShowAbout() {
 
 // ---- tool windows follow the frame ------------------------------------------------
 
-void MainWindow::HideToolWindows() {
-    for (ToolWindow* window : toolWindows_) {
-        if (window->IsShown()) window->HideKeepingShown();
-    }
-}
-
-void MainWindow::RestoreToolWindows() {
-    for (ToolWindow* window : toolWindows_) {
-        if (window->IsShown()) window->Show(true);
-    }
-}
-
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if (isMinimized()) HideToolWindows();
-        else if (change->oldState() & Qt::WindowMinimized) RestoreToolWindows();
+        for (const std::unique_ptr<MeterPanel>& panel : panels_) {
+            if (isMinimized()) panel->HideToolWindows();
+            else if (change->oldState() & Qt::WindowMinimized) panel->RestoreToolWindows();
+        }
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         // Bring the shown tool windows back above the frame, leaving the
         // focus where the user clicked.
-        for (ToolWindow* window : toolWindows_) {
-            if (window->IsShown()) {
-                window->show();
-                window->raise();
-            }
-        }
+        for (const std::unique_ptr<MeterPanel>& panel : panels_) panel->RaiseToolWindows();
     }
 }
 
@@ -343,20 +333,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QMainWindow::closeEvent(event);
         return;
     }
-    // Gone for the user at once; the session lets its command in flight end
-    // (its reply or its time-out), says "*CSU" and closes the port, and then
-    // the window closes for good. Nothing shows from here on.
+    // Gone for the user at once; each session lets its command in flight end
+    // (its reply or its time-out), says "*CSU" and closes the port, and when
+    // the last has, the window closes for good. Nothing shows from here on.
     event->ignore();
     if (closing_) return;
     closing_ = true;
-    parts_.observer.SetParentWindow(nullptr);
-    for (ToolWindow* window : toolWindows_) window->hide();
+    for (const std::unique_ptr<MeterPanel>& panel : panels_) {
+        panel->Observer().SetParentWindow(nullptr);
+        panel->HideAllToolWindows();
+    }
     hide();
-    parts_.session.Shutdown(OnUiThread(this, [this] {
-        sessionEnded_ = true;
-        close();
-        emit sessionEnded();
-    }));
+    auto running = std::make_shared<std::size_t>(panels_.size());
+    for (const std::unique_ptr<MeterPanel>& panel : panels_) {
+        panel->Session().Shutdown(OnUiThread(this, [this, running] {
+            if (--*running > 0) return;
+            sessionEnded_ = true;
+            close();
+            emit sessionEnded();
+        }));
+    }
 }
 
 }  // namespace corvane

@@ -10,9 +10,9 @@
 #include <QTimer>
 
 #include "files/LayoutRecord.h"
-#include "session/MeterSession.h"
 #include "presentation/CommandIds.h"
 #include "presentation/ConnectionClock.h"
+#include "session/MeterSession.h"
 
 class QToolBar;
 
@@ -23,33 +23,27 @@ class MainView;
 class MeterSession;
 class PortDialog;
 class QtSessionObserver;
-class DataSamplingWindow;
-class DistributionWindow;
-class TimeGraphWindow;
-class NeedleWindow;
+class MeterPanel;
 class OuterPlacement;
-class StatisticsWindow;
-class StatusWindow;
-class ToolWindow;
 class UserMessages;
 class WavelengthPopups;
 
 // What a settings file is chosen for.
 enum class SettingsFileUse { Save, Load };
 
-// What the frame works with; all of it outlives the frame. The observer is
-// the session's.
+// What the frame works with; all of it outlives the frame. The session and
+// its observer are the first meter's, shown in the frame's first panel.
 struct FrameParts {
     MeterSession& session;
     QtSessionObserver& observer;
     UserMessages& messages;
 };
 
-// The main window: menus, tool bar, status bar and the main view;
-// connecting and disconnecting; the wavelength popups; the meter-settings,
-// recording and statistics commands; the tool windows it owns (the charts,
-// the reports and the data sampling), kept in step with its own minimising
-// and restoring.
+// The main window: menus, tool bar and status bar, routed to the meter
+// panel in focus (its session, main view and tool windows; one panel for
+// now); connecting and disconnecting; the wavelength popups; the
+// meter-settings, recording and statistics commands. The panels' tool
+// windows follow the frame's minimising and restoring.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -73,17 +67,12 @@ public:
     QAction* Action(int commandId) const;
     QMenu* SettingsMenu() const { return settingsMenu_; }
     WavelengthPopups& Wavelengths() const { return *wavelengths_; }
-    MainView& View() const { return *view_; }
+    // The meter panel the menus, the tool bar and the status bar act on.
+    MeterPanel& Panel() const { return *panels_[focus_]; }
     PortDialog& PortChooser() const { return *portDialog_; }
     // The status bar's panes: 0 the connection, 1 "ATT", 2 the wavelength,
     // 3 "REC", 4 the recording's progress or why its file cannot be written.
     QString PaneText(int pane) const;
-    NeedleWindow& Needle() const { return *needleWindow_; }
-    TimeGraphWindow& Histogram() const { return *histogramWindow_; }
-    StatisticsWindow& Statistics() const { return *statisticsWindow_; }
-    StatusWindow& StatusReport() const { return *statusWindow_; }
-    DataSamplingWindow& DataSampling() const { return *dataSamplingWindow_; }
-    DistributionWindow& Distribution() const { return *distributionWindow_; }
 
     // Where "Start Saving ..." asks for its data file; empty: cancelled. The
     // save dialog unless set (tests answer without a dialog).
@@ -97,19 +86,16 @@ public:
     // A file dialog and the user's browser unless set.
     void SetReportFileChooser(std::function<QString(const QString& proposed)> chooser);
     void SetReportOpener(std::function<void(const QString& reportPath)> opener);
-    // The layout record of the frame, the engine and the tool windows, and
-    // the way back: the windows move and show or hide, the engine takes its
-    // block, and a connected meter is brought to the settings read.
+    // The layout record of the frame and the panel in focus (the engine and
+    // the tool windows), and the way back: the windows move and show or
+    // hide, the engine takes its block, and a connected meter is brought to
+    // the settings read.
     LayoutRecord StoreLayout() const;
     void LoadLayout(const LayoutRecord& record);
     // Start-up: loads the default layout file when there is one (an empty
     // file is skipped; one that cannot be read is reported and start-up goes
     // on). True when a layout was loaded.
     bool RestoreDefaultLayout();
-
-    // A tool window the frame hides and restores with itself.
-    void AddToolWindow(ToolWindow* window) { toolWindows_.push_back(window); }
-    const std::vector<ToolWindow*>& ToolWindows() const { return toolWindows_; }
 
 signals:
     // The window was closed and its session has ended: the command in
@@ -127,6 +113,9 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     QAction* AddCommand(QMenu* menu, int commandId, const QString& text);
+    // Makes the panel of a session and routes its observer's news here.
+    void AddPanel(MeterSession& session, QtSessionObserver& observer);
+    MeterSession& Session() const;
     void ConnectWith(bool scan);
     void OnFrameTimer();
     void UpdatePanes();
@@ -148,8 +137,7 @@ private:
     void AddRecordingItems(QMenu* ctrl);
     void UpdateRecordingCommands(const DeviceState& state, bool connected);
     void RunRecordingCommand(int commandId);
-    // The tool windows and their commands (MainWindowDisplays.cpp).
-    void CreateToolWindows();
+    // The tool windows' commands (MainWindowDisplays.cpp).
     void AddDisplayItems(QMenu* display);
     void AddDataSamplingItem(QMenu* settings);
     void AddStatisticsItems(QMenu* ctrl);
@@ -172,35 +160,23 @@ private:
     void SaveDefaultLayout();
     void StartStatistics();
     void StopStatistics();
-    void HideToolWindows();
-    void RestoreToolWindows();
     // The meter went away: while the session waits for it (and tries to get
     // it back), the title says so (MainWindowConnection.cpp).
     void OnDeviceLost();
     // The session connected: the first time after Connect, or a meter that
     // came back.
     void OnConnected();
-    // Every connection, and a meter that came back: new chart histories.
-    void StartNewHistories();
     QString ReconnectingText() const;
-    // The main view's wait cursor while a command is on its way.
-    void ShowMeterBusy(bool busy);
 
     const FrameParts parts_;
-    MainView* view_ = nullptr;
+    std::vector<std::unique_ptr<MeterPanel>> panels_;
+    std::size_t focus_ = 0;
     PortDialog* portDialog_ = nullptr;
     WavelengthPopups* wavelengths_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     std::map<int, QAction*> actions_;
     std::vector<QLabel*> panes_;
-    std::vector<ToolWindow*> toolWindows_;
-    std::unique_ptr<NeedleWindow> needleWindow_;
-    std::unique_ptr<TimeGraphWindow> histogramWindow_;
-    std::unique_ptr<StatisticsWindow> statisticsWindow_;
-    std::unique_ptr<StatusWindow> statusWindow_;
-    std::unique_ptr<DataSamplingWindow> dataSamplingWindow_;
-    std::unique_ptr<DistributionWindow> distributionWindow_;
     QString commandLinePort_;
     ConnectionClock clock_;
     QTimer frameTimer_;          // timer 1: the connection time, from the first connection on

@@ -1,7 +1,7 @@
-// The frame's tool windows: the charts and report windows of the "Display"
-// menu, the "Data Sampling..." window, and the statistics run of "Ctrl" >
-// "Statistics" (also started and stopped from the statistics window's own
-// menu).
+// The commands of the panel's tool windows: the charts and report windows of
+// the "Display" menu, the "Data Sampling..." window, and the statistics run
+// of "Ctrl" > "Statistics" (also started and stopped from the statistics
+// window's own menu).
 
 #include <QMenu>
 
@@ -9,15 +9,14 @@
 #include "gui/app/UserMessages.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
-#include "gui/windows/WindowPlacement.h"
-#include "measure/AcquisitionEngine.h"
-#include "session/MeterSession.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "presentation/CommandRules.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
@@ -32,47 +31,25 @@ constexpr int kShowCommands[] = {id::kShowHistogram,      id::kHistogramButton, 
 
 }  // namespace
 
-void MainWindow::CreateToolWindows() {
-    needleWindow_ = std::make_unique<NeedleWindow>(parts_.session);
-    histogramWindow_ = std::make_unique<TimeGraphWindow>(parts_.session, parts_.messages);
-    statisticsWindow_ = std::make_unique<StatisticsWindow>(parts_.session);
-    statusWindow_ = std::make_unique<StatusWindow>(parts_.session);
-    dataSamplingWindow_ = std::make_unique<DataSamplingWindow>(parts_.session);
-    distributionWindow_ = std::make_unique<DistributionWindow>(parts_.session);
-    connect(statisticsWindow_.get(), &StatisticsWindow::startRequested, this, &MainWindow::StartStatistics);
-    connect(statisticsWindow_.get(), &StatisticsWindow::stopRequested, this, &MainWindow::StopStatistics);
-    for (ToolWindow* window : std::initializer_list<ToolWindow*>{
-             needleWindow_.get(), histogramWindow_.get(), statisticsWindow_.get(), statusWindow_.get(),
-             dataSamplingWindow_.get(), distributionWindow_.get()}) {
-        // Until the user places it, each window opens over the frame, a
-        // little further down and right than the one before.
-        const QPoint offset(40 + 30 * static_cast<int>(toolWindows_.size()),
-                            60 + 30 * static_cast<int>(toolWindows_.size()));
-        window->SetHome([this, offset] { return place_->Outer().topLeft() + offset; });
-        AddToolWindow(window);
-    }
-    needleWindow_->StartTimer();
-}
-
 void MainWindow::AddDisplayItems(QMenu* display) {
     connect(AddCommand(display, id::kShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
-            [this] { histogramWindow_->Show(true); });
+            [this] { Panel().TimeGraph().Show(true); });
     connect(AddCommand(display, id::kShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
-            [this] { needleWindow_->Show(true); });
+            [this] { Panel().Needle().Show(true); });
     connect(AddCommand(display, id::kShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
             [this] { ShowStatus(true); });
     connect(AddCommand(display, id::kShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
-            [this] { statisticsWindow_->Show(true); });
+            [this] { Panel().Statistics().Show(true); });
     display->addSeparator();
     connect(AddCommand(display, id::kShowDistribution, QStringLiteral("Distribution")), &QAction::triggered, this,
-            [this] { distributionWindow_->Show(true); });
+            [this] { Panel().Distribution().Show(true); });
     AddReportItem(display);
     connect(display, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::AddDataSamplingItem(QMenu* settings) {
     connect(AddCommand(settings, id::kShowDataSampling, QStringLiteral("Data Sampling...")), &QAction::triggered, this,
-            [this] { dataSamplingWindow_->Show(true); });
+            [this] { Panel().DataSampling().Show(true); });
 }
 
 void MainWindow::AddStatisticsItems(QMenu* ctrl) {
@@ -95,18 +72,20 @@ void MainWindow::UpdateDisplayCommands(const DeviceState& state, bool connected,
     Action(frame_command::kShowStatus)->setEnabled(canTalk);
     const bool canStart = RuleFor(settings_command::kStartStatistics, state, connected, false).enabled;
     Action(settings_command::kStartStatistics)->setEnabled(canStart);
-    statisticsWindow_->StartAction()->setEnabled(canStart);
+    Panel().Statistics().StartAction()->setEnabled(canStart);
 }
 
 void MainWindow::ShowStatus(bool askMeterFirst) {
-    const auto show = [this] {
-        statusWindow_->Refresh();
-        statusWindow_->Show(true);
+    // The window of the panel asked for, wherever the focus is when the
+    // meter answers.
+    const auto show = [&status = Panel().StatusReport()] {
+        status.Refresh();
+        status.Show(true);
     };
     if (!askMeterFirst) return show();
     // The window shows once the meter has answered; a failed query has told
     // the user itself, and the window shows what is known.
-    (void)parts_.session.QueryDevice(OnUiThread<void>(this, [this, show](const Status&) {
+    (void)Session().QueryDevice(OnUiThread<void>(this, [this, show](const Status&) {
         show();
         UpdateCommandStates();
     }));
@@ -114,18 +93,18 @@ void MainWindow::ShowStatus(bool askMeterFirst) {
 }
 
 void MainWindow::StartStatistics() {
-    if (!parts_.session.IsConnected()) return;
-    parts_.session.StartStatistics();
-    statisticsWindow_->Refresh();
+    if (!Session().IsConnected()) return;
+    Session().StartStatistics();
+    Panel().Statistics().Refresh();
 }
 
 // The run ends and its figures come to the front; the window's place in the
 // layout (shown or not) is left as the user set it.
 void MainWindow::StopStatistics() {
-    parts_.session.StopStatistics();
-    statisticsWindow_->Refresh();
-    statisticsWindow_->showNormal();
-    statisticsWindow_->raise();
+    Session().StopStatistics();
+    Panel().Statistics().Refresh();
+    Panel().Statistics().showNormal();
+    Panel().Statistics().raise();
 }
 
 }  // namespace corvane

@@ -11,15 +11,9 @@
 #include "files/LayoutRecordFile.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
-#include "gui/windows/DataSamplingWindow.h"
-#include "gui/windows/TimeGraphWindow.h"
-#include "gui/windows/MainView.h"
 #include "gui/windows/MainWindow.h"
-#include "gui/windows/NeedleWindow.h"
-#include "gui/windows/StatisticsWindow.h"
-#include "gui/windows/StatusWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/WindowPlacement.h"
-#include "measure/EngineLayout.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
@@ -77,48 +71,25 @@ QString MainWindow::ChooseSettingsFile(SettingsFileUse use) {
 LayoutRecord MainWindow::StoreLayout() const {
     LayoutRecord record;
     record.frame = ToLayoutRect(place_->Outer());
-    StoreEngineBlock(parts_.session.Engine(), record);
-    record.needle = needleWindow_->Placement();
-    record.needleScaleIndex = needleWindow_->ScaleIndex();
-    record.needleSymmetric = needleWindow_->Symmetric();
-    record.histogram = histogramWindow_->Placement();
-    record.histogramScaleIndex = histogramWindow_->ScaleIndex();
-    record.histogramReserved = histogramWindow_->Reserved();
-    record.statistics = statisticsWindow_->Placement();
-    record.statisticsFontHeight = statisticsWindow_->FontHeight();
-    record.status = statusWindow_->Placement();
-    record.statusFontHeight = statusWindow_->FontHeight();
-    record.dataSampling = dataSamplingWindow_->Placement();
+    Panel().StoreLayout(record);
     return record;
 }
 
 void MainWindow::LoadLayout(const LayoutRecord& record) {
     const QRect frame = ToQRect(record.frame);
     if (!frame.isEmpty()) place_->Place(frame, OuterPlacement::Size::Resizable);
-    parts_.session.LoadEngineLayout(record);
-    needleWindow_->LoadPlacement(record.needle);
-    needleWindow_->SetScaleIndex(record.needleScaleIndex);
-    needleWindow_->SetSymmetric(record.needleSymmetric);
-    histogramWindow_->LoadPlacement(record.histogram);
-    histogramWindow_->SetScaleIndex(record.histogramScaleIndex);
-    histogramWindow_->SetReserved(record.histogramReserved);
-    statisticsWindow_->LoadPlacement(record.statistics);
-    statisticsWindow_->SetFontHeight(record.statisticsFontHeight);
-    statusWindow_->LoadPlacement(record.status);
-    statusWindow_->SetFontHeight(record.statusFontHeight);
-    dataSamplingWindow_->LoadPlacement(record.dataSampling);
+    Panel().LoadLayout(record);
     // The meter is brought to the settings read, in the worker's turn; a
     // time-out or a lost meter has told the user itself, and with no meter
     // nothing is sent. The menus follow the meter's answers.
-    if (parts_.session.IsConnected()) {
-        (void)parts_.session.ApplyLayout(record, OnUiThread<int>(this, [this](const Result<int>&) {
-                                             RebuildMenu();
-                                             UpdateCommandStates();
-                                         }));
+    if (Session().IsConnected()) {
+        (void)Session().ApplyLayout(record, OnUiThread<int>(this, [this](const Result<int>&) {
+                                        RebuildMenu();
+                                        UpdateCommandStates();
+                                    }));
     }
     RebuildMenu();
     UpdateCommandStates();
-    view_->update();
 }
 
 void MainWindow::SaveSettings() {

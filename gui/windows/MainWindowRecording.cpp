@@ -11,8 +11,8 @@
 #include "gui/windows/MainWindow.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/RecordingKind.h"
-#include "session/MeterSession.h"
 #include "presentation/CommandRules.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
@@ -55,7 +55,7 @@ void MainWindow::UpdateRecordingCommands(const DeviceState& state, bool connecte
 void MainWindow::SetDataFileChooser(std::function<QString()> chooser) { dataFileChooser_ = std::move(chooser); }
 
 void MainWindow::RunRecordingCommand(int commandId) {
-    MeterSession& session = parts_.session;
+    MeterSession& session = Session();
     if (commandId == id::kStopSaving) {
         session.StopRecording();
     } else if (const std::optional<RecordingStart> start = RecordingStartFor(commandId)) {

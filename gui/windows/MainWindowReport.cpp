@@ -47,7 +47,7 @@ void MainWindow::AddReportItem(QMenu* display) {
 void MainWindow::MakeStabilityReport() {
     if (reportInProgress_) return;
     // The current (or last) recording's file is proposed.
-    const EngineSnapshot snapshot = parts_.session.Snapshot();
+    const EngineSnapshot snapshot = Session().Snapshot();
     const QString proposed = QString::fromStdString(snapshot.acquisition.filePath);
     const QString dataFile = reportFileChooser_ ? reportFileChooser_(proposed) : ChooseDataFile(this, proposed);
     if (dataFile.isEmpty()) return;

@@ -16,8 +16,8 @@
 #include "gui/app/UserMessages.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/windows/MainWindow.h"
-#include "session/MeterSession.h"
 #include "presentation/CommandRules.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
@@ -69,7 +69,7 @@ void MainWindow::AddSettingsItems(QMenu* settings) {
 }
 
 void MainWindow::UpdateSettingsCommands(const DeviceState& state, bool connected) {
-    const bool powerInDbm = parts_.session.Snapshot().view.powerInDbm != 0;
+    const bool powerInDbm = Session().Snapshot().view.powerInDbm != 0;
     for (int commandId : kBuilt) {
         const CommandUiState rule = RuleFor(commandId, state, connected, powerInDbm);
         QAction* action = Action(commandId);
@@ -83,15 +83,15 @@ void MainWindow::RunSettingsCommand(int commandId) {
     // stay disabled until it has ended. A failed send has told the user
     // itself (a time-out, a lost device).
     switch (commandId) {
-        case id::kNone: (void)parts_.session.Send(NoneCommands(), RefreshWhenDone()); break;
+        case id::kNone: (void)Session().Send(NoneCommands(), RefreshWhenDone()); break;
         case id::kWatt: SetPowerInDbm(false); break;
         case id::kDbm: SetPowerInDbm(true); break;
         // The session rebuilds the menu through settingsChanged(true).
-        case id::kEnergyMode: (void)parts_.session.Toggle(MeterToggle::EnergyMode, RefreshWhenDone()); break;
-        case id::kAnticipation: (void)parts_.session.Toggle(MeterToggle::Anticipation, RefreshWhenDone()); break;
-        case id::kAttenuator: (void)parts_.session.Toggle(MeterToggle::Attenuator, RefreshWhenDone()); break;
+        case id::kEnergyMode: (void)Session().Toggle(MeterToggle::EnergyMode, RefreshWhenDone()); break;
+        case id::kAnticipation: (void)Session().Toggle(MeterToggle::Anticipation, RefreshWhenDone()); break;
+        case id::kAttenuator: (void)Session().Toggle(MeterToggle::Attenuator, RefreshWhenDone()); break;
         case id::kZeroOffsetMenu:
-        case id::kZeroOffsetToolBar: (void)parts_.session.ZeroOffset(RefreshWhenDone()); break;
+        case id::kZeroOffsetToolBar: (void)Session().ZeroOffset(RefreshWhenDone()); break;
         case id::kAboutDevice: ShowAboutDevice(); break;
         default: AskNumberAndSend(commandId); break;
     }
@@ -99,7 +99,7 @@ void MainWindow::RunSettingsCommand(int commandId) {
 }
 
 void MainWindow::AskNumberAndSend(int commandId) {
-    const std::optional<NumberPrompt> prompt = NumberPromptFor(commandId, parts_.session.State());
+    const std::optional<NumberPrompt> prompt = NumberPromptFor(commandId, Session().State());
     if (!prompt) return;
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(FromUiText(prompt->caption));
@@ -107,20 +107,20 @@ void MainWindow::AskNumberAndSend(int commandId) {
     if (dialog.exec() != QDialog::Accepted) return;
     const std::optional<MeterCommand> command = NumberCommandFor(commandId, dialog.Number());
     if (!command) return;
-    (void)parts_.session.Send(*command, RefreshWhenDone());
+    (void)Session().Send(*command, RefreshWhenDone());
 }
 
 // The power unit lives in the program only: nothing goes to the meter.
 void MainWindow::SetPowerInDbm(bool dbm) {
-    ViewChoices view = parts_.session.Snapshot().view;
+    ViewChoices view = Session().Snapshot().view;
     view.powerInDbm = dbm ? 1 : 0;
-    parts_.session.SetView(view);
+    Session().SetView(view);
 }
 
 void MainWindow::ShowAboutDevice() {
     // The box shows when the meter has answered; a failure has been told by
     // the session. The meter's text is 8-bit (Windows-1252).
-    (void)parts_.session.AboutDevice(OnUiThread<std::string>(this, [this](const Result<std::string>& version) {
+    (void)Session().AboutDevice(OnUiThread<std::string>(this, [this](const Result<std::string>& version) {
         UpdateCommandStates();
         if (version.ok()) {
             parts_.messages.Captioned(this, FromUiText(kAboutDeviceCaption),

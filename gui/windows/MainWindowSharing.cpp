@@ -108,7 +108,7 @@ void MainWindow::ConfigureOutputs() {
                                      10000);
         }
     }
-    (void)parts_.session.SetOutputs(MakeOutputs(options));
+    (void)Session().SetOutputs(MakeOutputs(options));
 }
 
 void MainWindow::ChoosePublishing() {

@@ -14,6 +14,7 @@
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/ChartRig.h"

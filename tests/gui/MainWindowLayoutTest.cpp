@@ -7,6 +7,7 @@
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
@@ -55,17 +56,17 @@ Arrangement ArrangementOf(const LayoutRecord& r) {
 void ArrangeWindows(MainWindow& frame, MeterSession& session) {
     frame.show();
     frame.setGeometry(100, 80, 520, 380);
-    frame.Needle().LoadPlacement(At(1, 650, 60, 330, 300));
-    frame.Needle().SetScaleIndex(22);
-    frame.Needle().SetSymmetric(1);
-    frame.Histogram().LoadPlacement(At(0, 660, 380, 386, 333));
-    frame.Histogram().SetScaleIndex(-1);
-    frame.Histogram().SetReserved(7);
-    frame.Statistics().LoadPlacement(At(1, 40, 500, 300, 260));
-    frame.Statistics().SetFontHeight(20);
-    frame.StatusReport().LoadPlacement(At(1, 360, 500, 280, 240));
-    frame.StatusReport().SetFontHeight(10);
-    frame.DataSampling().LoadPlacement(At(1, 1000, 100, 0, 0));  // no rectangle: opens at its home
+    frame.Panel().Needle().LoadPlacement(At(1, 650, 60, 330, 300));
+    frame.Panel().Needle().SetScaleIndex(22);
+    frame.Panel().Needle().SetSymmetric(1);
+    frame.Panel().TimeGraph().LoadPlacement(At(0, 660, 380, 386, 333));
+    frame.Panel().TimeGraph().SetScaleIndex(-1);
+    frame.Panel().TimeGraph().SetReserved(7);
+    frame.Panel().Statistics().LoadPlacement(At(1, 40, 500, 300, 260));
+    frame.Panel().Statistics().SetFontHeight(20);
+    frame.Panel().StatusReport().LoadPlacement(At(1, 360, 500, 280, 240));
+    frame.Panel().StatusReport().SetFontHeight(10);
+    frame.Panel().DataSampling().LoadPlacement(At(1, 1000, 100, 0, 0));  // no rectangle: opens at its home
     SamplingSettings sampling;
     sampling.sampleRate = 2;
     sampling.periodValue = 3;
@@ -82,12 +83,12 @@ void ArrangeWindows(MainWindow& frame, MeterSession& session) {
 // Everything moved, hidden and changed away from ArrangeWindows.
 void Disarrange(MainWindow& frame, MeterSession& session) {
     frame.setGeometry(10, 10, 430, 330);
-    for (ToolWindow* window : frame.ToolWindows()) window->LoadPlacement(At(0, 5, 5, 250, 250));
-    frame.Needle().SetScaleIndex(-1);
-    frame.Needle().SetSymmetric(0);
-    frame.Histogram().SetReserved(0);
-    frame.Statistics().SetFontHeight(14);
-    frame.StatusReport().SetFontHeight(14);
+    for (ToolWindow* window : frame.Panel().ToolWindows()) window->LoadPlacement(At(0, 5, 5, 250, 250));
+    frame.Panel().Needle().SetScaleIndex(-1);
+    frame.Panel().Needle().SetSymmetric(0);
+    frame.Panel().TimeGraph().SetReserved(0);
+    frame.Panel().Statistics().SetFontHeight(14);
+    frame.Panel().StatusReport().SetFontHeight(14);
     session.ApplySampling(SamplingSettings{});
     session.SetView(ViewChoices{});
 }
@@ -144,13 +145,13 @@ void MainWindowLayoutTest::saveAndLoadRestoreTheWholeSetUp() {
 
     const LayoutRecord after = rig.frame.StoreLayout();
     QCOMPARE(ArrangementOf(after), ArrangementOf(before));
-    QCOMPARE(rig.frame.Needle().isVisible(), true);
-    QCOMPARE(rig.frame.Histogram().isVisible(), false);
-    QCOMPARE(rig.frame.Needle().ScaleIndex(), 22);
-    QCOMPARE(rig.frame.Needle().Symmetric(), 1);
-    QCOMPARE(rig.frame.Histogram().Reserved(), 7);
-    QCOMPARE(rig.frame.Statistics().FontHeight(), 20);
-    QCOMPARE(rig.frame.StatusReport().FontHeight(), 10);
+    QCOMPARE(rig.frame.Panel().Needle().isVisible(), true);
+    QCOMPARE(rig.frame.Panel().TimeGraph().isVisible(), false);
+    QCOMPARE(rig.frame.Panel().Needle().ScaleIndex(), 22);
+    QCOMPARE(rig.frame.Panel().Needle().Symmetric(), 1);
+    QCOMPARE(rig.frame.Panel().TimeGraph().Reserved(), 7);
+    QCOMPARE(rig.frame.Panel().Statistics().FontHeight(), 20);
+    QCOMPARE(rig.frame.Panel().StatusReport().FontHeight(), 10);
     const EngineSnapshot snapshot = rig.session.Snapshot();
     QCOMPARE(snapshot.acquisition.Sampling().sampleRate, 2);
     QCOMPARE(snapshot.acquisition.Sampling().timeStamp, 1);
@@ -179,17 +180,17 @@ void MainWindowLayoutTest::rectanglesDoNotDriftByTheFrame() {
     record.dataSampling = At(1, 350, 120, 420, 460);
     rig.frame.LoadLayout(record);
     rig.frame.show();
-    for (QWidget* window : {static_cast<QWidget*>(&rig.frame), static_cast<QWidget*>(&rig.frame.Needle()),
-                            static_cast<QWidget*>(&rig.frame.Statistics())}) {
+    for (QWidget* window : {static_cast<QWidget*>(&rig.frame), static_cast<QWidget*>(&rig.frame.Panel().Needle()),
+                            static_cast<QWidget*>(&rig.frame.Panel().Statistics())}) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
     QTRY_COMPARE(ArrangementOf(rig.frame.StoreLayout()), ArrangementOf(record));
     rig.frame.LoadLayout(rig.frame.StoreLayout());
     QCoreApplication::processEvents();
     QCOMPARE(ArrangementOf(rig.frame.StoreLayout()), ArrangementOf(record));
-    rig.frame.Histogram().Show(true);
-    QVERIFY(QTest::qWaitForWindowExposed(&rig.frame.Histogram()));
-    QTRY_COMPARE(rig.frame.Histogram().Placement(), At(1, 700, 400, 300, 250));
+    rig.frame.Panel().TimeGraph().Show(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.frame.Panel().TimeGraph()));
+    QTRY_COMPARE(rig.frame.Panel().TimeGraph().Placement(), At(1, 700, 400, 300, 250));
 }
 
 void MainWindowLayoutTest::loadingSendsTheSettingsInOrder() {
@@ -265,9 +266,9 @@ void MainWindowLayoutTest::longerFilesKeepTheirTail() {
     WriteBytes(path, Encoded(record) + tail);
     rig.frame.SetSettingsFileChooser([&](SettingsFileUse) { return path; });
     rig.frame.Action(frame_command::kLoadSettings)->trigger();
-    QCOMPARE(rig.frame.Statistics().FontHeight(), 23);
+    QCOMPARE(rig.frame.Panel().Statistics().FontHeight(), 23);
 
-    rig.frame.Statistics().SetFontHeight(11);
+    rig.frame.Panel().Statistics().SetFontHeight(11);
     rig.frame.Action(frame_command::kSaveSettings)->trigger();
     const QByteArray written = FileBytes(path);
     QCOMPARE(written.size(), 448);
@@ -292,9 +293,9 @@ void MainWindowLayoutTest::neverShownWindowsStoreTheirOwnSize() {
         QVERIFY(rect.width() > 100 && rect.height() > 100);
         QVERIFY(frame.contains(rect.topLeft()));
     }
-    rig.frame.Histogram().Show(true);
-    QVERIFY(QTest::qWaitForWindowExposed(&rig.frame.Histogram()));
-    QTRY_COMPARE(rig.frame.Histogram().frameGeometry(), ToQRect(record.histogram.rect));
+    rig.frame.Panel().TimeGraph().Show(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&rig.frame.Panel().TimeGraph()));
+    QTRY_COMPARE(rig.frame.Panel().TimeGraph().frameGeometry(), ToQRect(record.histogram.rect));
 }
 
 // "Save As Default Layout..." writes the per-user file afresh; a new frame
@@ -319,7 +320,7 @@ void MainWindowLayoutTest::defaultLayoutIsSavedAndRestoredAtStart() {
     QVERIFY(fresh.frame.RestoreDefaultLayout());
     fresh.frame.show();
     QCOMPARE(ArrangementOf(fresh.frame.StoreLayout()), ArrangementOf(saved));
-    QCOMPARE(fresh.frame.Statistics().FontHeight(), 20);
+    QCOMPARE(fresh.frame.Panel().Statistics().FontHeight(), 20);
     QVERIFY(fresh.messages.messages.isEmpty());
     QVERIFY(fresh.meter.Commands().empty());
 

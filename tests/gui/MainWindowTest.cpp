@@ -1,4 +1,5 @@
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 
 #include <sys/stat.h>
 
@@ -28,6 +29,8 @@
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
+#include "gui/windows/NeedleWindow.h"
+#include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/ToolWindow.h"
 #include "measure/AcquisitionEngine.h"
 #include "session/MeterSession.h"
@@ -508,7 +511,7 @@ private slots:
             rig.meter.SetFaults(faults);
         }
         rig.meter.ClearReceived();
-        PaintCounter paints(rig.frame.View());
+        PaintCounter paints(rig.frame.Panel().View());
         const long readingsBefore = rig.session.Readings();
         QElapsedTimer waited;
         waited.start();
@@ -518,10 +521,10 @@ private slots:
         QVERIFY(!rig.frame.Action(settings_command::kZeroOffsetMenu)->isEnabled());
         QVERIFY(!rig.frame.Action(settings_command::kNone)->isEnabled());
         QVERIFY(!rig.frame.Action(frame_command::kSendSerialCommand)->isEnabled());
-        QCOMPARE(rig.frame.View().cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(rig.frame.Panel().View().cursor().shape(), Qt::WaitCursor);
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
         rig.frame.Action(frame_command::kShowHistogram)->trigger();  // what needs no meter still works
-        QVERIFY(rig.frame.Histogram().isVisible());
+        QVERIFY(rig.frame.Panel().TimeGraph().isVisible());
         for (const double level : {0.0456, 0.0567}) {  // the laser moves: the view follows
             rig.meter.SetLevel(level);
             QTest::qWait(400);
@@ -529,13 +532,13 @@ private slots:
         QVERIFY(rig.session.CommandInFlight());
         QVERIFY2(paints.count >= 2, qPrintable(QString::number(paints.count)));
         QVERIFY(rig.session.Readings() > readingsBefore);
-        QVERIFY2(rig.frame.View().AccessibleText().startsWith(QStringLiteral("56.")),
-                 qPrintable(rig.frame.View().AccessibleText()));
+        QVERIFY2(rig.frame.Panel().View().AccessibleText().startsWith(QStringLiteral("56.")),
+                 qPrintable(rig.frame.Panel().View().AccessibleText()));
 
         QSignalSpy ended(&rig.frame, &MainWindow::sessionEnded);
         rig.frame.close();
         QVERIFY(!rig.frame.isVisible());
-        QVERIFY(!rig.frame.Histogram().isVisible());
+        QVERIFY(!rig.frame.Panel().TimeGraph().isVisible());
         QCOMPARE(ended.count(), 0);  // the command is still on its way
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 5000);
         QVERIFY(waited.elapsed() >= (answers ? 1200 : 2000));
@@ -561,10 +564,8 @@ private slots:
 
     void toolWindowsFollowTheFrameAcrossMinimiseAndRestore() {
         Rig rig;
-        ToolWindow shownWindow(QStringLiteral("Shown"), true);
-        ToolWindow closedWindow(QStringLiteral("Closed"), true);
-        rig.frame.AddToolWindow(&shownWindow);
-        rig.frame.AddToolWindow(&closedWindow);
+        ToolWindow& shownWindow = rig.frame.Panel().Needle();
+        ToolWindow& closedWindow = rig.frame.Panel().Statistics();
         rig.frame.show();
         shownWindow.Show(true);
         QVERIFY(shownWindow.isVisible());
@@ -584,7 +585,7 @@ private slots:
         rig.ConnectFrame();
         QTRY_VERIFY(rig.session.Engine().Snapshot().rawValue != 0.0f);
         const QImage image = rig.frame.grab().toImage();
-        const QRect view = rig.frame.View().geometry();
+        const QRect view = rig.frame.Panel().View().geometry();
         int dark = 0;
         for (int y = view.top() + view.height() / 3; y < view.top() + 2 * view.height() / 3; ++y) {
             for (int x = view.left() + view.width() / 4; x < view.left() + 3 * view.width() / 4; ++x) {

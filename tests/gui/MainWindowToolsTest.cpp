@@ -103,7 +103,7 @@ private slots:
         rig.frame.Action(command)->trigger();
         rig.WaitIdle();
         QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
-        for (ToolWindow* each : rig.frame.ToolWindows()) {
+        for (ToolWindow* each : rig.frame.Panel().ToolWindows()) {
             const bool wanted = each->windowTitle() == window;
             QCOMPARE(each->isVisible(), wanted);
             QCOMPARE(each->IsShown(), wanted ? 1 : 0);
@@ -120,11 +120,11 @@ private slots:
         Rig rig(config);
         rig.frame.UpdateCommandStates();
         QVERIFY(!rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
-        QVERIFY(!rig.frame.Statistics().StartAction()->isEnabled());
+        QVERIFY(!rig.frame.Panel().Statistics().StartAction()->isEnabled());
         QVERIFY(rig.frame.Action(settings_command::kStopStatistics)->isEnabled());
         rig.ConnectFrame();
         QVERIFY(rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
-        QVERIFY(rig.frame.Statistics().StartAction()->isEnabled());
+        QVERIFY(rig.frame.Panel().Statistics().StartAction()->isEnabled());
         QTemporaryDir folder;
         QVERIFY(rig.session.StartRecording(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
                     .ok());
@@ -136,14 +136,14 @@ private slots:
         const EngineSnapshot stopped = rig.session.Snapshot();
         QCOMPARE(stopped.statistics.running, 0);
         QVERIFY(stopped.Recording());
-        QVERIFY(rig.frame.Statistics().isVisible());
-        QCOMPARE(rig.frame.Statistics().IsShown(), 0);
-        QVERIFY(rig.frame.Statistics().Text().contains(QStringLiteral("Value: 12.30 mW")));
+        QVERIFY(rig.frame.Panel().Statistics().isVisible());
+        QCOMPARE(rig.frame.Panel().Statistics().IsShown(), 0);
+        QVERIFY(rig.frame.Panel().Statistics().Text().contains(QStringLiteral("Value: 12.30 mW")));
 
         // The window's own menu reaches the same commands. Readings keep
         // coming, so the new run counts only those since its start.
         const std::uint64_t beforeRestart = rig.session.Engine().Readings().NextSequence();
-        rig.frame.Statistics().StartAction()->trigger();
+        rig.frame.Panel().Statistics().StartAction()->trigger();
         const EngineSnapshot restarted = rig.session.Snapshot();
         QCOMPARE(restarted.statistics.running, 1);
         QVERIFY(restarted.statisticsRunStart >= beforeRestart);
@@ -195,7 +195,7 @@ private slots:
         rig.ConnectFrame();
         rig.frame.Action(frame_command::kShowDataSampling)->trigger();
         // 10 a second, periods of 1 second, 3 of them, time stamps.
-        ApplySampling(rig.frame.DataSampling(), 0, QStringLiteral("1"), 0, QStringLiteral("3"), 1, 1);
+        ApplySampling(rig.frame.Panel().DataSampling(), 0, QStringLiteral("1"), 0, QStringLiteral("3"), 1, 1);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("desktop.dat"));
         rig.frame.SetDataFileChooser([&] { return path; });
