@@ -61,7 +61,7 @@ void AcquisitionEngine::EndPeriod() {
     if (acquisition_.periodsDone != acquisition_.PeriodsTarget()) {
         // Whatever saveStatistics holds: a run started from the Statistics
         // menu during a raw recording adds its blocks to the raw file.
-        WriteStatisticsLocked(acquisition_.filePath);
+        WriteStatisticsLocked(RecordingPathLocked());
         return;
     }
     if (acquisition_.saveStatistics) {
@@ -92,6 +92,12 @@ void AcquisitionEngine::WriteRawValue(bool energyMode) {
     const double seconds =
         energyMode ? static_cast<std::uint32_t>(ticks_.Now() - a.startTick) / 1000.0 : a.sampleCounter / 10.0;
     AppendToFile(a.filePath, lineWriter_.StampedRawLine(seconds, rawValue_));
+}
+
+// The file kept after "Stop Saving" is not written again until a recording
+// starts: a statistics run goes on without it.
+std::string AcquisitionEngine::RecordingPathLocked() const {
+    return acquisition_.savingActive ? acquisition_.filePath : std::string();
 }
 
 void AcquisitionEngine::WriteStatisticsLocked(const std::string& path) {
@@ -229,7 +235,7 @@ void AcquisitionEngine::MeterLost(std::chrono::system_clock::time_point at, std:
     // The period in progress ends at the gap, as a period ends: its block
     // goes where a period's block goes.
     if (statistics_.count > 0) {
-        WriteStatisticsLocked(acquisition_.filePath);
+        WriteStatisticsLocked(RecordingPathLocked());
     } else {
         statistics_.ResetStatistics();
     }

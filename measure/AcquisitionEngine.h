@@ -139,6 +139,8 @@ private:
     };
     // The recording ends: one that ends during a gap says so. With mutex_ held.
     void EndRecordingLocked();
+    // The data file while a recording runs; empty otherwise. With mutex_ held.
+    std::string RecordingPathLocked() const;
 
     // These run with mutex_ held.
     void ProcessValue(bool energyMode);

@@ -213,22 +213,38 @@ TEST(AcquisitionEngineTest, StatisticsRunDuringARawRecordingAppendsEveryBlockBut
     EXPECT_EQ(s.statistics.running, 0);
 }
 
-TEST(AcquisitionEngineTest, StopSavingKeepsThePathForALaterRun) {
-    EngineRig rig;
-    rig.Sample(0, 1, kSeconds);
-    ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), RecordingKind::Raw).ok());
-    rig.Feed(1, 5);
-    rig.engine.StopSaving();
-    EXPECT_FALSE(rig.engine.Snapshot().Recording());
-    EXPECT_EQ(rig.engine.Snapshot().acquisition.filePath, rig.DataPath());
+// After "Stop Saving" the file keeps what was written and gets nothing more,
+// whether the statistics run went on from the recording ("Stat", "Both") or
+// was started later; the path stays known.
+TEST(AcquisitionEngineTest, NothingIsWrittenAfterStopSaving) {
+    struct Case {
+        const char* name;
+        RecordingKind kind;
+        bool runStartedAfterTheStop;
+        std::size_t linesBeforeTheStop;
+    };
+    // 10 values a period of 1 s: "Stat" and "Both" start a run with the
+    // recording; 5 values are fed before the stop, too few to end a period.
+    const Case cases[] = {
+        {"raw, then a run", RecordingKind::Raw, true, 5},
+        {"statistics, the run going on", RecordingKind::Statistics, false, 0},
+        {"both, the run going on", RecordingKind::Both, false, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.Sample(0, 1, kSeconds);
+        ASSERT_TRUE(rig.engine.StartSaving(rig.DataPath(), c.kind).ok());
+        rig.Feed(1, 5);
+        rig.engine.StopSaving();
+        EXPECT_FALSE(rig.engine.Snapshot().Recording());
+        EXPECT_EQ(rig.engine.Snapshot().acquisition.filePath, rig.DataPath());
 
-    rig.engine.StartStatistics();
-    rig.Feed(1, 25);
-    const std::vector<std::string> lines = rig.DataLines();
-    ASSERT_EQ(lines.size(), 5u + 6 + 6);  // no raw lines after the stop, one block a period
-    EXPECT_EQ(lines[4], "5.000000000000");
-    EXPECT_EQ(lines[7], "Average: 5.500000000000");
-    EXPECT_EQ(lines[13], "Average: 15.500000000000");
+        if (c.runStartedAfterTheStop) rig.engine.StartStatistics();
+        rig.Feed(6, 25);  // two periods end and their blocks go nowhere
+        EXPECT_EQ(rig.engine.Snapshot().statistics.running, 1);
+        EXPECT_EQ(rig.DataLines().size(), c.linesBeforeTheStop);
+    }
 }
 
 TEST(AcquisitionEngineTest, ZeroPeriodNeverEnds) {
