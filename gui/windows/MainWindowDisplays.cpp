@@ -9,26 +9,25 @@
 #include "gui/app/UserMessages.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
-#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/WindowPlacement.h"
 #include "measure/AcquisitionEngine.h"
-#include "session/MeterSession.h"
 #include "presentation/CommandRules.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
 
-namespace id = frame_command;
-
 // The commands that show a tool window: enabled while connected.
-constexpr int kShowCommands[] = {id::kShowHistogram,      id::kHistogramButton,  id::kShowNeedle,
-                                 id::kNeedleButton,       id::kShowStatus,       id::kStatusButton,
-                                 id::kShowStatistics,     id::kStatisticsButton, id::kShowDataSampling,
-                                 id::kDataSamplingButton, id::kShowDistribution};
+constexpr FrameCommand kShowCommands[] = {
+    FrameCommand::ShowHistogram,      FrameCommand::HistogramButton,  FrameCommand::ShowNeedle,
+    FrameCommand::NeedleButton,       FrameCommand::ShowStatus,       FrameCommand::StatusButton,
+    FrameCommand::ShowStatistics,     FrameCommand::StatisticsButton, FrameCommand::ShowDataSampling,
+    FrameCommand::DataSamplingButton, FrameCommand::ShowDistribution};
 
 }  // namespace
 
@@ -55,46 +54,42 @@ void MainWindow::CreateToolWindows() {
 }
 
 void MainWindow::AddDisplayItems(QMenu* display) {
-    connect(AddCommand(display, id::kShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
             [this] { histogramWindow_->Show(true); });
-    connect(AddCommand(display, id::kShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
             [this] { needleWindow_->Show(true); });
-    connect(AddCommand(display, id::kShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
             [this] { ShowStatus(true); });
-    connect(AddCommand(display, id::kShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
             [this] { statisticsWindow_->Show(true); });
     display->addSeparator();
-    connect(AddCommand(display, id::kShowDistribution, QStringLiteral("Distribution")), &QAction::triggered, this,
-            [this] { distributionWindow_->Show(true); });
+    connect(AddCommand(display, FrameCommand::ShowDistribution, QStringLiteral("Distribution")), &QAction::triggered,
+            this, [this] { distributionWindow_->Show(true); });
     AddReportItem(display);
     connect(display, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::AddDataSamplingItem(QMenu* settings) {
-    connect(AddCommand(settings, id::kShowDataSampling, QStringLiteral("Data Sampling...")), &QAction::triggered, this,
-            [this] { dataSamplingWindow_->Show(true); });
+    connect(AddCommand(settings, FrameCommand::ShowDataSampling, QStringLiteral("Data Sampling...")),
+            &QAction::triggered, this, [this] { dataSamplingWindow_->Show(true); });
 }
 
 void MainWindow::AddStatisticsItems(QMenu* ctrl) {
     QMenu* statistics = ctrl->addMenu(QStringLiteral("Statistics"));
-    for (int commandId : {settings_command::kStartStatistics, settings_command::kStopStatistics}) {
-        const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-        QAction* action = AddCommand(statistics, commandId, FromUiText(info->menuText));
-        if (commandId == settings_command::kStartStatistics) {
-            connect(action, &QAction::triggered, this, &MainWindow::StartStatistics);
-        } else {
-            connect(action, &QAction::triggered, this, &MainWindow::StopStatistics);
-        }
-    }
+    const auto add = [&](SettingsCommand command, void (MainWindow::*run)()) {
+        connect(AddCommand(statistics, command, FromUiText(Describe(command).caption)), &QAction::triggered, this, run);
+    };
+    add(SettingsCommand::StartStatistics, &MainWindow::StartStatistics);
+    add(SettingsCommand::StopStatistics, &MainWindow::StopStatistics);
     connect(statistics, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk) {
-    for (int commandId : kShowCommands) Action(commandId)->setEnabled(connected);
+    for (FrameCommand command : kShowCommands) Action(command)->setEnabled(connected);
     // "Status" asks the meter first.
-    Action(frame_command::kShowStatus)->setEnabled(canTalk);
-    const bool canStart = RuleFor(settings_command::kStartStatistics, state, connected, false).enabled;
-    Action(settings_command::kStartStatistics)->setEnabled(canStart);
+    Action(FrameCommand::ShowStatus)->setEnabled(canTalk);
+    const bool canStart = Describe(SettingsCommand::StartStatistics).rule(state, connected, false).enabled;
+    Action(SettingsCommand::StartStatistics)->setEnabled(canStart);
     statisticsWindow_->StartAction()->setEnabled(canStart);
 }
 
