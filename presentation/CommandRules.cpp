@@ -1,50 +1,34 @@
 #include "presentation/CommandRules.h"
 
-#include <algorithm>
 #include <array>
-#include <string>
-
-#include "presentation/WavelengthMenus.h"
+#include <cstddef>
 
 namespace corvane {
 namespace {
 
-namespace id = settings_command;
-
-constexpr std::array<SettingsCommandInfo, 21> kTable{{
-    {id::kNone, "None"},
-    {id::kOffset, "Offset"},
-    {id::kMultiplier, "Multiplier"},
-    {id::kWatt, "Watt"},
-    {id::kDbm, "dBm"},
-    {id::kEnergyMode, "Energy Mode"},
-    {id::kTrigLevel, "Trig Level..."},
-    {id::kAnticipation, "Anticipation"},
-    {id::kAttenuator, "Attenuator"},
-    {id::kMaxAnalogOut, "Max Analog Out Range..."},
-    {id::kAnalogOutDelay, "Analog Out Delay..."},
-    {id::kZeroOffsetMenu, "Zero Offset"},
-    {id::kZeroOffsetToolBar, "Zero Offset"},
-    {id::kAboutDevice, "About Device..."},
-    {id::kStartSavingRaw, "Start Saving Raw Data"},
-    {id::kStartSavingStat, "Start Saving Stat"},
-    {id::kStartSavingBoth, "Start Saving Both"},
-    {id::kStopSaving, "Stop Saving"},
-    {id::kStartStatistics, "Start"},
-    {id::kStopStatistics, "Stop"},
-    {id::kSendSerialCommand, "Send Serial Command..."},
-}};
-
 constexpr CommandUiState Disabled() { return {false, std::nullopt}; }
 constexpr CommandUiState DisabledUnchecked() { return {false, false}; }
 constexpr CommandUiState EnabledChecked(bool checked) { return {true, checked}; }
-constexpr CommandUiState WhileConnected(bool connected) { return {connected, false}; }
 
-// A toggle of a meter setting: its state while connected, off otherwise, and
-// off whatever the state when the head or firmware lacks it.
-CommandUiState ToggleRule(bool available, bool connected, int flag) {
-    if (!available || !connected) return DisabledUnchecked();
-    return EnabledChecked(flag != 0);
+// The rule of every command without one of its own: enabled exactly while
+// connected, unchecked.
+CommandUiState WhileConnected(const DeviceState&, bool connected, bool) { return {connected, false}; }
+
+// "Stop" of the statistics run: always at hand.
+CommandUiState AlwaysEnabled(const DeviceState&, bool, bool) { return {true, false}; }
+
+// The check marks of the user offset and multiplier while connected.
+bool HasOffset(const DeviceState& state) { return state.userOffset != 0.0f; }
+bool HasMultiplier(const DeviceState& state) { return state.userMultiplier != 1.0f; }
+
+CommandUiState NoCorrectionRule(const DeviceState& state, bool connected, bool) {
+    return connected ? EnabledChecked(!HasOffset(state) && !HasMultiplier(state)) : Disabled();
+}
+CommandUiState OffsetRule(const DeviceState& state, bool connected, bool) {
+    return connected ? EnabledChecked(HasOffset(state)) : Disabled();
+}
+CommandUiState MultiplierRule(const DeviceState& state, bool connected, bool) {
+    return connected ? EnabledChecked(HasMultiplier(state)) : Disabled();
 }
 
 // Watt and dBm: power units exist only for power measurement.
@@ -52,73 +36,100 @@ CommandUiState PowerUnitRule(const DeviceState& state, bool connected, bool chec
     if (state.energyMode != 0 || !connected) return Disabled();
     return EnabledChecked(checked);
 }
-
-// The check marks of the user offset and multiplier while connected.
-CommandUiState UserCorrectionRule(int commandId, const DeviceState& state) {
-    const bool hasOffset = state.userOffset != 0.0f;
-    const bool hasMultiplier = state.userMultiplier != 1.0f;
-    switch (commandId) {
-        case id::kNone: return EnabledChecked(!hasOffset && !hasMultiplier);
-        case id::kOffset: return EnabledChecked(hasOffset);
-        default: return EnabledChecked(hasMultiplier);
-    }
+CommandUiState WattRule(const DeviceState& state, bool connected, bool powerInDbm) {
+    return PowerUnitRule(state, connected, !powerInDbm);
 }
+CommandUiState DbmRule(const DeviceState& state, bool connected, bool powerInDbm) {
+    return PowerUnitRule(state, connected, powerInDbm);
+}
+
+// A toggle of a meter setting: its state while connected, off otherwise, and
+// off whatever the state when the head or firmware lacks it.
+CommandUiState ToggleRule(bool available, bool connected, int flag) {
+    if (!available || !connected) return DisabledUnchecked();
+    return EnabledChecked(flag != 0);
+}
+CommandUiState EnergyModeRule(const DeviceState& state, bool connected, bool) {
+    return ToggleRule(HasEnergyMode(state), connected, state.energyMode);
+}
+CommandUiState AnticipationRule(const DeviceState& state, bool connected, bool) {
+    return ToggleRule(HasAnticipation(state), connected, state.anticipation);
+}
+CommandUiState AttenuatorRule(const DeviceState& state, bool connected, bool) {
+    return ToggleRule(HasAttenuator(state), connected, state.attenuator);
+}
+
+// "Trig Level..." follows the head alone, connected or not.
+CommandUiState TrigLevelRule(const DeviceState& state, bool, bool) { return {TakesTriggerLevel(state), std::nullopt}; }
+
+// The number dialogs.
+constexpr NumberPrompt kOffsetPrompt{"User Offset", &DeviceState::userOffset, true, OffsetCommand};
+constexpr NumberPrompt kMultiplierPrompt{"User Multiplier", &DeviceState::userMultiplier, true, MultiplierCommand};
+constexpr NumberPrompt kTrigLevelPrompt{"Trig Level", &DeviceState::triggerLevel, true, TrigLevelCommand};
+constexpr NumberPrompt kMaxAnalogOutPrompt{"2.0475V for a measurement of ...", &DeviceState::maxAnalogOutput, true,
+                                           MaxAnalogOutCommand};
+// Opens with 0 and without the wait cursor; the caption is spelt as it always was.
+constexpr NumberPrompt kAnalogOutDelayPrompt{"Analout Out Delay...", nullptr, false, AnalogOutDelayCommand};
+
+// The recording flags of "Start Saving Raw Data", "... Stat" and "... Both".
+constexpr RecordingStart kSaveRaw{true, false, false};
+constexpr RecordingStart kSaveStatistics{false, true, true};
+constexpr RecordingStart kSaveBoth{true, true, true};
+
+constexpr bool kCheckable = true;
+constexpr bool kPlain = false;
+
+using enum SettingsCommand;
+using enum CommandGroup;
+
+// command, caption, group, checkable, rule, number prompt, recording flags
+constexpr std::array<SettingsCommandDescriptor, 21> kTable{{
+    {None, "None", MeterSettings, kCheckable, NoCorrectionRule, {}, {}},
+    {Offset, "Offset", MeterSettings, kCheckable, OffsetRule, kOffsetPrompt, {}},
+    {Multiplier, "Multiplier", MeterSettings, kCheckable, MultiplierRule, kMultiplierPrompt, {}},
+    {Watt, "Watt", MeterSettings, kCheckable, WattRule, {}, {}},
+    {Dbm, "dBm", MeterSettings, kCheckable, DbmRule, {}, {}},
+    {EnergyMode, "Energy Mode", MeterSettings, kCheckable, EnergyModeRule, {}, {}},
+    {TrigLevel, "Trig Level...", MeterSettings, kPlain, TrigLevelRule, kTrigLevelPrompt, {}},
+    {Anticipation, "Anticipation", MeterSettings, kCheckable, AnticipationRule, {}, {}},
+    {Attenuator, "Attenuator", MeterSettings, kCheckable, AttenuatorRule, {}, {}},
+    {MaxAnalogOut, "Max Analog Out Range...", MeterSettings, kPlain, WhileConnected, kMaxAnalogOutPrompt, {}},
+    {AnalogOutDelay, "Analog Out Delay...", MeterSettings, kPlain, WhileConnected, kAnalogOutDelayPrompt, {}},
+    {ZeroOffsetMenu, "Zero Offset", MeterSettings, kPlain, WhileConnected, {}, {}},
+    {ZeroOffsetToolBar, "Zero Offset", MeterSettings, kPlain, WhileConnected, {}, {}},
+    {AboutDevice, "About Device...", MeterSettings, kPlain, WhileConnected, {}, {}},
+    {StartSavingRaw, "Start Saving Raw Data", Recording, kPlain, WhileConnected, {}, kSaveRaw},
+    {StartSavingStat, "Start Saving Stat", Recording, kPlain, WhileConnected, {}, kSaveStatistics},
+    {StartSavingBoth, "Start Saving Both", Recording, kPlain, WhileConnected, {}, kSaveBoth},
+    {StopSaving, "Stop Saving", Recording, kPlain, WhileConnected, {}, {}},
+    {StartStatistics, "Start", Statistics, kPlain, WhileConnected, {}, {}},
+    {StopStatistics, "Stop", Statistics, kPlain, AlwaysEnabled, {}, {}},
+    {SendSerialCommand, "Send Serial Command...", MeterSettings, kPlain, WhileConnected, {}, {}},
+}};
+
+// One descriptor per command, in the enum's order: Describe indexes the table.
+constexpr bool InEnumOrder() {
+    for (std::size_t i = 0; i < kTable.size(); ++i) {
+        if (kTable[i].command != static_cast<SettingsCommand>(i)) return false;
+    }
+    return static_cast<std::size_t>(SendSerialCommand) + 1 == kTable.size();
+}
+static_assert(InEnumOrder(), "the table holds every SettingsCommand once, in the enum's order");
 
 }  // namespace
 
-std::span<const SettingsCommandInfo> SettingsCommandTable() { return kTable; }
+std::span<const SettingsCommandDescriptor> SettingsCommandTable() { return kTable; }
 
-const SettingsCommandInfo* FindSettingsCommand(int commandId) {
-    const auto it = std::find_if(kTable.begin(), kTable.end(),
-                                 [commandId](const SettingsCommandInfo& c) { return c.commandId == commandId; });
-    return it == kTable.end() ? nullptr : &*it;
+const SettingsCommandDescriptor& Describe(SettingsCommand command) {
+    return kTable.at(static_cast<std::size_t>(command));
 }
 
-CommandUiState RuleFor(int commandId, const DeviceState& state, bool connected, bool powerInDbm) {
-    switch (commandId) {
-        case id::kNone:
-        case id::kOffset:
-        case id::kMultiplier: return connected ? UserCorrectionRule(commandId, state) : Disabled();
-        case id::kWatt: return PowerUnitRule(state, connected, !powerInDbm);
-        case id::kDbm: return PowerUnitRule(state, connected, powerInDbm);
-        case id::kEnergyMode: return ToggleRule(HasEnergyMode(state), connected, state.energyMode);
-        case id::kTrigLevel: return {TakesTriggerLevel(state), std::nullopt};
-        case id::kAnticipation: return ToggleRule(HasAnticipation(state), connected, state.anticipation);
-        case id::kAttenuator: return ToggleRule(HasAttenuator(state), connected, state.attenuator);
-        case id::kStopStatistics: return {true, false};
-        default: return WhileConnected(connected);
+std::vector<SettingsCommand> CommandsOf(CommandGroup group) {
+    std::vector<SettingsCommand> commands;
+    for (const SettingsCommandDescriptor& descriptor : kTable) {
+        if (descriptor.group == group) commands.push_back(descriptor.command);
     }
-}
-
-std::optional<NumberPrompt> NumberPromptFor(int commandId, const DeviceState& state) {
-    switch (commandId) {
-        case id::kOffset: return NumberPrompt{"User Offset", state.userOffset, true};
-        case id::kMultiplier: return NumberPrompt{"User Multiplier", state.userMultiplier, true};
-        case id::kTrigLevel: return NumberPrompt{"Trig Level", state.triggerLevel, true};
-        case id::kMaxAnalogOut: return NumberPrompt{"2.0475V for a measurement of ...", state.maxAnalogOutput, true};
-        case id::kAnalogOutDelay: return NumberPrompt{"Analout Out Delay...", 0.0f, false};
-        default: return std::nullopt;
-    }
-}
-
-std::optional<MeterCommand> NumberCommandFor(int commandId, float typed) {
-    switch (commandId) {
-        case id::kOffset: return OffsetCommand(typed);
-        case id::kMultiplier: return MultiplierCommand(typed);
-        case id::kTrigLevel: return TrigLevelCommand(typed);
-        case id::kMaxAnalogOut: return MaxAnalogOutCommand(typed);
-        case id::kAnalogOutDelay: return AnalogOutDelayCommand(typed);
-        default: return std::nullopt;
-    }
-}
-
-std::optional<RecordingStart> RecordingStartFor(int commandId) {
-    switch (commandId) {
-        case id::kStartSavingRaw: return RecordingStart{true, false, false};
-        case id::kStartSavingStat: return RecordingStart{false, true, true};
-        case id::kStartSavingBoth: return RecordingStart{true, true, true};
-        default: return std::nullopt;
-    }
+    return commands;
 }
 
 }  // namespace corvane

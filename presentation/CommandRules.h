@@ -5,46 +5,34 @@
 #include <string_view>
 #include <vector>
 
+#include "presentation/CommandIds.h"
+#include "presentation/CommandUiState.h"
 #include "protocol/DeviceState.h"
 #include "protocol/MeterCommand.h"
 #include "protocol/MeterCommands.h"
-#include "presentation/CommandIds.h"
-#include "presentation/CommandUiState.h"
 
 namespace corvane {
 
-// One command of the table: its id and its menu text ("Zero Offset" appears
-// twice, for the menu item and the tool-bar button).
-struct SettingsCommandInfo {
-    int commandId;
-    std::string_view menuText;
-};
-
-std::span<const SettingsCommandInfo> SettingsCommandTable();
-// The entry for this id, or nullptr when it is not one of these commands.
-const SettingsCommandInfo* FindSettingsCommand(int commandId);
-
-// The command-update rule of a command of the table. `connected`: the port is
-// open; `powerInDbm`: power is shown in dBm. Ids outside the table get the
-// default rule of every command: enabled exactly while connected, unchecked.
-CommandUiState RuleFor(int commandId, const DeviceState& state, bool connected, bool powerInDbm);
+// The enable and check rule of a command. `connected`: the port is open (for
+// the meter-settings group, the caller also counts a command on its way to
+// the meter as not connected); `powerInDbm`: power is shown in dBm.
+using CommandRule = CommandUiState (*)(const DeviceState& state, bool connected, bool powerInDbm);
 
 // The number dialog of a command that asks for a value: its caption, the
-// value it opens with, and whether the wait cursor shows meanwhile.
+// meter's figure it opens with, whether the wait cursor shows meanwhile, and
+// what the command sends for the number typed.
 struct NumberPrompt {
     std::string_view caption;
-    float startValue = 0.0f;
+    float DeviceState::*startFigure = nullptr;  // none: the dialog opens with 0
     bool showsWaitCursor = true;
+    MeterCommand (*command)(float typed) = nullptr;
+
+    float StartValue(const DeviceState& state) const { return startFigure ? state.*startFigure : 0.0f; }
 };
-// For "Offset", "Multiplier", "Trig Level...", "Max Analog Out Range..." and
-// "Analog Out Delay..."; nothing for any other id.
-std::optional<NumberPrompt> NumberPromptFor(int commandId, const DeviceState& state);
-// What one of those commands sends for the number typed; nothing for another id.
-std::optional<MeterCommand> NumberCommandFor(int commandId, float typed);
 
 // The recording flags that "Start Saving ..." sets once a file was chosen
 // (savingActive is always set); the caller restarts the sampling counters
-// first. Nothing for another id.
+// first.
 struct RecordingStart {
     bool saveRaw = false;
     bool saveStatistics = false;
@@ -52,6 +40,30 @@ struct RecordingStart {
 
     bool operator==(const RecordingStart&) const = default;
 };
-std::optional<RecordingStart> RecordingStartFor(int commandId);
+
+// The part of the main window that builds a command and keeps its rule: the
+// meter's settings (with Zero Offset, About Device and Send Serial Command;
+// disabled while a command is on its way to the meter), the recording, the
+// statistics run (both need only the connection).
+enum class CommandGroup { MeterSettings, Recording, Statistics };
+
+// Everything the program knows of one command outside the window itself.
+struct SettingsCommandDescriptor {
+    SettingsCommand command;
+    // The item's text ("Zero Offset" appears twice, for the menu item and the
+    // tool-bar button, which share one action).
+    std::string_view caption;
+    CommandGroup group;
+    bool checkable;  // the item carries the rule's check mark
+    CommandRule rule;
+    std::optional<NumberPrompt> numberPrompt;      // "Offset", "Trig Level...", ...
+    std::optional<RecordingStart> recordingStart;  // "Start Saving ..."
+};
+
+// Every command, in the order of SettingsCommand.
+std::span<const SettingsCommandDescriptor> SettingsCommandTable();
+const SettingsCommandDescriptor& Describe(SettingsCommand command);
+// The commands of one group, in the table's order.
+std::vector<SettingsCommand> CommandsOf(CommandGroup group);
 
 }  // namespace corvane

@@ -20,22 +20,22 @@
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/ToolWindow.h"
+#include "presentation/CommandIds.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
-#include "presentation/CommandIds.h"
 
 namespace {
 
 // The tool windows --open can show once connected, by the menu item that shows them.
-const std::map<QString, int>& OpenableWindows() {
-    namespace id = corvane::frame_command;
-    static const std::map<QString, int> windows = {
-        {QStringLiteral("histogram"), id::kShowHistogram},
-        {QStringLiteral("needle"), id::kShowNeedle},
-        {QStringLiteral("distribution"), id::kShowDistribution},
-        {QStringLiteral("statistics"), id::kShowStatistics},
-        {QStringLiteral("status"), id::kShowStatus},
-        {QStringLiteral("sampling"), id::kShowDataSampling},  // one a line
+const std::map<QString, corvane::FrameCommand>& OpenableWindows() {
+    using corvane::FrameCommand;
+    static const std::map<QString, FrameCommand> windows = {
+        {QStringLiteral("histogram"), FrameCommand::ShowHistogram},
+        {QStringLiteral("needle"), FrameCommand::ShowNeedle},
+        {QStringLiteral("distribution"), FrameCommand::ShowDistribution},
+        {QStringLiteral("statistics"), FrameCommand::ShowStatistics},
+        {QStringLiteral("status"), FrameCommand::ShowStatus},
+        {QStringLiteral("sampling"), FrameCommand::ShowDataSampling},  // one a line
     };
     return windows;
 }
@@ -44,7 +44,7 @@ const std::map<QString, int>& OpenableWindows() {
 // shows the windows asked for.
 void ConnectAndOpen(corvane::MainWindow& frame, bool connect, bool startStatistics, const QStringList& windows) {
     if (connect) frame.Connect();
-    if (startStatistics) frame.Action(corvane::settings_command::kStartStatistics)->trigger();
+    if (startStatistics) frame.Action(corvane::SettingsCommand::StartStatistics)->trigger();
     for (const QString& name : windows) {
         const auto found = OpenableWindows().find(name.trimmed().toLower());
         if (found != OpenableWindows().end()) frame.Action(found->second)->trigger();

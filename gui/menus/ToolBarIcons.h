@@ -6,15 +6,15 @@ namespace corvane {
 
 // The nine images of the tool bar, in the order of the bar's buttons.
 enum class ToolBarImage {
-    ZeroOffset,    // 32957
-    Histogram,     // 32772
-    Needle,        // 32773
-    Statistics,    // 32774
-    StatusReport,  // 32771
-    DataSampling,  // 32775
-    AutoConnect,   // 32966
-    Connect,       // 32776
-    Disconnect,    // 32777
+    ZeroOffset,
+    Histogram,
+    Needle,
+    Statistics,
+    StatusReport,
+    DataSampling,
+    AutoConnect,
+    Connect,
+    Disconnect,
 };
 
 inline constexpr int kToolBarImageCount = 9;

@@ -1,5 +1,7 @@
 #include "gui/windows/MainWindow.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -31,11 +33,6 @@
 #include "session/MeterSession.h"
 
 namespace corvane {
-namespace {
-
-namespace id = frame_command;
-
-}  // namespace
 
 MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
     setWindowIcon(ApplicationIcon());
@@ -95,15 +92,14 @@ void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
 
 MeterSession& MainWindow::Session() const { return Panel().Session(); }
 
-QAction* MainWindow::AddCommand(QMenu* menu, int commandId, const QString& text) {
+QAction* MainWindow::AddCommand(QMenu* menu, MenuCommand command, const QString& text) {
     QAction* action = menu->addAction(text);
-    action->setData(commandId);
-    actions_[commandId] = action;
+    actions_[command] = action;
     return action;
 }
 
-QAction* MainWindow::Action(int commandId) const {
-    const auto found = actions_.find(commandId);
+QAction* MainWindow::Action(MenuCommand command) const {
+    const auto found = actions_.find(command);
     return found == actions_.end() ? nullptr : found->second;
 }
 
@@ -119,23 +115,22 @@ void MainWindow::BuildMenus() {
 
     QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));
     QMenu* communication = ctrl->addMenu(QStringLiteral("Communication"));
-    connect(AddCommand(communication, id::kAutoConnect, QStringLiteral("Auto Connect...")), &QAction::triggered, this,
-            &MainWindow::AutoConnect);
+    connect(AddCommand(communication, FrameCommand::AutoConnect, QStringLiteral("Auto Connect...")),
+            &QAction::triggered, this, &MainWindow::AutoConnect);
     communication->addSeparator();
-    connect(AddCommand(communication, id::kConnect, QStringLiteral("Connect...")), &QAction::triggered, this,
+    connect(AddCommand(communication, FrameCommand::Connect, QStringLiteral("Connect...")), &QAction::triggered, this,
             &MainWindow::Connect);
-    connect(AddCommand(communication, id::kDisconnect, QStringLiteral("Disconnect...")), &QAction::triggered, this,
-            &MainWindow::Disconnect);
-    AddSettingsCommand(ctrl, settings_command::kZeroOffsetMenu);
+    connect(AddCommand(communication, FrameCommand::Disconnect, QStringLiteral("Disconnect...")), &QAction::triggered,
+            this, &MainWindow::Disconnect);
+    AddSettingsCommand(ctrl, SettingsCommand::ZeroOffsetMenu);
     AddRecordingItems(ctrl);
     AddStatisticsItems(ctrl);
-    connect(AddCommand(ctrl, id::kSendSerialCommand, QStringLiteral("Send Serial Command...")), &QAction::triggered,
-            this, &MainWindow::SendSerialCommand);
+    AddSettingsCommand(ctrl, SettingsCommand::SendSerialCommand);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    connect(AddCommand(help, id::kAboutApplication, QStringLiteral("&About Application...")), &QAction::triggered, this,
-            &MainWindow::ShowAbout);
-    AddSettingsCommand(help, settings_command::kAboutDevice);
+    connect(AddCommand(help, FrameCommand::AboutApplication, QStringLiteral("&About Application...")),
+            &QAction::triggered, this, &MainWindow::ShowAbout);
+    AddSettingsCommand(help, SettingsCommand::AboutDevice);
 
     for (QMenu* menu : {settingsMenu_, ctrl, communication, help}) {
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
@@ -149,29 +144,33 @@ void MainWindow::BuildToolBar() {
     toolBar_ = addToolBar(QStringLiteral("Tool bar"));
     toolBar_->setIconSize(QSize(kToolBarImageSize, kToolBarImageSize));
     struct Button {
-        int menuCommand;    // the menu item whose action the button shares; 0: an action of its own
-        int buttonCommand;  // the button's own id
+        std::optional<MenuCommand> menuCommand;  // the menu item whose action the button shares; none: its own
+        MenuCommand buttonCommand;               // the button's own command
         ToolBarImage image;
         const char* tip;
         bool separatorAfter = false;
     };
     const Button buttons[] = {
-        {settings_command::kZeroOffsetMenu, settings_command::kZeroOffsetToolBar, ToolBarImage::ZeroOffset,
+        {SettingsCommand::ZeroOffsetMenu, SettingsCommand::ZeroOffsetToolBar, ToolBarImage::ZeroOffset,
          "Take the present reading as the meter's zero", true},
-        {id::kShowHistogram, id::kHistogramButton, ToolBarImage::Histogram, "Show the reading against time"},
-        {id::kShowNeedle, id::kNeedleButton, ToolBarImage::Needle, "Show the tuning needle"},
-        {id::kShowStatistics, id::kStatisticsButton, ToolBarImage::Statistics, "Show the statistics", true},
-        {0, id::kStatusButton, ToolBarImage::StatusReport, "Show the meter's settings"},
-        {id::kShowDataSampling, id::kDataSamplingButton, ToolBarImage::DataSampling,
+        {FrameCommand::ShowHistogram, FrameCommand::HistogramButton, ToolBarImage::Histogram,
+         "Show the reading against time"},
+        {FrameCommand::ShowNeedle, FrameCommand::NeedleButton, ToolBarImage::Needle, "Show the tuning needle"},
+        {FrameCommand::ShowStatistics, FrameCommand::StatisticsButton, ToolBarImage::Statistics, "Show the statistics",
+         true},
+        {std::nullopt, FrameCommand::StatusButton, ToolBarImage::StatusReport, "Show the meter's settings"},
+        {FrameCommand::ShowDataSampling, FrameCommand::DataSamplingButton, ToolBarImage::DataSampling,
          "Choose how readings are sampled and recorded", true},
-        {id::kAutoConnect, id::kAutoConnect, ToolBarImage::AutoConnect,
+        {FrameCommand::AutoConnect, FrameCommand::AutoConnect, ToolBarImage::AutoConnect,
          "Find the meter on any serial port and connect"},
-        {id::kConnect, id::kConnectButton, ToolBarImage::Connect, "Connect to the meter on a serial port"},
-        {id::kDisconnect, id::kDisconnectButton, ToolBarImage::Disconnect, "Disconnect from the meter"},
+        {FrameCommand::Connect, FrameCommand::ConnectButton, ToolBarImage::Connect,
+         "Connect to the meter on a serial port"},
+        {FrameCommand::Disconnect, FrameCommand::DisconnectButton, ToolBarImage::Disconnect,
+         "Disconnect from the meter"},
     };
     // A button and its menu item are one action: one command, one rule.
     for (const Button& button : buttons) {
-        QAction* action = button.menuCommand != 0 ? Action(button.menuCommand) : new QAction(this);
+        QAction* action = button.menuCommand ? Action(*button.menuCommand) : new QAction(this);
         action->setIcon(ToolBarIcon(button.image));
         action->setToolTip(QString::fromUtf8(button.tip));
         toolBar_->addAction(action);
@@ -179,7 +178,7 @@ void MainWindow::BuildToolBar() {
         if (button.separatorAfter) toolBar_->addSeparator();
     }
     // The status button shows the window as it stands, without asking the meter.
-    connect(Action(id::kStatusButton), &QAction::triggered, this, [this] { ShowStatus(false); });
+    connect(Action(FrameCommand::StatusButton), &QAction::triggered, this, [this] { ShowStatus(false); });
 }
 
 void MainWindow::BuildStatusBar() {
@@ -212,11 +211,10 @@ void MainWindow::UpdateCommandStates() {
     const bool canTalk = connected && !busy;
     // While the meter is awaited, Disconnect is how the user stops waiting.
     const bool awaiting = Session().AwaitingMeter();
-    for (int commandId : {id::kConnect, id::kAutoConnect}) {
-        Action(commandId)->setEnabled(!connected && !awaiting && !busy);
+    for (FrameCommand command : {FrameCommand::Connect, FrameCommand::AutoConnect}) {
+        Action(command)->setEnabled(!connected && !awaiting && !busy);
     }
-    Action(id::kDisconnect)->setEnabled(canTalk || awaiting);
-    Action(id::kSendSerialCommand)->setEnabled(canTalk);
+    Action(FrameCommand::Disconnect)->setEnabled(canTalk || awaiting);
     const DeviceState state = Session().State();
     wavelengths_->UpdateItems(state, canTalk);
     UpdateSettingsCommands(state, canTalk);

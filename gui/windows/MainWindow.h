@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include <QLabel>
@@ -27,6 +28,10 @@ class MeterPanel;
 class OuterPlacement;
 class UserMessages;
 class WavelengthPopups;
+
+// A command of the frame's menus and tool bar, of either kind; the frame
+// keeps the action of each.
+using MenuCommand = std::variant<SettingsCommand, FrameCommand>;
 
 // What a settings file is chosen for.
 enum class SettingsFileUse { Save, Load };
@@ -64,7 +69,9 @@ public:
     // While a command is on its way to the meter the commands that would
     // talk to it are disabled and the main view shows the wait cursor.
     void UpdateCommandStates();
-    QAction* Action(int commandId) const;
+    // The action of a command: its menu item, or the tool-bar button that
+    // shares it. Null for a command the frame has not built.
+    QAction* Action(MenuCommand command) const;
     QMenu* SettingsMenu() const { return settingsMenu_; }
     WavelengthPopups& Wavelengths() const { return *wavelengths_; }
     // The meter panel the menus, the tool bar and the status bar act on.
@@ -112,7 +119,7 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
-    QAction* AddCommand(QMenu* menu, int commandId, const QString& text);
+    QAction* AddCommand(QMenu* menu, MenuCommand command, const QString& text);
     // Makes the panel of a session and routes its observer's news here.
     void AddPanel(MeterSession& session, QtSessionObserver& observer);
     MeterSession& Session() const;
@@ -126,17 +133,17 @@ private:
     void SendSerialCommand();
     void ShowAbout();
     // The meter-settings commands (MainWindowSettings.cpp).
-    QAction* AddSettingsCommand(QMenu* menu, int commandId);
+    QAction* AddSettingsCommand(QMenu* menu, SettingsCommand command);
     void AddSettingsItems(QMenu* settings);
     void UpdateSettingsCommands(const DeviceState& state, bool connected);
-    void RunSettingsCommand(int commandId);
-    void AskNumberAndSend(int commandId);
+    void RunSettingsCommand(SettingsCommand command);
+    void AskNumberAndSend(SettingsCommand command);
     void SetPowerInDbm(bool dbm);
     void ShowAboutDevice();
     // The recording commands (MainWindowRecording.cpp).
     void AddRecordingItems(QMenu* ctrl);
     void UpdateRecordingCommands(const DeviceState& state, bool connected);
-    void RunRecordingCommand(int commandId);
+    void RunRecordingCommand(SettingsCommand command);
     // The tool windows' commands (MainWindowDisplays.cpp).
     void AddDisplayItems(QMenu* display);
     void AddDataSamplingItem(QMenu* settings);
@@ -175,7 +182,7 @@ private:
     WavelengthPopups* wavelengths_ = nullptr;
     QMenu* settingsMenu_ = nullptr;
     QToolBar* toolBar_ = nullptr;
-    std::map<int, QAction*> actions_;
+    std::map<MenuCommand, QAction*> actions_;
     std::vector<QLabel*> panes_;
     QString commandLinePort_;
     ConnectionClock clock_;

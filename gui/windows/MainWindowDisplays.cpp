@@ -21,57 +21,52 @@
 namespace corvane {
 namespace {
 
-namespace id = frame_command;
-
 // The commands that show a tool window: enabled while connected.
-constexpr int kShowCommands[] = {id::kShowHistogram,      id::kHistogramButton,  id::kShowNeedle,
-                                 id::kNeedleButton,       id::kShowStatus,       id::kStatusButton,
-                                 id::kShowStatistics,     id::kStatisticsButton, id::kShowDataSampling,
-                                 id::kDataSamplingButton, id::kShowDistribution};
+constexpr FrameCommand kShowCommands[] = {
+    FrameCommand::ShowHistogram,      FrameCommand::HistogramButton,  FrameCommand::ShowNeedle,
+    FrameCommand::NeedleButton,       FrameCommand::ShowStatus,       FrameCommand::StatusButton,
+    FrameCommand::ShowStatistics,     FrameCommand::StatisticsButton, FrameCommand::ShowDataSampling,
+    FrameCommand::DataSamplingButton, FrameCommand::ShowDistribution};
 
 }  // namespace
 
 void MainWindow::AddDisplayItems(QMenu* display) {
-    connect(AddCommand(display, id::kShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
             [this] { Panel().TimeGraph().Show(true); });
-    connect(AddCommand(display, id::kShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
             [this] { Panel().Needle().Show(true); });
-    connect(AddCommand(display, id::kShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
             [this] { ShowStatus(true); });
-    connect(AddCommand(display, id::kShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
+    connect(AddCommand(display, FrameCommand::ShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
             [this] { Panel().Statistics().Show(true); });
     display->addSeparator();
-    connect(AddCommand(display, id::kShowDistribution, QStringLiteral("Distribution")), &QAction::triggered, this,
-            [this] { Panel().Distribution().Show(true); });
+    connect(AddCommand(display, FrameCommand::ShowDistribution, QStringLiteral("Distribution")), &QAction::triggered,
+            this, [this] { Panel().Distribution().Show(true); });
     AddReportItem(display);
     connect(display, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::AddDataSamplingItem(QMenu* settings) {
-    connect(AddCommand(settings, id::kShowDataSampling, QStringLiteral("Data Sampling...")), &QAction::triggered, this,
-            [this] { Panel().DataSampling().Show(true); });
+    connect(AddCommand(settings, FrameCommand::ShowDataSampling, QStringLiteral("Data Sampling...")),
+            &QAction::triggered, this, [this] { Panel().DataSampling().Show(true); });
 }
 
 void MainWindow::AddStatisticsItems(QMenu* ctrl) {
     QMenu* statistics = ctrl->addMenu(QStringLiteral("Statistics"));
-    for (int commandId : {settings_command::kStartStatistics, settings_command::kStopStatistics}) {
-        const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-        QAction* action = AddCommand(statistics, commandId, FromUiText(info->menuText));
-        if (commandId == settings_command::kStartStatistics) {
-            connect(action, &QAction::triggered, this, &MainWindow::StartStatistics);
-        } else {
-            connect(action, &QAction::triggered, this, &MainWindow::StopStatistics);
-        }
-    }
+    const auto add = [&](SettingsCommand command, void (MainWindow::*run)()) {
+        connect(AddCommand(statistics, command, FromUiText(Describe(command).caption)), &QAction::triggered, this, run);
+    };
+    add(SettingsCommand::StartStatistics, &MainWindow::StartStatistics);
+    add(SettingsCommand::StopStatistics, &MainWindow::StopStatistics);
     connect(statistics, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk) {
-    for (int commandId : kShowCommands) Action(commandId)->setEnabled(connected);
+    for (FrameCommand command : kShowCommands) Action(command)->setEnabled(connected);
     // "Status" asks the meter first.
-    Action(frame_command::kShowStatus)->setEnabled(canTalk);
-    const bool canStart = RuleFor(settings_command::kStartStatistics, state, connected, false).enabled;
-    Action(settings_command::kStartStatistics)->setEnabled(canStart);
+    Action(FrameCommand::ShowStatus)->setEnabled(canTalk);
+    const bool canStart = Describe(SettingsCommand::StartStatistics).rule(state, connected, false).enabled;
+    Action(SettingsCommand::StartStatistics)->setEnabled(canStart);
     Panel().Statistics().StartAction()->setEnabled(canStart);
 }
 

@@ -19,9 +19,8 @@
 namespace corvane {
 namespace {
 
-namespace id = frame_command;
-
-constexpr int kLayoutCommands[] = {id::kSaveDefaultLayout, id::kSaveSettings, id::kLoadSettings};
+constexpr FrameCommand kLayoutCommands[] = {FrameCommand::SaveDefaultLayout, FrameCommand::SaveSettings,
+                                            FrameCommand::LoadSettings};
 
 // The file dialogs: "dat" proposed; saving asks before replacing a file (its
 // bytes after the record stay), loading takes only a file that exists.
@@ -46,18 +45,18 @@ QString WithReason(const QString& text, const Error& error) {
 
 void MainWindow::AddLayoutItems(QMenu* settings) {
     settings->addSeparator();
-    connect(AddCommand(settings, id::kSaveDefaultLayout, QStringLiteral("Save As Default Layout...")),
+    connect(AddCommand(settings, FrameCommand::SaveDefaultLayout, QStringLiteral("Save As Default Layout...")),
             &QAction::triggered, this, &MainWindow::SaveDefaultLayout);
-    connect(AddCommand(settings, id::kSaveSettings, QStringLiteral("Save Settings...")), &QAction::triggered, this,
-            &MainWindow::SaveSettings);
-    connect(AddCommand(settings, id::kLoadSettings, QStringLiteral("Load Settings...")), &QAction::triggered, this,
-            &MainWindow::LoadSettings);
+    connect(AddCommand(settings, FrameCommand::SaveSettings, QStringLiteral("Save Settings...")), &QAction::triggered,
+            this, &MainWindow::SaveSettings);
+    connect(AddCommand(settings, FrameCommand::LoadSettings, QStringLiteral("Load Settings...")), &QAction::triggered,
+            this, &MainWindow::LoadSettings);
 }
 
 void MainWindow::UpdateLayoutCommands(bool connected, bool canTalk) {
-    for (int commandId : kLayoutCommands) Action(commandId)->setEnabled(connected);
+    for (FrameCommand command : kLayoutCommands) Action(command)->setEnabled(connected);
     // Loading sends the file's settings to the meter.
-    Action(id::kLoadSettings)->setEnabled(canTalk);
+    Action(FrameCommand::LoadSettings)->setEnabled(canTalk);
 }
 
 void MainWindow::SetSettingsFileChooser(std::function<QString(SettingsFileUse)> chooser) {

@@ -17,10 +17,6 @@
 namespace corvane {
 namespace {
 
-namespace id = settings_command;
-
-constexpr int kRecordingCommands[] = {id::kStartSavingRaw, id::kStartSavingStat, id::kStartSavingBoth, id::kStopSaving};
-
 QString AskDataFile(QWidget* parent) {
     QFileDialog dialog(parent, QString(), QString(), QStringLiteral("Data (*.dat)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -39,26 +35,25 @@ RecordingKind KindOf(const RecordingStart& start) {
 
 void MainWindow::AddRecordingItems(QMenu* ctrl) {
     QMenu* acquire = ctrl->addMenu(QStringLiteral("Acquire Data"));
-    for (int commandId : kRecordingCommands) {
-        const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-        QAction* action = AddCommand(acquire, commandId, FromUiText(info->menuText));
-        connect(action, &QAction::triggered, this, [this, commandId] { RunRecordingCommand(commandId); });
+    for (SettingsCommand command : CommandsOf(CommandGroup::Recording)) {
+        QAction* action = AddCommand(acquire, command, FromUiText(Describe(command).caption));
+        connect(action, &QAction::triggered, this, [this, command] { RunRecordingCommand(command); });
     }
     connect(acquire, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::UpdateRecordingCommands(const DeviceState& state, bool connected) {
-    for (int commandId : kRecordingCommands)
-        Action(commandId)->setEnabled(RuleFor(commandId, state, connected, false).enabled);
+    for (SettingsCommand command : CommandsOf(CommandGroup::Recording))
+        Action(command)->setEnabled(Describe(command).rule(state, connected, false).enabled);
 }
 
 void MainWindow::SetDataFileChooser(std::function<QString()> chooser) { dataFileChooser_ = std::move(chooser); }
 
-void MainWindow::RunRecordingCommand(int commandId) {
+void MainWindow::RunRecordingCommand(SettingsCommand command) {
     MeterSession& session = Session();
-    if (commandId == id::kStopSaving) {
+    if (command == SettingsCommand::StopSaving) {
         session.StopRecording();
-    } else if (const std::optional<RecordingStart> start = RecordingStartFor(commandId)) {
+    } else if (const std::optional<RecordingStart>& start = Describe(command).recordingStart) {
         const QString path = dataFileChooser_ ? dataFileChooser_() : AskDataFile(nullptr);
         if (path.isEmpty()) return;  // cancelled: nothing changes
         const Status started = session.StartRecording(path.toStdString(), KindOf(*start));

@@ -22,8 +22,6 @@
 namespace corvane {
 namespace {
 
-namespace id = frame_command;
-
 QString ChooseDataFile(QWidget* parent, const QString& proposed) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("Stability Report"), proposed,
                                         QStringLiteral("Data (*.dat);;All files (*)"));
@@ -40,8 +38,8 @@ void MainWindow::SetReportFileChooser(std::function<QString(const QString&)> cho
 void MainWindow::SetReportOpener(std::function<void(const QString&)> opener) { reportOpener_ = std::move(opener); }
 
 void MainWindow::AddReportItem(QMenu* display) {
-    connect(AddCommand(display, id::kStabilityReport, QStringLiteral("Stability Report...")), &QAction::triggered, this,
-            &MainWindow::MakeStabilityReport);
+    connect(AddCommand(display, FrameCommand::StabilityReport, QStringLiteral("Stability Report...")),
+            &QAction::triggered, this, &MainWindow::MakeStabilityReport);
 }
 
 void MainWindow::MakeStabilityReport() {
@@ -58,12 +56,12 @@ void MainWindow::MakeStabilityReport() {
     QThread* worker = QThread::create(
         [result, path = dataFile.toStdString(), options] { *result = WriteStabilityReport(path, options); });
     reportInProgress_ = true;
-    Action(id::kStabilityReport)->setEnabled(false);
+    Action(FrameCommand::StabilityReport)->setEnabled(false);
     statusBar()->showMessage(QStringLiteral("Making the stability report of %1...").arg(dataFile));
     connect(worker, &QThread::finished, this, [this, worker, result, dataFile] {
         worker->deleteLater();
         reportInProgress_ = false;
-        Action(id::kStabilityReport)->setEnabled(true);
+        Action(FrameCommand::StabilityReport)->setEnabled(true);
         statusBar()->clearMessage();
         if (!result->ok()) {
             parts_.messages.Message(

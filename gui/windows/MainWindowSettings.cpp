@@ -1,12 +1,10 @@
 // The frame's meter-settings commands: the user corrections, the power unit,
-// the meter's toggles, the number commands, Zero Offset and About Device.
+// the meter's toggles, the number commands, Zero Offset, About Device and
+// Send Serial Command.
 // Each goes through the session; the menus show the result through the
 // commands' rules, never through the click itself.
 
-#include <algorithm>
-#include <array>
 #include <optional>
-#include <string_view>
 
 #include <QAction>
 #include <QMenu>
@@ -20,48 +18,37 @@
 #include "session/MeterSession.h"
 
 namespace corvane {
-namespace {
 
-namespace id = settings_command;
-
-// The commands built here whose items carry a check mark.
-constexpr std::array kCheckable{id::kNone, id::kOffset,     id::kMultiplier,   id::kWatt,
-                                id::kDbm,  id::kEnergyMode, id::kAnticipation, id::kAttenuator};
-
-// Every command built here, the tool-bar button included, for the rules.
-constexpr std::array kBuilt{
-    id::kNone,           id::kOffset,         id::kMultiplier,        id::kWatt,       id::kDbm,
-    id::kEnergyMode,     id::kTrigLevel,      id::kAnticipation,      id::kAttenuator, id::kMaxAnalogOut,
-    id::kAnalogOutDelay, id::kZeroOffsetMenu, id::kZeroOffsetToolBar, id::kAboutDevice};
-
-}  // namespace
-
-QAction* MainWindow::AddSettingsCommand(QMenu* menu, int commandId) {
-    const SettingsCommandInfo* info = FindSettingsCommand(commandId);
-    QAction* action = AddCommand(menu, commandId, FromUiText(info->menuText));
-    if (std::find(kCheckable.begin(), kCheckable.end(), commandId) != kCheckable.end()) {
+QAction* MainWindow::AddSettingsCommand(QMenu* menu, SettingsCommand command) {
+    const SettingsCommandDescriptor& descriptor = Describe(command);
+    QAction* action = AddCommand(menu, command, FromUiText(descriptor.caption));
+    if (descriptor.checkable) {
         action->setCheckable(true);
         // Qt flips a checkable item's mark on every click; here only the
         // meter's state moves it (the rule), so the click's flip is undone
         // before the command runs.
-        connect(action, &QAction::triggered, this, [this, action, commandId](bool checked) {
+        connect(action, &QAction::triggered, this, [this, action, command](bool checked) {
             action->setChecked(!checked);
-            RunSettingsCommand(commandId);
+            RunSettingsCommand(command);
         });
     } else {
-        connect(action, &QAction::triggered, this, [this, commandId] { RunSettingsCommand(commandId); });
+        connect(action, &QAction::triggered, this, [this, command] { RunSettingsCommand(command); });
     }
     return action;
 }
 
 void MainWindow::AddSettingsItems(QMenu* settings) {
     QMenu* corrections = settings->addMenu(QStringLiteral("Corrections"));
-    for (int commandId : {id::kNone, id::kOffset, id::kMultiplier}) AddSettingsCommand(corrections, commandId);
+    for (SettingsCommand command : {SettingsCommand::None, SettingsCommand::Offset, SettingsCommand::Multiplier}) {
+        AddSettingsCommand(corrections, command);
+    }
     QMenu* powerUnit = settings->addMenu(QStringLiteral("Power Unit"));
-    for (int commandId : {id::kWatt, id::kDbm}) AddSettingsCommand(powerUnit, commandId);
-    for (int commandId : {id::kEnergyMode, id::kTrigLevel, id::kAnticipation, id::kAttenuator, id::kMaxAnalogOut,
-                          id::kAnalogOutDelay}) {
-        AddSettingsCommand(settings, commandId);
+    for (SettingsCommand command : {SettingsCommand::Watt, SettingsCommand::Dbm})
+        AddSettingsCommand(powerUnit, command);
+    for (SettingsCommand command :
+         {SettingsCommand::EnergyMode, SettingsCommand::TrigLevel, SettingsCommand::Anticipation,
+          SettingsCommand::Attenuator, SettingsCommand::MaxAnalogOut, SettingsCommand::AnalogOutDelay}) {
+        AddSettingsCommand(settings, command);
     }
     for (QMenu* menu : {corrections, powerUnit}) {
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
@@ -70,44 +57,45 @@ void MainWindow::AddSettingsItems(QMenu* settings) {
 
 void MainWindow::UpdateSettingsCommands(const DeviceState& state, bool connected) {
     const bool powerInDbm = Session().Snapshot().view.powerInDbm != 0;
-    for (int commandId : kBuilt) {
-        const CommandUiState rule = RuleFor(commandId, state, connected, powerInDbm);
-        QAction* action = Action(commandId);
+    // The meter-settings group: the items above, Zero Offset (menu item and
+    // button), About Device and Send Serial Command.
+    for (SettingsCommand command : CommandsOf(CommandGroup::MeterSettings)) {
+        const CommandUiState rule = Describe(command).rule(state, connected, powerInDbm);
+        QAction* action = Action(command);
         action->setEnabled(rule.enabled);
         if (rule.checked && action->isCheckable()) action->setChecked(*rule.checked);
     }
 }
 
-void MainWindow::RunSettingsCommand(int commandId) {
+void MainWindow::RunSettingsCommand(SettingsCommand command) {
     // Each goes to the session's worker; the commands that talk to the meter
     // stay disabled until it has ended. A failed send has told the user
     // itself (a time-out, a lost device).
-    switch (commandId) {
-        case id::kNone: (void)Session().Send(NoneCommands(), RefreshWhenDone()); break;
-        case id::kWatt: SetPowerInDbm(false); break;
-        case id::kDbm: SetPowerInDbm(true); break;
+    switch (command) {
+        case SettingsCommand::None: (void)Session().Send(NoneCommands(), RefreshWhenDone()); break;
+        case SettingsCommand::Watt: SetPowerInDbm(false); break;
+        case SettingsCommand::Dbm: SetPowerInDbm(true); break;
         // The session rebuilds the menu through settingsChanged(true).
-        case id::kEnergyMode: (void)Session().Toggle(MeterToggle::EnergyMode, RefreshWhenDone()); break;
-        case id::kAnticipation: (void)Session().Toggle(MeterToggle::Anticipation, RefreshWhenDone()); break;
-        case id::kAttenuator: (void)Session().Toggle(MeterToggle::Attenuator, RefreshWhenDone()); break;
-        case id::kZeroOffsetMenu:
-        case id::kZeroOffsetToolBar: (void)Session().ZeroOffset(RefreshWhenDone()); break;
-        case id::kAboutDevice: ShowAboutDevice(); break;
-        default: AskNumberAndSend(commandId); break;
+        case SettingsCommand::EnergyMode: (void)Session().Toggle(MeterToggle::EnergyMode, RefreshWhenDone()); break;
+        case SettingsCommand::Anticipation: (void)Session().Toggle(MeterToggle::Anticipation, RefreshWhenDone()); break;
+        case SettingsCommand::Attenuator: (void)Session().Toggle(MeterToggle::Attenuator, RefreshWhenDone()); break;
+        case SettingsCommand::ZeroOffsetMenu:
+        case SettingsCommand::ZeroOffsetToolBar: (void)Session().ZeroOffset(RefreshWhenDone()); break;
+        case SettingsCommand::AboutDevice: ShowAboutDevice(); break;
+        case SettingsCommand::SendSerialCommand: SendSerialCommand(); break;
+        default: AskNumberAndSend(command); break;
     }
     UpdateCommandStates();
 }
 
-void MainWindow::AskNumberAndSend(int commandId) {
-    const std::optional<NumberPrompt> prompt = NumberPromptFor(commandId, Session().State());
+void MainWindow::AskNumberAndSend(SettingsCommand command) {
+    const std::optional<NumberPrompt>& prompt = Describe(command).numberPrompt;
     if (!prompt) return;
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(FromUiText(prompt->caption));
-    dialog.SetNumber(prompt->startValue);
+    dialog.SetNumber(prompt->StartValue(Session().State()));
     if (dialog.exec() != QDialog::Accepted) return;
-    const std::optional<MeterCommand> command = NumberCommandFor(commandId, dialog.Number());
-    if (!command) return;
-    (void)Session().Send(*command, RefreshWhenDone());
+    (void)Session().Send(prompt->command(dialog.Number()), RefreshWhenDone());
 }
 
 // The power unit lives in the program only: nothing goes to the meter.

@@ -33,8 +33,6 @@
 namespace corvane {
 namespace {
 
-namespace id = frame_command;
-
 QSettings Profile() { return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")); }
 
 // The publishing choices as the user's settings keep them.
@@ -89,8 +87,8 @@ Result<MqttPublisherOptions> OptionsOf(const PublishingChoice& choice) {
 }  // namespace
 
 void MainWindow::AddSharingItems(QMenu* settings) {
-    connect(AddCommand(settings, id::kPublishToMqtt, QStringLiteral("Publish to MQTT...")), &QAction::triggered, this,
-            &MainWindow::ChoosePublishing);
+    connect(AddCommand(settings, FrameCommand::PublishToMqtt, QStringLiteral("Publish to MQTT...")),
+            &QAction::triggered, this, &MainWindow::ChoosePublishing);
 }
 
 // The session's outputs, as the user's settings choose them: the automation

@@ -5,12 +5,12 @@
 #include "files/LayoutRecord.h"
 #include "files/LayoutRecordCodec.h"
 #include "gui/windows/DataSamplingWindow.h"
-#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/WindowPlacement.h"
 #include "measure/AcquisitionEngine.h"
 #include "tests/gui/FrameRig.h"
@@ -120,16 +120,18 @@ private:
 void MainWindowLayoutTest::saveAndLoadRestoreTheWholeSetUp() {
     Rig rig;
     rig.frame.UpdateCommandStates();
-    for (int command : {frame_command::kSaveSettings, frame_command::kLoadSettings, frame_command::kSaveDefaultLayout})
+    for (FrameCommand command :
+         {FrameCommand::SaveSettings, FrameCommand::LoadSettings, FrameCommand::SaveDefaultLayout})
         QVERIFY(!rig.frame.Action(command)->isEnabled());
     rig.ConnectFrame();
-    for (int command : {frame_command::kSaveSettings, frame_command::kLoadSettings, frame_command::kSaveDefaultLayout})
+    for (FrameCommand command :
+         {FrameCommand::SaveSettings, FrameCommand::LoadSettings, FrameCommand::SaveDefaultLayout})
         QVERIFY(rig.frame.Action(command)->isEnabled());
 
     ArrangeWindows(rig.frame, rig.session);
     const QString path = folder.filePath(QStringLiteral("bench.dat"));
     rig.frame.SetSettingsFileChooser([&](SettingsFileUse) { return path; });
-    rig.frame.Action(frame_command::kSaveSettings)->trigger();
+    rig.frame.Action(FrameCommand::SaveSettings)->trigger();
     const QByteArray saved = FileBytes(path);
     QCOMPARE(saved.size(), 224);
     const LayoutRecord before =
@@ -139,7 +141,7 @@ void MainWindowLayoutTest::saveAndLoadRestoreTheWholeSetUp() {
     QCOMPARE(before.dataSampling.shown, 1);
 
     Disarrange(rig.frame, rig.session);
-    rig.frame.Action(frame_command::kLoadSettings)->trigger();
+    rig.frame.Action(FrameCommand::LoadSettings)->trigger();
     rig.WaitIdle();
     QVERIFY2(rig.messages.warnings.isEmpty(), qPrintable(rig.messages.warnings.join(' ')));
 
@@ -158,9 +160,9 @@ void MainWindowLayoutTest::saveAndLoadRestoreTheWholeSetUp() {
     QCOMPARE(snapshot.view.viewScaleIndex, 21);
     QCOMPARE(snapshot.view.viewAutoScale, 0);
     QCOMPARE(snapshot.view.powerInDbm, 1);
-    QVERIFY(rig.frame.Action(settings_command::kDbm)->isChecked());
+    QVERIFY(rig.frame.Action(SettingsCommand::Dbm)->isChecked());
 
-    rig.frame.Action(frame_command::kSaveSettings)->trigger();
+    rig.frame.Action(FrameCommand::SaveSettings)->trigger();
     QCOMPARE(FileBytes(path), saved);
 }
 
@@ -208,7 +210,7 @@ void MainWindowLayoutTest::loadingSendsTheSettingsInOrder() {
     WriteBytes(path, Encoded(record));
     rig.meter.ClearReceived();
     rig.frame.SetSettingsFileChooser([&](SettingsFileUse) { return path; });
-    rig.frame.Action(frame_command::kLoadSettings)->trigger();
+    rig.frame.Action(FrameCommand::LoadSettings)->trigger();
     rig.WaitIdle();
 
     const std::vector<std::string> commands = rig.meter.Commands();
@@ -244,7 +246,7 @@ void MainWindowLayoutTest::aFileThatEndsEarlyChangesNothing() {
     if (exists) WriteBytes(path, contents);
     rig.meter.ClearReceived();
     rig.frame.SetSettingsFileChooser([&](SettingsFileUse) { return path; });
-    rig.frame.Action(frame_command::kLoadSettings)->trigger();
+    rig.frame.Action(FrameCommand::LoadSettings)->trigger();
 
     QCOMPARE(rig.messages.warnings.size(), 1);
     QVERIFY(rig.messages.warnings.first().contains(path));
@@ -265,11 +267,11 @@ void MainWindowLayoutTest::longerFilesKeepTheirTail() {
     const QString path = folder.filePath(QStringLiteral("long.dat"));
     WriteBytes(path, Encoded(record) + tail);
     rig.frame.SetSettingsFileChooser([&](SettingsFileUse) { return path; });
-    rig.frame.Action(frame_command::kLoadSettings)->trigger();
+    rig.frame.Action(FrameCommand::LoadSettings)->trigger();
     QCOMPARE(rig.frame.Panel().Statistics().FontHeight(), 23);
 
     rig.frame.Panel().Statistics().SetFontHeight(11);
-    rig.frame.Action(frame_command::kSaveSettings)->trigger();
+    rig.frame.Action(FrameCommand::SaveSettings)->trigger();
     const QByteArray written = FileBytes(path);
     QCOMPARE(written.size(), 448);
     QCOMPARE(written.mid(224), tail);
@@ -310,7 +312,7 @@ void MainWindowLayoutTest::defaultLayoutIsSavedAndRestoredAtStart() {
         ArrangeWindows(rig.frame, rig.session);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         WriteBytes(path, QByteArray(500, 'x'));  // an older, longer file goes
-        rig.frame.Action(frame_command::kSaveDefaultLayout)->trigger();
+        rig.frame.Action(FrameCommand::SaveDefaultLayout)->trigger();
         QCOMPARE(rig.messages.messages, QStringList{QStringLiteral("Done!")});
         saved = rig.frame.StoreLayout();
     }
@@ -328,7 +330,7 @@ void MainWindowLayoutTest::defaultLayoutIsSavedAndRestoredAtStart() {
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path));
     fresh.ConnectFrame();
-    fresh.frame.Action(frame_command::kSaveDefaultLayout)->trigger();
+    fresh.frame.Action(FrameCommand::SaveDefaultLayout)->trigger();
     QCOMPARE(fresh.messages.messages.size(), 1);
     QVERIFY(fresh.messages.messages.first().startsWith(QStringLiteral("Unable to save Default Layout\n")));
     qunsetenv("CORVANE_LAYOUT_FILE");

@@ -1,5 +1,4 @@
 #include "gui/windows/MainWindow.h"
-#include "gui/windows/MeterPanel.h"
 
 #include <sys/stat.h>
 
@@ -17,6 +16,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -27,18 +27,19 @@
 #include "base/TickSource.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/menus/WavelengthPopups.h"
-#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/MainView.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/NeedleWindow.h"
 #include "gui/windows/StatisticsWindow.h"
+#include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/ToolWindow.h"
 #include "measure/AcquisitionEngine.h"
+#include "presentation/CommandRules.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/FrameRig.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/RuntimeFolder.h"
-#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {
@@ -60,22 +61,32 @@ using test::CancelNumberDialog;
 using test::Rig;
 
 // The settings commands the menus and the tool bar carry.
-constexpr int kSettingsCommands[] = {
-    settings_command::kNone,
-    settings_command::kOffset,
-    settings_command::kMultiplier,
-    settings_command::kWatt,
-    settings_command::kDbm,
-    settings_command::kEnergyMode,
-    settings_command::kTrigLevel,
-    settings_command::kAnticipation,
-    settings_command::kAttenuator,
-    settings_command::kMaxAnalogOut,
-    settings_command::kAnalogOutDelay,
-    settings_command::kZeroOffsetMenu,
-    settings_command::kZeroOffsetToolBar,
-    settings_command::kAboutDevice,
+constexpr SettingsCommand kSettingsCommands[] = {
+    SettingsCommand::None,
+    SettingsCommand::Offset,
+    SettingsCommand::Multiplier,
+    SettingsCommand::Watt,
+    SettingsCommand::Dbm,
+    SettingsCommand::EnergyMode,
+    SettingsCommand::TrigLevel,
+    SettingsCommand::Anticipation,
+    SettingsCommand::Attenuator,
+    SettingsCommand::MaxAnalogOut,
+    SettingsCommand::AnalogOutDelay,
+    SettingsCommand::ZeroOffsetMenu,
+    SettingsCommand::ZeroOffsetToolBar,
+    SettingsCommand::AboutDevice,
 };
+
+// How many items of the menu and its sub-menus carry the action.
+int ItemsWith(const QMenu& menu, const QAction* wanted) {
+    int count = 0;
+    for (const QAction* action : menu.actions()) {
+        if (action == wanted) ++count;
+        if (const QMenu* sub = action->menu()) count += ItemsWith(*sub, wanted);
+    }
+    return count;
+}
 
 // One figure a settings command changes, by name.
 float Figure(const Rig& rig, const QString& name) {
@@ -103,18 +114,18 @@ private slots:
 
     void commandRulesFollowTheConnection() {
         Rig rig;
-        using namespace frame_command;
-        auto enabled = [&](int id) { return rig.frame.Action(id)->isEnabled(); };
+        using enum FrameCommand;
+        auto enabled = [&](MenuCommand command) { return rig.frame.Action(command)->isEnabled(); };
         rig.frame.UpdateCommandStates();
-        QVERIFY(enabled(kConnect) && enabled(kConnectButton) && enabled(kAutoConnect));
-        QVERIFY(!enabled(kDisconnect) && !enabled(kDisconnectButton) && !enabled(kSendSerialCommand));
-        QVERIFY(enabled(kAboutApplication));
+        QVERIFY(enabled(Connect) && enabled(ConnectButton) && enabled(AutoConnect));
+        QVERIFY(!enabled(Disconnect) && !enabled(DisconnectButton) && !enabled(SettingsCommand::SendSerialCommand));
+        QVERIFY(enabled(AboutApplication));
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Disconnected"));
 
         rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
-        QVERIFY(!enabled(kConnect) && !enabled(kConnectButton) && !enabled(kAutoConnect));
-        QVERIFY(enabled(kDisconnect) && enabled(kDisconnectButton) && enabled(kSendSerialCommand));
+        QVERIFY(!enabled(Connect) && !enabled(ConnectButton) && !enabled(AutoConnect));
+        QVERIFY(enabled(Disconnect) && enabled(DisconnectButton) && enabled(SettingsCommand::SendSerialCommand));
         QCOMPARE(rig.frame.PaneText(0), QStringLiteral("Connected : 00:00:00"));
         QCOMPARE(rig.frame.PaneText(1), QString());
         QCOMPARE(rig.frame.PaneText(2), QStringLiteral("1064 nm"));
@@ -296,22 +307,22 @@ private slots:
             file.write("earlier\r\n");
         }
         rig.frame.SetDataFileChooser([] { return QString(); });
-        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QVERIFY(!rig.session.Snapshot().Recording());
         const QString fifo = folder.filePath(QStringLiteral("pipe.dat"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         rig.frame.SetDataFileChooser([&] { return fifo; });
-        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QVERIFY(!rig.session.Snapshot().Recording());
         QCOMPARE(rig.messages.warnings,
                  QStringList{QStringLiteral("Cannot record to %1: it is a FIFO, not a regular file.").arg(fifo)});
 
         rig.frame.SetDataFileChooser([&] { return path; });
-        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QVERIFY(rig.session.Snapshot().Recording());
         QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));
         QTRY_VERIFY(fileText().count("\r\n") >= 6);
-        rig.frame.Action(settings_command::kStopSaving)->trigger();
+        rig.frame.Action(SettingsCommand::StopSaving)->trigger();
         QVERIFY(!rig.session.Snapshot().Recording());
         QCOMPARE(rig.frame.PaneText(3), QString());
 
@@ -355,9 +366,9 @@ private slots:
     // Each settings command through its menu item (or button): what the meter
     // received, and the figure it changed. "figure" empty: the bytes tell all.
     void settingsCommandsSendThroughTheSession_data() {
-        using namespace settings_command;
+        using enum SettingsCommand;
         using sim::HeadKind;
-        QTest::addColumn<int>("command");
+        QTest::addColumn<SettingsCommand>("command");
         QTest::addColumn<int>("head");
         QTest::addColumn<QString>("typed");  // the number dialog's answer, if it has one
         QTest::addColumn<QString>("sent");
@@ -366,54 +377,54 @@ private slots:
         const int power = int(HeadKind::Power);
         const int energy = int(HeadKind::Energy);
         const int photodiode = int(HeadKind::Photodiode);
-        QTest::newRow("None") << kNone << power << ""
+        QTest::newRow("None") << None << power << ""
                               << "*OFF00000000*MUL00000001"
                               << "userMultiplier" << 1.0f;
-        QTest::newRow("Offset") << kOffset << power << "0.5"
+        QTest::newRow("Offset") << Offset << power << "0.5"
                                 << "*OFF-00000.5"
                                 << "userOffset" << 0.5f;
-        QTest::newRow("Offset cancelled") << kOffset << power << "<cancel>"
+        QTest::newRow("Offset cancelled") << Offset << power << "<cancel>"
                                           << ""
                                           << "userOffset" << 0.0f;
-        QTest::newRow("Multiplier") << kMultiplier << power << "1064"
+        QTest::newRow("Multiplier") << Multiplier << power << "1064"
                                     << "*MUL001.06e3"
                                     << "userMultiplier" << 1060.0f;  // three significant digits go out
-        QTest::newRow("Watt") << kWatt << power << ""
+        QTest::newRow("Watt") << Watt << power << ""
                               << ""
                               << "powerInDbm" << 0.0f;
-        QTest::newRow("dBm") << kDbm << power << ""
+        QTest::newRow("dBm") << Dbm << power << ""
                              << ""
                              << "powerInDbm" << 1.0f;
-        QTest::newRow("Energy Mode") << kEnergyMode << energy << ""
+        QTest::newRow("Energy Mode") << EnergyMode << energy << ""
                                      << "*CMX"
                                      << "energyMode" << 0.0f;
-        QTest::newRow("Trig Level") << kTrigLevel << energy << "0.00001"
+        QTest::newRow("Trig Level") << TrigLevel << energy << "0.00001"
                                     << "*TLC00001e-5"
                                     << "triggerLevel" << 1e-5f;
-        QTest::newRow("Anticipation") << kAnticipation << power << ""
+        QTest::newRow("Anticipation") << Anticipation << power << ""
                                       << "*ANF"
                                       << "anticipation" << 0.0f;
-        QTest::newRow("Attenuator") << kAttenuator << photodiode << ""
+        QTest::newRow("Attenuator") << Attenuator << photodiode << ""
                                     << "*ATT*PWC01064*F02*SNN*CMD"
                                     << "attenuator" << 1.0f;
-        QTest::newRow("Max Analog Out") << kMaxAnalogOut << power << "2.5"
+        QTest::newRow("Max Analog Out") << MaxAnalogOut << power << "2.5"
                                         << "*AOB000002.5"
                                         << "maxAnalogOutput" << 2.5f;
-        QTest::newRow("Analog Out Delay") << kAnalogOutDelay << power << "3"
+        QTest::newRow("Analog Out Delay") << AnalogOutDelay << power << "3"
                                           << "*AOD00000003"
                                           << "" << 0.0f;
-        QTest::newRow("Zero Offset") << kZeroOffsetMenu << power << ""
+        QTest::newRow("Zero Offset") << ZeroOffsetMenu << power << ""
                                      << "*SOU"
                                      << "" << 0.0f;
-        QTest::newRow("Zero Offset, energy head, button") << kZeroOffsetToolBar << energy << ""
+        QTest::newRow("Zero Offset, energy head, button") << ZeroOffsetToolBar << energy << ""
                                                           << ""
                                                           << "rawValue" << 0.0f;
-        QTest::newRow("About Device") << kAboutDevice << power << ""
+        QTest::newRow("About Device") << AboutDevice << power << ""
                                       << "*VER"
                                       << "" << 0.0f;
     }
     void settingsCommandsSendThroughTheSession() {
-        QFETCH(int, command);
+        QFETCH(SettingsCommand, command);
         QFETCH(int, head);
         QFETCH(QString, typed);
         QFETCH(QString, sent);
@@ -441,7 +452,7 @@ private slots:
         rig.WaitIdle();
         QCOMPARE(QString::fromStdString(rig.meter.Received()), sent);
         if (!figure.isEmpty()) QCOMPARE(Figure(rig, figure), value);
-        if (command == settings_command::kAboutDevice) {
+        if (command == SettingsCommand::AboutDevice) {
             QCOMPARE(rig.messages.messages, QStringList{FromMessageText(rig.session.State().versionText)});
             QCOMPARE(rig.messages.captions, QStringList{QStringLiteral("About Device...")});
             QCOMPARE(rig.messages.shownUnderWaitCursor, 0);
@@ -461,14 +472,30 @@ private slots:
         rig.WaitIdle();
         const DeviceState state = rig.session.State();
         QCOMPARE(state.energyMode, 1);
-        for (int command : kSettingsCommands) {
+        for (SettingsCommand command : kSettingsCommands) {
             QAction* action = rig.frame.Action(command);
             QVERIFY(action != nullptr);
-            const CommandUiState rule = RuleFor(command, state, false, false);
+            const CommandUiState rule = Describe(command).rule(state, false, false);
             QCOMPARE(action->isEnabled(), rule.enabled);
             if (rule.checked) QCOMPARE(action->isChecked(), *rule.checked);
         }
-        QVERIFY(rig.frame.Action(settings_command::kTrigLevel)->isEnabled());
+        QVERIFY(rig.frame.Action(SettingsCommand::TrigLevel)->isEnabled());
+    }
+
+    // Every command of the table is one item of the menus, with the table's
+    // text and check mark; the tool bar's Zero Offset shares the menu item.
+    void everyCommandOfTheTableIsOneMenuItem() {
+        Rig rig;
+        for (const SettingsCommandDescriptor& descriptor : SettingsCommandTable()) {
+            const QString caption = FromUiText(descriptor.caption);
+            const QAction* action = rig.frame.Action(descriptor.command);
+            QVERIFY2(action != nullptr, qPrintable(caption));
+            QCOMPARE(action->text(), caption);
+            QCOMPARE(action->isCheckable(), descriptor.checkable);
+            int items = 0;
+            for (const QAction* menu : rig.frame.menuBar()->actions()) items += ItemsWith(*menu->menu(), action);
+            QCOMPARE(items, 1);
+        }
     }
 
     void presetsNeedTheirMaskBit() {
@@ -515,15 +542,15 @@ private slots:
         const long readingsBefore = rig.session.Readings();
         QElapsedTimer waited;
         waited.start();
-        rig.frame.Action(settings_command::kZeroOffsetMenu)->trigger();
+        rig.frame.Action(SettingsCommand::ZeroOffsetMenu)->trigger();
 
         QVERIFY(rig.session.CommandInFlight());
-        QVERIFY(!rig.frame.Action(settings_command::kZeroOffsetMenu)->isEnabled());
-        QVERIFY(!rig.frame.Action(settings_command::kNone)->isEnabled());
-        QVERIFY(!rig.frame.Action(frame_command::kSendSerialCommand)->isEnabled());
+        QVERIFY(!rig.frame.Action(SettingsCommand::ZeroOffsetMenu)->isEnabled());
+        QVERIFY(!rig.frame.Action(SettingsCommand::None)->isEnabled());
+        QVERIFY(!rig.frame.Action(SettingsCommand::SendSerialCommand)->isEnabled());
         QCOMPARE(rig.frame.Panel().View().cursor().shape(), Qt::WaitCursor);
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
-        rig.frame.Action(frame_command::kShowHistogram)->trigger();  // what needs no meter still works
+        rig.frame.Action(FrameCommand::ShowHistogram)->trigger();  // what needs no meter still works
         QVERIFY(rig.frame.Panel().TimeGraph().isVisible());
         for (const double level : {0.0456, 0.0567}) {  // the laser moves: the view follows
             rig.meter.SetLevel(level);
@@ -610,8 +637,8 @@ private slots:
         const QString reconnecting = QStringLiteral("Reconnecting to %1...").arg(link);
         QTRY_COMPARE(rig.frame.PaneText(0), reconnecting);
         QCOMPARE(rig.frame.windowTitle(), reconnecting + " - Corvane");
-        QVERIFY(rig.frame.Action(frame_command::kDisconnectButton)->isEnabled());
-        QVERIFY(!rig.frame.Action(frame_command::kConnectButton)->isEnabled());
+        QVERIFY(rig.frame.Action(FrameCommand::DisconnectButton)->isEnabled());
+        QVERIFY(!rig.frame.Action(FrameCommand::ConnectButton)->isEnabled());
 
         sim::VirtualMeter back;
         QVERIFY(back.Start());
@@ -622,7 +649,7 @@ private slots:
         const long before = rig.session.Readings();
         QTRY_VERIFY(rig.session.Readings() > before);
         QTRY_VERIFY(rig.frame.PaneText(0).startsWith(QStringLiteral("Connected")));
-        QVERIFY(!rig.frame.Action(frame_command::kConnectButton)->isEnabled());
+        QVERIFY(!rig.frame.Action(FrameCommand::ConnectButton)->isEnabled());
     }
 
     // While connected, the desktop program serves the automation socket and
@@ -675,7 +702,7 @@ private slots:
         });
         rig.frame.SetReportOpener([&](const QString& path) { opened << path; });
 
-        rig.frame.Action(frame_command::kStabilityReport)->trigger();
+        rig.frame.Action(FrameCommand::StabilityReport)->trigger();
         QTRY_COMPARE(opened.size(), 1);
         QCOMPARE(opened[0], folder.filePath(QStringLiteral("run.html")));
         QFile report(opened[0]);
@@ -684,11 +711,11 @@ private slots:
         QVERIFY(rig.messages.messages.isEmpty());
 
         chosen = empty;
-        rig.frame.Action(frame_command::kStabilityReport)->trigger();
+        rig.frame.Action(FrameCommand::StabilityReport)->trigger();
         QTRY_COMPARE(rig.messages.messages.size(), 1);
         QVERIFY2(rig.messages.messages[0].contains(empty), qPrintable(rig.messages.messages[0]));
         QCOMPARE(opened.size(), 1);
-        QVERIFY(rig.frame.Action(frame_command::kStabilityReport)->isEnabled());
+        QVERIFY(rig.frame.Action(FrameCommand::StabilityReport)->isEnabled());
         QCOMPARE(proposals, (QStringList{QString(), QString()}));
     }
 };

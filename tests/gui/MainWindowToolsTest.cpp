@@ -15,9 +15,9 @@
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
 #include "measure/AcquisitionEngine.h"
+#include "presentation/CommandRules.h"
 #include "tests/gui/FrameRig.h"
 #include "tests/support/Recorders.h"
-#include "presentation/CommandRules.h"
 
 namespace corvane {
 namespace {
@@ -63,35 +63,35 @@ private slots:
     // Each "Display" item, its button and "Data Sampling..." show their
     // window; only the "Status" item asks the meter first.
     void displayCommandsShowTheirWindows_data() {
-        using namespace frame_command;
-        QTest::addColumn<int>("command");
+        using enum FrameCommand;
+        QTest::addColumn<FrameCommand>("command");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("sent");
-        QTest::newRow("Histogram") << kShowHistogram << "Histogram"
+        QTest::newRow("Histogram") << ShowHistogram << "Histogram"
                                    << "";
-        QTest::newRow("Histogram button") << kHistogramButton << "Histogram"
+        QTest::newRow("Histogram button") << HistogramButton << "Histogram"
                                           << "";
-        QTest::newRow("Tuning Needle") << kShowNeedle << "Needle"
+        QTest::newRow("Tuning Needle") << ShowNeedle << "Needle"
                                        << "";
-        QTest::newRow("Needle button") << kNeedleButton << "Needle"
+        QTest::newRow("Needle button") << NeedleButton << "Needle"
                                        << "";
-        QTest::newRow("Distribution") << kShowDistribution << "Distribution"
+        QTest::newRow("Distribution") << ShowDistribution << "Distribution"
                                       << "";
-        QTest::newRow("Status") << kShowStatus << "Status"
+        QTest::newRow("Status") << ShowStatus << "Status"
                                 << "*F02*SNN*CMD";
-        QTest::newRow("Status button") << kStatusButton << "Status"
+        QTest::newRow("Status button") << StatusButton << "Status"
                                        << "";
-        QTest::newRow("Statistics") << kShowStatistics << "Statistics"
+        QTest::newRow("Statistics") << ShowStatistics << "Statistics"
                                     << "";
-        QTest::newRow("Statistics button") << kStatisticsButton << "Statistics"
+        QTest::newRow("Statistics button") << StatisticsButton << "Statistics"
                                            << "";
-        QTest::newRow("Data Sampling") << kShowDataSampling << "Data Sampling"
+        QTest::newRow("Data Sampling") << ShowDataSampling << "Data Sampling"
                                        << "";
-        QTest::newRow("Data Sampling button") << kDataSamplingButton << "Data Sampling"
+        QTest::newRow("Data Sampling button") << DataSamplingButton << "Data Sampling"
                                               << "";
     }
     void displayCommandsShowTheirWindows() {
-        QFETCH(int, command);
+        QFETCH(FrameCommand, command);
         QFETCH(QString, window);
         QFETCH(QString, sent);
         Rig rig;
@@ -119,20 +119,20 @@ private slots:
         config.readingPeriod = milliseconds(20);
         Rig rig(config);
         rig.frame.UpdateCommandStates();
-        QVERIFY(!rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
+        QVERIFY(!rig.frame.Action(SettingsCommand::StartStatistics)->isEnabled());
         QVERIFY(!rig.frame.Panel().Statistics().StartAction()->isEnabled());
-        QVERIFY(rig.frame.Action(settings_command::kStopStatistics)->isEnabled());
+        QVERIFY(rig.frame.Action(SettingsCommand::StopStatistics)->isEnabled());
         rig.ConnectFrame();
-        QVERIFY(rig.frame.Action(settings_command::kStartStatistics)->isEnabled());
+        QVERIFY(rig.frame.Action(SettingsCommand::StartStatistics)->isEnabled());
         QVERIFY(rig.frame.Panel().Statistics().StartAction()->isEnabled());
         QTemporaryDir folder;
         QVERIFY(rig.session.StartRecording(folder.filePath(QStringLiteral("run.dat")).toStdString(), RecordingKind::Raw)
                     .ok());
 
-        rig.frame.Action(settings_command::kStartStatistics)->trigger();
+        rig.frame.Action(SettingsCommand::StartStatistics)->trigger();
         QCOMPARE(rig.session.Snapshot().statistics.running, 1);
         QTRY_VERIFY(rig.session.Snapshot().statistics.count >= 3);
-        rig.frame.Action(settings_command::kStopStatistics)->trigger();
+        rig.frame.Action(SettingsCommand::StopStatistics)->trigger();
         const EngineSnapshot stopped = rig.session.Snapshot();
         QCOMPARE(stopped.statistics.running, 0);
         QVERIFY(stopped.Recording());
@@ -162,7 +162,7 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("run.dat"));
         rig.frame.SetDataFileChooser([&] { return path; });
-        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QCOMPARE(rig.frame.PaneText(4), QStringLiteral("Recording 0:00:00, 0 lines"));
         rig.ticks.Advance(65000);
         QTRY_VERIFY(FileBytes(path).count('\n') >= 5);
@@ -171,12 +171,12 @@ private slots:
         const QRegularExpressionMatch match = progress.match(rig.frame.PaneText(4));
         QVERIFY2(match.hasMatch(), qPrintable(rig.frame.PaneText(4)));
         QVERIFY(match.captured(1).toInt() >= 5);
-        rig.frame.Action(settings_command::kStopSaving)->trigger();
+        rig.frame.Action(SettingsCommand::StopSaving)->trigger();
         QCOMPARE(rig.frame.PaneText(4), QString());
 
         const QString unwritable = folder.filePath(QStringLiteral("gone/run.dat"));
         rig.frame.SetDataFileChooser([&] { return unwritable; });
-        rig.frame.Action(settings_command::kStartSavingRaw)->trigger();
+        rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QTRY_VERIFY(rig.frame.PaneText(4).startsWith(QStringLiteral("Cannot write ") + unwritable + ": "));
         QTRY_COMPARE(rig.messages.messages.size(), 1);
         QVERIFY(rig.messages.messages.first().contains(unwritable));
@@ -193,13 +193,13 @@ private slots:
         config.noise = 0.05;
         Rig rig(config);
         rig.ConnectFrame();
-        rig.frame.Action(frame_command::kShowDataSampling)->trigger();
+        rig.frame.Action(FrameCommand::ShowDataSampling)->trigger();
         // 10 a second, periods of 1 second, 3 of them, time stamps.
         ApplySampling(rig.frame.Panel().DataSampling(), 0, QStringLiteral("1"), 0, QStringLiteral("3"), 1, 1);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("desktop.dat"));
         rig.frame.SetDataFileChooser([&] { return path; });
-        rig.frame.Action(settings_command::kStartSavingBoth)->trigger();
+        rig.frame.Action(SettingsCommand::StartSavingBoth)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session.Snapshot().Recording(), 10000);  // the last period ends it
         const QByteArray recorded = FileBytes(path);
         const std::vector<float> readings = StampedReadings(recorded);
@@ -242,7 +242,7 @@ private slots:
         Rig rig(config);
         rig.ConnectFrame();
         QSignalSpy lost(&rig.observer, &QtSessionObserver::deviceLost);
-        rig.frame.Action(settings_command::kZeroOffsetMenu)->trigger();
+        rig.frame.Action(SettingsCommand::ZeroOffsetMenu)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session.CommandInFlight(), 10000);
         QTest::qWait(100);
         // A time-out tells the user once and loses the meter, which the
@@ -264,13 +264,13 @@ private slots:
         faults.errorReply["*MUL"] = "E04";
         rig.meter.SetFaults(faults);
         test::AnswerNumberDialog(QStringLiteral("1"));
-        rig.frame.Action(settings_command::kMultiplier)->trigger();
+        rig.frame.Action(SettingsCommand::Multiplier)->trigger();
         rig.WaitIdle();
         QCOMPARE(rig.meter.Commands().back(), std::string("*MUL00000001"));
         QCOMPARE(rig.session.State().userMultiplier, 2.0f);
         rig.frame.UpdateCommandStates();
-        QVERIFY(rig.frame.Action(settings_command::kMultiplier)->isChecked());
-        QVERIFY(!rig.frame.Action(settings_command::kNone)->isChecked());
+        QVERIFY(rig.frame.Action(SettingsCommand::Multiplier)->isChecked());
+        QVERIFY(!rig.frame.Action(SettingsCommand::None)->isChecked());
         QVERIFY(rig.session.IsConnected());
     }
 };

@@ -16,13 +16,13 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include "presentation/CommandIds.h"
 #include "tests/gui/FrameRig.h"
 #include "tests/gui/NamedChild.h"
 #include "tests/support/MqttBroker.h"
 #include "tests/support/MqttSubscriber.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestCertificates.h"
-#include "presentation/CommandIds.h"
 
 namespace corvane {
 
@@ -66,7 +66,7 @@ private slots:
             address->setText(url);
             ok->click();
         });
-        rig.frame.Action(frame_command::kPublishToMqtt)->trigger();
+        rig.frame.Action(FrameCommand::PublishToMqtt)->trigger();
 
         QVERIFY(stayedOpen);
         QVERIFY2(refusal.contains(QStringLiteral("http://127.0.0.1/lab")), qPrintable(refusal));
@@ -116,7 +116,7 @@ private slots:
             stayedOpen = dialog->isVisible();
             ok->click();
         });
-        rig.frame.Action(frame_command::kPublishToMqtt)->trigger();
+        rig.frame.Action(FrameCommand::PublishToMqtt)->trigger();
 
         QVERIFY(stayedOpen);
         for (const QString& part :

@@ -11,44 +11,39 @@
 namespace corvane {
 namespace {
 
-namespace id = settings_command;
+using enum SettingsCommand;
 
 constexpr std::optional<bool> kKept = std::nullopt;
 
 TEST(SettingsCommandsTest, MenuTextsAreTheMenusOwn) {
     const struct {
-        int commandId;
+        SettingsCommand command;
         const char* text;
     } cases[] = {
-        {32837, "None"},
-        {32835, "Offset"},
-        {32836, "Multiplier"},
-        {32878, "Watt"},
-        {32879, "dBm"},
-        {32940, "Energy Mode"},
-        {32827, "Trig Level..."},
-        {32949, "Anticipation"},
-        {32951, "Attenuator"},
-        {32832, "Max Analog Out Range..."},
-        {32960, "Analog Out Delay..."},
-        {32939, "Zero Offset"},
-        {32957, "Zero Offset"},
-        {32933, "About Device..."},
-        {32828, "Start Saving Raw Data"},
-        {32829, "Start Saving Stat"},
-        {32830, "Start Saving Both"},
-        {32831, "Stop Saving"},
-        {32936, "Start"},
-        {32802, "Stop"},
-        {32938, "Send Serial Command..."},
+        {None, "None"},
+        {Offset, "Offset"},
+        {Multiplier, "Multiplier"},
+        {Watt, "Watt"},
+        {Dbm, "dBm"},
+        {EnergyMode, "Energy Mode"},
+        {TrigLevel, "Trig Level..."},
+        {Anticipation, "Anticipation"},
+        {Attenuator, "Attenuator"},
+        {MaxAnalogOut, "Max Analog Out Range..."},
+        {AnalogOutDelay, "Analog Out Delay..."},
+        {ZeroOffsetMenu, "Zero Offset"},
+        {ZeroOffsetToolBar, "Zero Offset"},
+        {AboutDevice, "About Device..."},
+        {StartSavingRaw, "Start Saving Raw Data"},
+        {StartSavingStat, "Start Saving Stat"},
+        {StartSavingBoth, "Start Saving Both"},
+        {StopSaving, "Stop Saving"},
+        {StartStatistics, "Start"},
+        {StopStatistics, "Stop"},
+        {SendSerialCommand, "Send Serial Command..."},
     };
-    for (const auto& c : cases) {
-        const SettingsCommandInfo* info = FindSettingsCommand(c.commandId);
-        ASSERT_NE(info, nullptr) << c.commandId;
-        EXPECT_EQ(info->menuText, c.text);
-    }
+    for (const auto& c : cases) EXPECT_EQ(Describe(c.command).caption, c.text);
     EXPECT_EQ(SettingsCommandTable().size(), std::size(cases));
-    EXPECT_EQ(FindSettingsCommand(32826), nullptr);
 }
 
 TEST(SettingsCommandsTest, NumbersTypedBecomeCommandArguments) {
@@ -74,28 +69,28 @@ TEST(SettingsCommandsTest, NumberDialogsOpenWithTheMetersValue) {
     state.triggerLevel = 0.1f;
     state.maxAnalogOutput = 2.0475f;
     const struct {
-        int commandId;
+        SettingsCommand command;
         const char* caption;
         float start;
         bool waitCursor;
         const char* sentFor2;
     } cases[] = {
-        {id::kOffset, "User Offset", 0.25f, true, "*OFF-0000002"},
-        {id::kMultiplier, "User Multiplier", 3.0f, true, "*MUL00000002"},
-        {id::kTrigLevel, "Trig Level", 0.1f, true, "*TLC00000002"},
-        {id::kMaxAnalogOut, "2.0475V for a measurement of ...", 2.0475f, true, "*AOB00000002"},
-        {id::kAnalogOutDelay, "Analout Out Delay...", 0.0f, false, "*AOD00000002"},
+        {Offset, "User Offset", 0.25f, true, "*OFF-0000002"},
+        {Multiplier, "User Multiplier", 3.0f, true, "*MUL00000002"},
+        {TrigLevel, "Trig Level", 0.1f, true, "*TLC00000002"},
+        {MaxAnalogOut, "2.0475V for a measurement of ...", 2.0475f, true, "*AOB00000002"},
+        {AnalogOutDelay, "Analout Out Delay...", 0.0f, false, "*AOD00000002"},
     };
     for (const auto& c : cases) {
-        const std::optional<NumberPrompt> prompt = NumberPromptFor(c.commandId, state);
-        ASSERT_TRUE(prompt.has_value()) << c.commandId;
+        const std::optional<NumberPrompt>& prompt = Describe(c.command).numberPrompt;
+        ASSERT_TRUE(prompt.has_value()) << c.caption;
         EXPECT_EQ(prompt->caption, c.caption);
-        EXPECT_EQ(prompt->startValue, c.start) << c.caption;
+        EXPECT_EQ(prompt->StartValue(state), c.start) << c.caption;
         EXPECT_EQ(prompt->showsWaitCursor, c.waitCursor) << c.caption;
-        EXPECT_EQ(NumberCommandFor(c.commandId, 2.0f), (MeterCommand{c.sentFor2, 3000}));
+        EXPECT_EQ(prompt->command(2.0f), (MeterCommand{c.sentFor2, 3000}));
     }
-    EXPECT_FALSE(NumberPromptFor(id::kNone, state).has_value());
-    EXPECT_FALSE(NumberCommandFor(id::kZeroOffsetMenu, 2.0f).has_value());
+    EXPECT_FALSE(Describe(None).numberPrompt.has_value());
+    EXPECT_FALSE(Describe(ZeroOffsetMenu).numberPrompt.has_value());
 }
 
 TEST(SettingsCommandsTest, TogglesSendTheOtherState) {
@@ -132,10 +127,10 @@ TEST(SettingsCommandsTest, ZeroOffsetDependsOnTheMeasurement) {
 }
 
 TEST(SettingsCommandsTest, RecordingCommandsSetTheirFlags) {
-    EXPECT_EQ(RecordingStartFor(id::kStartSavingRaw), (RecordingStart{true, false, false}));
-    EXPECT_EQ(RecordingStartFor(id::kStartSavingStat), (RecordingStart{false, true, true}));
-    EXPECT_EQ(RecordingStartFor(id::kStartSavingBoth), (RecordingStart{true, true, true}));
-    EXPECT_FALSE(RecordingStartFor(id::kStopSaving).has_value());
+    EXPECT_EQ(Describe(StartSavingRaw).recordingStart, (RecordingStart{true, false, false}));
+    EXPECT_EQ(Describe(StartSavingStat).recordingStart, (RecordingStart{false, true, true}));
+    EXPECT_EQ(Describe(StartSavingBoth).recordingStart, (RecordingStart{true, true, true}));
+    EXPECT_FALSE(Describe(StopSaving).recordingStart.has_value());
 }
 
 // A meter in power mode on a head without attenuator, firmware 1.04, offset 0
@@ -155,7 +150,7 @@ DeviceState PowerMeter() {
 
 struct RuleCase {
     const char* name;
-    int commandId;
+    SettingsCommand command;
     DeviceState state;
     bool connected;
     bool powerInDbm;
@@ -199,50 +194,50 @@ TEST(SettingsCommandsTest, UpdateRulesFollowTheMeter) {
     });
 
     const RuleCase cases[] = {
-        {"None, neutral", id::kNone, power, true, false, {true, true}},
-        {"Offset, neutral", id::kOffset, power, true, false, {true, false}},
-        {"Multiplier, neutral", id::kMultiplier, power, true, false, {true, false}},
-        {"None, offset set", id::kNone, offset, true, false, {true, false}},
-        {"Offset, offset set", id::kOffset, offset, true, false, {true, true}},
-        {"None, multiplier set", id::kNone, multiplier, true, false, {true, false}},
-        {"Multiplier, multiplier set", id::kMultiplier, multiplier, true, false, {true, true}},
-        {"None, disconnected", id::kNone, power, false, false, {false, kKept}},
+        {"None, neutral", None, power, true, false, {true, true}},
+        {"Offset, neutral", Offset, power, true, false, {true, false}},
+        {"Multiplier, neutral", Multiplier, power, true, false, {true, false}},
+        {"None, offset set", None, offset, true, false, {true, false}},
+        {"Offset, offset set", Offset, offset, true, false, {true, true}},
+        {"None, multiplier set", None, multiplier, true, false, {true, false}},
+        {"Multiplier, multiplier set", Multiplier, multiplier, true, false, {true, true}},
+        {"None, disconnected", None, power, false, false, {false, kKept}},
 
-        {"Watt in watts", id::kWatt, power, true, false, {true, true}},
-        {"dBm in watts", id::kDbm, power, true, false, {true, false}},
-        {"Watt in dBm", id::kWatt, power, true, true, {true, false}},
-        {"dBm in dBm", id::kDbm, power, true, true, {true, true}},
-        {"Watt in energy mode", id::kWatt, energy, true, false, {false, kKept}},
-        {"dBm in energy mode", id::kDbm, energy, true, true, {false, kKept}},
-        {"Watt disconnected", id::kWatt, power, false, false, {false, kKept}},
+        {"Watt in watts", Watt, power, true, false, {true, true}},
+        {"dBm in watts", Dbm, power, true, false, {true, false}},
+        {"Watt in dBm", Watt, power, true, true, {true, false}},
+        {"dBm in dBm", Dbm, power, true, true, {true, true}},
+        {"Watt in energy mode", Watt, energy, true, false, {false, kKept}},
+        {"dBm in energy mode", Dbm, energy, true, true, {false, kKept}},
+        {"Watt disconnected", Watt, power, false, false, {false, kKept}},
 
-        {"Trig Level, energy, disconnected", id::kTrigLevel, energy, false, false, {true, kKept}},
-        {"Trig Level, power", id::kTrigLevel, power, true, false, {false, kKept}},
+        {"Trig Level, energy, disconnected", TrigLevel, energy, false, false, {true, kKept}},
+        {"Trig Level, power", TrigLevel, power, true, false, {false, kKept}},
 
-        {"Energy Mode, energy", id::kEnergyMode, energy, true, false, {true, true}},
-        {"Energy Mode, power", id::kEnergyMode, power, true, false, {true, false}},
-        {"Energy Mode, photodiode", id::kEnergyMode, photodiode, true, false, {false, false}},
-        {"Energy Mode, disconnected", id::kEnergyMode, energy, false, false, {false, false}},
+        {"Energy Mode, energy", EnergyMode, energy, true, false, {true, true}},
+        {"Energy Mode, power", EnergyMode, power, true, false, {true, false}},
+        {"Energy Mode, photodiode", EnergyMode, photodiode, true, false, {false, false}},
+        {"Energy Mode, disconnected", EnergyMode, energy, false, false, {false, false}},
 
-        {"Anticipation, firmware 1.04", id::kAnticipation, power, true, false, {true, true}},
-        {"Anticipation off, firmware 1.04", id::kAnticipation, noAnticipation, true, false, {true, false}},
-        {"Anticipation, firmware 1.03", id::kAnticipation, oldFirmware, true, false, {false, false}},
-        {"Anticipation, photodiode", id::kAnticipation, photodiode, true, false, {false, false}},
-        {"Anticipation, disconnected", id::kAnticipation, power, false, false, {false, false}},
+        {"Anticipation, firmware 1.04", Anticipation, power, true, false, {true, true}},
+        {"Anticipation off, firmware 1.04", Anticipation, noAnticipation, true, false, {true, false}},
+        {"Anticipation, firmware 1.03", Anticipation, oldFirmware, true, false, {false, false}},
+        {"Anticipation, photodiode", Anticipation, photodiode, true, false, {false, false}},
+        {"Anticipation, disconnected", Anticipation, power, false, false, {false, false}},
 
-        {"Attenuator, head 3003 in mode 2", id::kAttenuator, attenuatorHead, true, false, {true, true}},
-        {"Attenuator, head 3003 in mode 0", id::kAttenuator, attenuatorHeadInPower, true, false, {false, false}},
-        {"Attenuator, head 3002 in mode 2", id::kAttenuator, otherPhotodiode, true, false, {false, false}},
-        {"Attenuator, disconnected", id::kAttenuator, attenuatorHead, false, false, {false, false}},
+        {"Attenuator, head 3003 in mode 2", Attenuator, attenuatorHead, true, false, {true, true}},
+        {"Attenuator, head 3003 in mode 0", Attenuator, attenuatorHeadInPower, true, false, {false, false}},
+        {"Attenuator, head 3002 in mode 2", Attenuator, otherPhotodiode, true, false, {false, false}},
+        {"Attenuator, disconnected", Attenuator, attenuatorHead, false, false, {false, false}},
 
-        {"Zero Offset", id::kZeroOffsetToolBar, power, true, false, {true, false}},
-        {"Zero Offset, disconnected", id::kZeroOffsetMenu, power, false, false, {false, false}},
-        {"Analog Out Delay, disconnected", id::kAnalogOutDelay, energy, false, false, {false, false}},
-        {"Statistics Stop, disconnected", id::kStopStatistics, power, false, false, {true, false}},
-        {"Statistics Start, disconnected", id::kStartStatistics, power, false, false, {false, false}},
+        {"Zero Offset", ZeroOffsetToolBar, power, true, false, {true, false}},
+        {"Zero Offset, disconnected", ZeroOffsetMenu, power, false, false, {false, false}},
+        {"Analog Out Delay, disconnected", AnalogOutDelay, energy, false, false, {false, false}},
+        {"Statistics Stop, disconnected", StopStatistics, power, false, false, {true, false}},
+        {"Statistics Start, disconnected", StartStatistics, power, false, false, {false, false}},
     };
     for (const RuleCase& c : cases) {
-        EXPECT_EQ(RuleFor(c.commandId, c.state, c.connected, c.powerInDbm), c.expected) << c.name;
+        EXPECT_EQ(Describe(c.command).rule(c.state, c.connected, c.powerInDbm), c.expected) << c.name;
     }
 }
 
