@@ -30,20 +30,12 @@ namespace corvane {
 // recording and the statistics run. It also holds the meter's DeviceState
 // (in a DeviceStateStore, for the meter link) and the main view's choices.
 //
-// Threads: the receive pump calls NewValue; the UI thread runs the commands
-// and reads Snapshot(). One mutex guards the measurement state; DeviceState
-// has the store's own lock. The data file is never opened or written here:
-// under the engine's lock the text is formatted and queued in the
-// DataFileOutbox, whose own thread writes it. A file that does not answer
-// therefore holds up neither the pump, nor a command, nor Snapshot(),
-// RefreshStatisticsProgress(), UnitText(), LowestScaleIndex() or
-// RecordingFault(); only StopSaving() and the destructor wait for it, each
-// at most the outbox's patience.
-//
-// Lock order: store, then engine, each released before the next; the outbox's
-// state lock and the reading history's lock may be taken under the engine's
-// (both are leaves). The notifier is called with no lock held. A reader of
-// Readings() takes the history's lock alone.
+// Threads and lock order: docs/ARCHITECTURE.md, "Threads and locks". In
+// short: the receive pump calls NewValue, the session changes the rest and
+// any thread reads Snapshot(); the data file is written by the
+// DataFileOutbox's own thread, so a file that does not answer holds up
+// nobody but StopSaving() and the destructor, each at most the outbox's
+// patience.
 class AcquisitionEngine : public ReadingSink {
 public:
     explicit AcquisitionEngine(Notifier& notifier, const TickSource& ticks = SystemTicks(),

@@ -46,13 +46,13 @@ struct MeterLinkTimings {
 // it, frames lines and dispatches them, and the sends that write a command
 // and wait for its reply.
 //
-// Threads: the pump runs on its own std::thread, started by StartPump and
-// stopped and joined by StopPump or the destructor. It sleeps until the port
-// is open, then in poll() until bytes come (SerialPort::WaitForInput); Close
-// and StopPump wake it at once. Sends, raw writes, Close and QueryDeviceInfo
-// belong to one thread (the session's worker), so one command is in flight
-// at a time.
-// DeviceState lives in the store and is read through consistent copies.
+// Threads (docs/ARCHITECTURE.md, "Threads and locks"): the pump runs on its
+// own std::thread, started by StartPump and stopped and joined by StopPump
+// or the destructor. It sleeps until the port is open, then in poll() until
+// bytes come (SerialPort::WaitForInput); Close and StopPump wake it at once.
+// Sends, raw writes, Close and QueryDeviceInfo belong to one thread (the
+// session's worker), so one command is in flight at a time. DeviceState
+// lives in the store and is read through consistent copies.
 //
 // Texts for the user go to the Notifier as UTF-8: the meter's own 8-bit
 // texts (Windows-1252) are converted where they enter a message.

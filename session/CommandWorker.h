@@ -22,7 +22,8 @@ namespace corvane {
 // (a reconnection try after the interval): it runs then, unless other jobs
 // come first, which run before it.
 //
-// Thread-safe; the jobs run on the worker's own thread, never inside Post.
+// Thread-safe; the jobs run on the worker's own thread, never inside Post
+// (the threads and their locks: docs/ARCHITECTURE.md, "Threads and locks").
 class CommandWorker {
 public:
     using Job = std::function<void(bool cancelled)>;
