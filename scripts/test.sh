@@ -12,6 +12,14 @@ scripts/install-deps.sh
 # command gives the same verdict everywhere.
 strict=(-DCORVANE_WARNINGS_AS_ERRORS=ON)
 
+# A compiler cache, when the machine has one: the five builds below then
+# compile again only what changed, also in another clone of the project
+# (paths are taken relative to it). Without one, everything is compiled.
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
+
 core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests presentation_tests session_tests sim_tests automation_tests cli_tests report_cli_tests)
 
 cmake --preset default "${strict[@]}" >/dev/null
