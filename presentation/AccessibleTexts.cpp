@@ -52,8 +52,9 @@ std::string TimeGraphDescription(std::span<const GraphPoint> points, const Value
 
 std::string NeedleDescription(const NeedleFace& face) {
     const std::string reading = Joined({face.valueText, face.valueText == "Out" ? "" : face.unitText}, " ");
-    return reading + " on a dial from " + DialNumber(face.rangeMin) + " to " + DialNumber(face.rangeMax) + " " +
-           face.unitText;
+    const std::string dial = reading + " on a dial from " + DialNumber(face.rangeMin) + " to " +
+                             DialNumber(face.rangeMax) + " " + face.unitText;
+    return face.absenceText.empty() ? dial : face.absenceText + "; last " + dial;
 }
 
 std::string DistributionDescription(const Distribution& distribution, std::string_view unit) {

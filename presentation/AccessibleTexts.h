@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "presentation/Distribution.h"
-#include "presentation/TimeGraphHistory.h"
 #include "presentation/MainViewText.h"
 #include "presentation/NeedleGeometry.h"
 #include "presentation/TimeGraphGeometry.h"
+#include "presentation/TimeGraphHistory.h"
 
 namespace corvane {
 

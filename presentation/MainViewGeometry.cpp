@@ -28,6 +28,18 @@ MainViewOrigins MainViewTextOrigins(int clientWidth, int clientHeight, int numbe
     return {number, {number.x + numberWidth, numberHeight}};
 }
 
+AbsenceWordsCell AbsenceWordsCellFor(int clientWidth, int clientHeight, int characters) {
+    const MainViewFontSizes sizes = MainViewFontSizesFor(clientWidth, clientHeight);
+    const int fitting = characters > 0 ? Part(clientWidth, 9, 10) / characters : sizes.numberWidth;
+    return {sizes.numberHeight / 2, std::min(sizes.numberWidth, fitting)};
+}
+
+MainViewAbsenceOrigins MainViewAbsenceTextOrigins(int clientWidth, int clientHeight, int wordsWidth, int wordsHeight,
+                                                  int lastReadingWidth) {
+    const ViewPoint words{clientWidth / 2 - wordsWidth / 2, clientHeight / 2 - wordsHeight / 2};
+    return {words, {clientWidth / 2 - lastReadingWidth / 2, words.y + wordsHeight}};
+}
+
 int PixelSizeForCellHeight(int wantedHeight, int triedPixelSize, int measuredHeight) {
     if (wantedHeight <= 0 || triedPixelSize <= 0) return 1;
     if (measuredHeight <= 0) return std::max(triedPixelSize, 1);

@@ -38,6 +38,27 @@ struct MainViewOrigins {
 
 MainViewOrigins MainViewTextOrigins(int clientWidth, int clientHeight, int numberWidth, int numberHeight);
 
+// While no reading is live (presentation/ReadingPresence): the words, such
+// as "No meter", in large type where the number is, and the last reading
+// (number and unit in the unit's font, dimmed) centred below them. The
+// words' cell is a third of the view's height high, and its average
+// character no wider than the number's nor than leaves the words nine
+// tenths of the width.
+struct AbsenceWordsCell {
+    int height = 0;
+    int averageWidth = 0;
+    bool operator==(const AbsenceWordsCell&) const = default;
+};
+AbsenceWordsCell AbsenceWordsCellFor(int clientWidth, int clientHeight, int characters);
+
+struct MainViewAbsenceOrigins {
+    ViewPoint words;
+    ViewPoint lastReading;
+    bool operator==(const MainViewAbsenceOrigins&) const = default;
+};
+MainViewAbsenceOrigins MainViewAbsenceTextOrigins(int clientWidth, int clientHeight, int wordsWidth, int wordsHeight,
+                                                  int lastReadingWidth);
+
 // Font fitting. A font asked for at triedPixelSize measured measuredHeight
 // (ascent + descent); the pixel size that gives wantedHeight, at least 1.
 int PixelSizeForCellHeight(int wantedHeight, int triedPixelSize, int measuredHeight);

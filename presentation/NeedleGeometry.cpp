@@ -124,6 +124,7 @@ NeedleFace NeedleFaceFor(const NeedleReading& reading, const NeedleChoices& choi
     }
     face.shownValue = std::isnan(value) ? face.rangeMin : std::clamp(value, face.rangeMin, face.rangeMax);
     face.unitText = prefix + reading.unitLetter;
+    face.absenceText = reading.absenceText;
     return face;
 }
 
@@ -142,7 +143,7 @@ PlotRect NeedleArea(const std::array<NeedlePoint, 4>& needle) {
 
 NeedlePicture NeedlePictureFor(const NeedleDial& dial, const NeedleFace& face) {
     return {NeedlePolygon(dial, face.shownValue, face.rangeMin, face.rangeMax), face.rangeMin, face.rangeMax,
-            face.unitText};
+            face.unitText, face.absenceText};
 }
 
 }  // namespace corvane

@@ -85,6 +85,7 @@ struct NeedlePicture {
     float rangeMin = 0.0f;
     float rangeMax = 1.0f;
     std::string unitText;
+    std::string absenceText;
     bool operator==(const NeedlePicture&) const = default;
 };
 
@@ -97,6 +98,9 @@ struct NeedleReading {
     float rawValue = 0.0f;
     int lowestScaleIndex = -1;     // where the automatic scale search starts
     std::string unitLetter = "W";  // "W" or "J"
+    // "No meter" or "Reconnecting..." while the reading is not live
+    // (presentation/ReadingPresence); empty while it is.
+    std::string absenceText;
 };
 
 // What the dial shows: the arc's range, the needle's value in the scale's
@@ -109,6 +113,9 @@ struct NeedleFace {
     float rangeMin = 0.0f;
     float rangeMax = 1.0f;
     std::string unitText = "W";  // 8-bit: the micro prefix is the byte 0xB5
+    // Written under the arc in place of the unit, the needle dimmed, while
+    // the reading is not live; empty while it is.
+    std::string absenceText;
     bool operator==(const NeedleFace&) const = default;
 };
 

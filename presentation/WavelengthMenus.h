@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "presentation/CommandIds.h"
+#include "presentation/CommandUiState.h"
 #include "protocol/DeviceState.h"
 #include "protocol/MeterCommand.h"
 #include "protocol/MeterCommands.h"
-#include "presentation/CommandIds.h"
-#include "presentation/CommandUiState.h"
 
 namespace corvane {
 

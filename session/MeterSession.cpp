@@ -214,6 +214,7 @@ Status MeterSession::OpenNow(const std::string& nameOrPath) {
     if (link_->IsConnected()) return Fail(Failure::CallerMistake, "A meter is connected already.");
     Status opened = link_->OpenPort(nameOrPath);
     if (opened.ok()) {
+        firstLiveSequence_ = engine_.Readings().NextSequence();
         relay_->MarkConnected();
         std::lock_guard lock(portNameMutex_);
         portName_ = nameOrPath;
@@ -238,6 +239,7 @@ Status MeterSession::IdentifyNow() {
 
 void MeterSession::Identified() {
     awaiting_ = false;
+    firstLiveSequence_ = engine_.Readings().NextSequence();
     identified_ = true;
     engine_.MeterBack(std::chrono::system_clock::now());
     relay_->SetTaking(true);
@@ -293,6 +295,10 @@ void MeterSession::DisconnectNow() {
     }
     link_->Close();
     if (wasConnected || wasAwaiting) observer_.Disconnected();
+}
+
+bool MeterSession::HasLiveReading() const {
+    return link_->IsConnected() && !awaiting_.load() && engine_.Readings().NextSequence() > firstLiveSequence_.load();
 }
 
 std::string MeterSession::PortName() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -214,6 +215,10 @@ public:
     const TickSource& Ticks() const { return ticks_; }
     // Readings received since the session began.
     long Readings() const { return readings_.load(); }
+    // What the views show is live: the port is open, no lost meter is
+    // awaited, and the engine took a reading since the port was opened or
+    // the meter identified.
+    bool HasLiveReading() const;
     // Lines the link dropped as garbled (neither a reading nor a reply).
     long DroppedLines() const { return link_->DroppedLines(); }
 
@@ -301,6 +306,9 @@ private:
     std::atomic<bool> shuttingDown_{false};
     std::atomic<int> commandsQueued_{0};  // asked for and not yet ended (reconnection tries aside)
     std::atomic<long> readings_{0};
+    // The engine's next reading sequence when the port opened or the meter
+    // was identified: a reading numbered from here on is live.
+    std::atomic<std::uint64_t> firstLiveSequence_{0};
     std::atomic<bool> identified_{false};            // a meter answered its identification and has not gone
     std::atomic<bool> awaiting_{false};              // waiting for a meter that went away
     std::atomic<bool> tryingToReturn_{false};        // a reconnection try runs: a loss in it is not news

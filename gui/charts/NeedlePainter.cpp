@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <QBrush>
+#include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <QPoint>
@@ -40,18 +42,37 @@ void DrawLabels(QPainter& painter, const NeedleDial& dial, const NeedleFace& fac
     }
 }
 
+// The unit under the arc; while the reading is not live, the words that say
+// so in its place, in bold type twice the size.
 void DrawUnit(QPainter& painter, const NeedleDial& dial, const NeedleFace& face) {
     painter.setPen(Qt::black);
     const QRect box(0, dial.unitTop, dial.width, std::max(dial.height - dial.unitTop, 1));
-    painter.drawText(box, kTextFlags, QString::fromStdString(ToUtf8FromWindows1252(face.unitText)));
+    if (face.absenceText.empty()) {
+        painter.drawText(box, kTextFlags, QString::fromStdString(ToUtf8FromWindows1252(face.unitText)));
+        return;
+    }
+    const QFont shown = painter.font();
+    QFont large = shown;
+    large.setBold(true);
+    if (shown.pixelSize() > 0) {
+        large.setPixelSize(2 * shown.pixelSize());
+    } else {
+        large.setPointSizeF(2 * shown.pointSizeF());
+    }
+    painter.setFont(large);
+    painter.drawText(box, kTextFlags, QString::fromUtf8(face.absenceText));
+    painter.setFont(shown);
 }
 
 void DrawNeedle(QPainter& painter, const NeedleDial& dial, const NeedleFace& face) {
     const std::array<NeedlePoint, 4> corners = NeedlePolygon(dial, face.shownValue, face.rangeMin, face.rangeMax);
     std::array<QPoint, 4> polygon;
     std::transform(corners.begin(), corners.end(), polygon.begin(), ToQPoint);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
+    // A needle whose reading is not live is a grey outline that leaves the
+    // words under the arc readable.
+    const bool live = face.absenceText.empty();
+    painter.setPen(QPen(live ? Qt::black : Qt::gray, 1));
+    painter.setBrush(live ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
     painter.drawPolygon(polygon.data(), static_cast<int>(polygon.size()));
 }
 

@@ -15,11 +15,12 @@
 #include "base/Windows1252Text.h"
 #include "gui/menus/ScalePopupMenu.h"
 #include "gui/windows/AccessibleWindows.h"
-#include "protocol/DeviceState.h"
-#include "session/MeterSession.h"
 #include "presentation/AccessibleTexts.h"
 #include "presentation/MainViewGeometry.h"
+#include "presentation/ReadingPresence.h"
 #include "presentation/ScaleMenus.h"
+#include "protocol/DeviceState.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 
@@ -59,7 +60,7 @@ MainView::MainView(MeterSession& session, QWidget* parent) : QWidget(parent), se
     redrawTimer_.setInterval(kRedrawPeriodMs);
     connect(&redrawTimer_, &QTimer::timeout, this, &MainView::RedrawIfChanged);
     const DeviceState state = session_.State();
-    UpdateAccessibleText(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state)));
+    UpdateAccessibleText(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state)), AbsenceWords());
 }
 
 MainView::~MainView() = default;
@@ -106,20 +107,27 @@ void MainView::InitialUpdate() {
     if (title_.isEmpty()) SetConnectionTitle(QStringLiteral("No Comm"));
 }
 
-QStringList MainView::ShownTexts(const DeviceState& state, const MainViewText& text) const {
+QString MainView::AbsenceWords() const {
+    const ReadingPresence presence = ReadingPresenceOf(session_.HasLiveReading(), session_.AwaitingMeter());
+    return QString::fromUtf8(AbsenceText(presence));
+}
+
+QStringList MainView::ShownTexts(const DeviceState& state, const MainViewText& text, const QString& absence) const {
     return {QString::fromStdString(state.detectorName), QString::fromStdString(state.serialNumber),
-            QString::fromStdString(text.value), QString::fromStdString(text.unit)};
+            QString::fromStdString(text.value), QString::fromStdString(text.unit), absence};
 }
 
 void MainView::RedrawIfChanged() {
     const DeviceState state = session_.State();
     const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
-    if (ShownTexts(state, text) != painted_) update();
-    UpdateAccessibleText(state, text);
+    const QString absence = AbsenceWords();
+    if (ShownTexts(state, text, absence) != painted_) update();
+    UpdateAccessibleText(state, text, absence);
 }
 
-void MainView::UpdateAccessibleText(const DeviceState& state, const MainViewText& text) {
-    const QString now = ViewText(MainViewAccessibleText(text, state.detectorName, state.serialNumber));
+void MainView::UpdateAccessibleText(const DeviceState& state, const MainViewText& text, const QString& absence) {
+    QString now = ViewText(MainViewAccessibleText(text, state.detectorName, state.serialNumber));
+    if (!absence.isEmpty()) now = absence + QStringLiteral("; last ") + now;
     if (now == accessibleText_) return;
     accessibleText_ = now;
     AnnounceNameAndValue(*this, accessibleText_);
@@ -146,7 +154,8 @@ void MainView::paintEvent(QPaintEvent*) {
     if (fontsSize_ != size()) UpdateFonts();
     const DeviceState state = session_.State();
     const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
-    painted_ = ShownTexts(state, text);
+    const QString absence = AbsenceWords();
+    painted_ = ShownTexts(state, text, absence);
 
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
@@ -154,7 +163,11 @@ void MainView::paintEvent(QPaintEvent*) {
     painter.setBackground(Qt::white);
     painter.setBackgroundMode(Qt::OpaqueMode);
     DrawIdentification(painter, state);
-    DrawReading(painter, text);
+    if (absence.isEmpty()) {
+        DrawReading(painter, text);
+    } else {
+        DrawAbsence(painter, text, absence);
+    }
 }
 
 void MainView::DrawIdentification(QPainter& painter, const DeviceState& state) const {
@@ -172,6 +185,24 @@ void MainView::DrawReading(QPainter& painter, const MainViewText& text) const {
     DrawTextAt(painter, origins.number, value);
     painter.setFont(unitFont_);
     DrawTextAt(painter, origins.unit, ViewText(text.unit));
+}
+
+void MainView::DrawAbsence(QPainter& painter, const MainViewText& text, const QString& words) const {
+    const AbsenceWordsCell cell = AbsenceWordsCellFor(width(), height(), static_cast<int>(words.size()));
+    const QFont wordsFont = ReadingFont(cell.height, cell.averageWidth);
+    const QFontMetrics wordsMetrics(wordsFont);
+    // The last reading on one line, number and unit, in the unit's font.
+    const QString last = (ViewText(text.value) + ViewText(text.unit)).simplified();
+    const QFontMetrics lastMetrics(unitFont_);
+    const MainViewAbsenceOrigins origins =
+        MainViewAbsenceTextOrigins(width(), height(), wordsMetrics.horizontalAdvance(words), wordsMetrics.height(),
+                                   lastMetrics.horizontalAdvance(last));
+    painter.setFont(wordsFont);
+    DrawTextAt(painter, origins.words, words);
+    painter.setFont(unitFont_);
+    painter.setPen(Qt::gray);
+    DrawTextAt(painter, origins.lastReading, last);
+    painter.setPen(Qt::black);
 }
 
 }  // namespace corvane

@@ -52,7 +52,9 @@ public:
     MainViewText CurrentText() const;
 
     // What a screen reader reads, the view's accessible name and value:
-    // "12.3 mW, CV-30 204711", as the redraw timer last found it.
+    // "12.3 mW, CV-30 204711", as the redraw timer last found it; while no
+    // reading is live, "No meter; last 12.3 mW, CV-30 204711" (or
+    // "Reconnecting...; ...").
     QString AccessibleText() const { return accessibleText_; }
 
     // The scale popup for the connected head with its check marks set, or
@@ -76,14 +78,18 @@ private:
     // The redraw timer: repaints only when what the view shows has changed.
     void RedrawIfChanged();
     // What a paint shows, to tell whether the next would differ.
-    QStringList ShownTexts(const DeviceState& state, const MainViewText& text) const;
+    QStringList ShownTexts(const DeviceState& state, const MainViewText& text, const QString& absence) const;
     // Takes the accessible text for what the view shows and announces it
     // when it changed.
-    void UpdateAccessibleText(const DeviceState& state, const MainViewText& text);
+    void UpdateAccessibleText(const DeviceState& state, const MainViewText& text, const QString& absence);
     void UpdateFonts();
     void UpdateScaleChecks(QMenu& menu) const;
     void DrawIdentification(QPainter& painter, const DeviceState& state) const;
     void DrawReading(QPainter& painter, const MainViewText& text) const;
+    // The words ("No meter") where the number is, the last reading dimmed below.
+    void DrawAbsence(QPainter& painter, const MainViewText& text, const QString& words) const;
+    // "No meter" or "Reconnecting..." while no reading is live; empty otherwise.
+    QString AbsenceWords() const;
 
     MeterSession& session_;
     QTimer redrawTimer_{this};  // "redrawTimer"

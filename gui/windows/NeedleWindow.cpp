@@ -15,9 +15,10 @@
 #include "gui/charts/NeedlePainter.h"
 #include "gui/menus/ScalePopupMenu.h"
 #include "measure/AcquisitionEngine.h"
+#include "presentation/AccessibleTexts.h"
+#include "presentation/ReadingPresence.h"
 #include "protocol/DeviceState.h"
 #include "session/MeterSession.h"
-#include "presentation/AccessibleTexts.h"
 
 namespace corvane {
 
@@ -46,7 +47,9 @@ void NeedleWindow::StartTimer() {
 
 bool NeedleWindow::Refresh() {
     const AcquisitionEngine& engine = session_.Engine();
-    const NeedleReading reading{session_.Snapshot().rawValue, engine.LowestScaleIndex(), engine.UnitText()};
+    const ReadingPresence presence = ReadingPresenceOf(session_.HasLiveReading(), session_.AwaitingMeter());
+    const NeedleReading reading{session_.Snapshot().rawValue, engine.LowestScaleIndex(), engine.UnitText(),
+                                std::string(AbsenceText(presence))};
     const NeedleFace face = NeedleFaceFor(reading, choices_);
     if (face == face_) return false;
     const NeedlePicture shown = NeedlePictureFor(dial_, face_);
@@ -64,7 +67,8 @@ void NeedleWindow::RepaintChanges(const NeedlePicture& shown) {
     }
     const NeedlePicture next = NeedlePictureFor(dial_, face_);
     if (next == shown) return;  // the needle moved less than a pixel
-    if (next.rangeMin != shown.rangeMin || next.rangeMax != shown.rangeMax || next.unitText != shown.unitText) {
+    if (next.rangeMin != shown.rangeMin || next.rangeMax != shown.rangeMax || next.unitText != shown.unitText ||
+        next.absenceText != shown.absenceText) {
         update();
         return;
     }
@@ -160,8 +164,8 @@ void NeedleWindow::paintEvent(QPaintEvent* event) {
 }
 
 const QPixmap& NeedleWindow::ScalePicture() {
-    const ScaleKey key{dial_.width,    dial_.height, face_.rangeMin,     face_.rangeMax,
-                       face_.unitText, font().key(), devicePixelRatioF()};
+    const ScaleKey key{dial_.width,    dial_.height,      face_.rangeMin, face_.rangeMax,
+                       face_.unitText, face_.absenceText, font().key(),   devicePixelRatioF()};
     if (scalePicture_.isNull() || key != scaleKey_) {
         scalePicture_ = QPixmap((QSizeF(dial_.width, dial_.height) * key.ratio).toSize());
         scalePicture_.setDevicePixelRatio(key.ratio);

@@ -91,6 +91,7 @@ private:
         float rangeMin = 0.0f;
         float rangeMax = 0.0f;
         std::string unitText;
+        std::string absenceText;
         QString font;
         qreal ratio = 1.0;
         bool operator==(const ScaleKey&) const = default;

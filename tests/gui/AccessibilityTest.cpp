@@ -145,6 +145,8 @@ void AccessibilityTest::mainViewSaysTheReadingAndTheMeter() {
 // the same text announces nothing.
 void AccessibilityTest::mainViewAnnouncesAChangedReadingOncePerRedraw() {
     test::SessionRig rig;
+    rig.Connect();  // a reading shows as live only from an open port
+    if (QTest::currentTestFailed()) return;
     rig.UpdateState([](DeviceState& state) {
         state.mode = 0;
         state.detectorName = "CV-30";

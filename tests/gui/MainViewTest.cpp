@@ -43,6 +43,7 @@ private slots:
     void scaleChoiceChangesTheViewAndItsCheckMarks();
     void titleNamesTheConnection();
     void drawsTheReadingCentredOnWhite();
+    void showsTheReadingLiveOnlyFromAnOpenPort();
 
 private:
     // The head, with a user correction of userMultiplier and no offset.
@@ -225,6 +226,8 @@ void MainViewTest::titleNamesTheConnection() {
 }
 
 void MainViewTest::drawsTheReadingCentredOnWhite() {
+    rig_->Connect();
+    if (QTest::currentTestFailed()) return;
     rig_->UpdateState([](DeviceState& state) {
         state.detectorName = "CV-30 \xB5";
         state.serialNumber = "S/N:204711";
@@ -241,6 +244,37 @@ void MainViewTest::drawsTheReadingCentredOnWhite() {
     QVERIFY(AllWhite(image, QRect(0, 250, 400, 50)));             // below the number
     QVERIFY(AllWhite(image, QRect(300, 0, 100, 60)));             // top right
     QVERIFY(AllWhite(image, QRect(0, 60, 40, 190)));              // left of the number
+}
+
+// Without a port, before the first reading on one and after a Disconnect,
+// the last number is not shown as live: "No meter" in large type where the
+// number is, the number dimmed below it.
+void MainViewTest::showsTheReadingLiveOnlyFromAnOpenPort() {
+    const auto shown = [this] { return view_->AccessibleText(); };
+    engine_->NewValue(0.0123f);
+    view_->resize(400, 300);
+    view_->show();
+    QTRY_COMPARE(shown(), QStringLiteral("No meter; last 12.3 mW, No Detector N/A"));
+    QImage image(view_->size(), QImage::Format_RGB32);
+    view_->render(&image);
+    // 400 x 300: the words' cell is 100 high, centred (top 100); the last
+    // reading, in the unit's 60-pixel font, below it (top 200), grey.
+    QVERIFY(DarkPixels(image, QRect(40, 100, 320, 100)) > 500);
+    QCOMPARE(DarkPixels(image, QRect(0, 205, 400, 55)), 0);
+    int grey = 0;
+    for (int y = 205; y < 260; ++y) {
+        for (int x = 0; x < 400; ++x) grey += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+    }
+    QVERIFY(grey > 100);
+
+    rig_->Connect();
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE(shown(),
+                 QStringLiteral("No meter; last 12.3 mW, No Detector N/A"));  // no reading since the port opened
+    engine_->NewValue(0.0124f);
+    QTRY_COMPARE(shown(), QStringLiteral("12.4 mW, No Detector N/A"));
+    QVERIFY(rig_->session.Disconnect().get().ok());
+    QTRY_COMPARE(shown(), QStringLiteral("No meter; last 12.4 mW, No Detector N/A"));
 }
 
 }  // namespace corvane

@@ -632,11 +632,14 @@ private slots:
         rig.frame.SetCommandLinePort(link);
         rig.ConnectFrame();
         QVERIFY(rig.session.IsConnected());
+        rig.frame.show();  // the main view reads the session from its first showing on
 
         rig.meter.GoAway();
         const QString reconnecting = QStringLiteral("Reconnecting to %1...").arg(link);
         QTRY_COMPARE(rig.frame.PaneText(0), reconnecting);
         QCOMPARE(rig.frame.windowTitle(), reconnecting + " - Corvane");
+        // The last reading stays, dimmed under the words that say why.
+        QTRY_VERIFY(rig.frame.Panel().View().AccessibleText().startsWith(QStringLiteral("Reconnecting...; last ")));
         QVERIFY(rig.frame.Action(FrameCommand::DisconnectButton)->isEnabled());
         QVERIFY(!rig.frame.Action(FrameCommand::ConnectButton)->isEnabled());
 
@@ -646,6 +649,7 @@ private slots:
         QVERIFY(QFile::link(QString::fromStdString(back.DevicePath()), link));
         QTRY_COMPARE_WITH_TIMEOUT(rig.frame.windowTitle(), link + " - Corvane", 5000);
         QVERIFY(rig.session.IsConnected());
+        QTRY_VERIFY(!rig.frame.Panel().View().AccessibleText().contains(QStringLiteral("; last ")));  // live again
         const long before = rig.session.Readings();
         QTRY_VERIFY(rig.session.Readings() > before);
         QTRY_VERIFY(rig.frame.PaneText(0).startsWith(QStringLiteral("Connected")));

@@ -65,6 +65,7 @@ private slots:
     void layoutFieldsTakeEffectAtOnce();
     void repaintsOnlyWhenVisibleAndChanged();
     void drawsTheNeedleWhereTheGeometrySays();
+    void dimsTheNeedleWhileNoReadingIsLive();
 
 private:
     // The head in the mode's own energy mode, its scales from the lowest on.
@@ -207,7 +208,7 @@ void NeedleWindowTest::repaintsOnlyWhenVisibleAndChanged() {
 
     // A new number that moves the needle by less than a pixel repaints nothing.
     const auto pictureOf = [&](float value) {
-        const NeedleReading reading{value, rig_->Engine().LowestScaleIndex(), "W"};
+        const NeedleReading reading{value, rig_->Engine().LowestScaleIndex(), "W", ""};
         return NeedlePictureFor(window_->Dial(), NeedleFaceFor(reading, window_->Choices()));
     };
     float value = 0.7f;
@@ -224,6 +225,8 @@ void NeedleWindowTest::repaintsOnlyWhenVisibleAndChanged() {
 }
 
 void NeedleWindowTest::drawsTheNeedleWhereTheGeometrySays() {
+    rig_->Connect();
+    if (QTest::currentTestFailed()) return;
     window_->resize(640, 300);
     window_->SetScaleIndex(21);  // 30 m
     rig_->Engine().NewValue(0.0123f);
@@ -254,6 +257,34 @@ void NeedleWindowTest::drawsTheNeedleWhereTheGeometrySays() {
 
     // The middle long tick stands straight above the pivot.
     QVERIFY(DarkNear(image, QPointF(320, 110)));
+}
+
+// "No meter" under the arc in place of the unit, and the needle grey,
+// until a reading comes on an open port.
+void NeedleWindowTest::dimsTheNeedleWhileNoReadingIsLive() {
+    window_->resize(640, 300);
+    window_->SetScaleIndex(21);  // 30 m
+    rig_->Engine().NewValue(0.0123f);
+    window_->Refresh();
+    QCOMPARE(window_->Face().absenceText, std::string("No meter"));
+    QCOMPARE(window_->Face().shownValue, 12.3f);  // the last reading, where it was
+    const QImage dimmed = window_->grab().toImage();
+    const NeedleDial& dial = window_->Dial();
+    const auto needle = NeedlePolygon(dial, 12.3f, 0.0f, 30.0f);
+    const QList<QPointF> edge = PointsAlong(dial.pivot, needle[1], dial.radius - 5, QSize(640, 300));
+    int checked = 0;
+    for (const QPointF& p : edge) {
+        if (p.y() > dial.unitTop - 5) continue;  // the words under the arc may cross it
+        QVERIFY(!DarkNear(dimmed, p));
+        ++checked;
+    }
+    QVERIFY(checked > 10);
+
+    rig_->Connect();
+    if (QTest::currentTestFailed()) return;
+    rig_->Engine().NewValue(0.0123f);
+    QVERIFY(window_->Refresh());
+    QCOMPARE(window_->Face().absenceText, std::string());
 }
 
 }  // namespace corvane

@@ -55,7 +55,10 @@ TEST(AccessibleTexts, NeedleSaysTheReadingAndTheDialsEnds) {
         EXPECT_EQ(NeedleDescription(face), c.said);
     }
     // What the dial shows of a reading, as the window has it.
-    EXPECT_EQ(NeedleDescription(NeedleFaceFor({0.0123f, -1, "W"}, {})), "12.3 mW on a dial from 0.0 to 30.0 mW");
+    EXPECT_EQ(NeedleDescription(NeedleFaceFor({0.0123f, -1, "W", ""}, {})), "12.3 mW on a dial from 0.0 to 30.0 mW");
+    // A reading that is not live says so first.
+    EXPECT_EQ(NeedleDescription(NeedleFaceFor({0.0123f, -1, "W", "No meter"}, {})),
+              "No meter; last 12.3 mW on a dial from 0.0 to 30.0 mW");
 }
 
 TEST(AccessibleTexts, DistributionSaysItsCountItsEdgesMeanAndSigma) {

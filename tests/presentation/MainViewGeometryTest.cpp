@@ -19,6 +19,18 @@ TEST(MainViewGeometry, NumberIsCentredAndTheUnitHangsAtTheNumbersHeight) {
     EXPECT_EQ(MainViewTextOrigins(100, 60, 180, 40).number, (ViewPoint{-40, 10}));
 }
 
+TEST(MainViewGeometry, AbsenceWordsFitTheWidthAndTheLastReadingHangsBelowThem) {
+    // 400 x 300: the number's cell is 200 high, 40 wide. "No meter" (8
+    // characters) may be 360 / 8 = 45 wide a character, so the number's 40
+    // holds; "Reconnecting..." (15) only 360 / 15 = 24. Both are 200 / 2 high.
+    EXPECT_EQ(AbsenceWordsCellFor(400, 300, 8), (AbsenceWordsCell{100, 40}));
+    EXPECT_EQ(AbsenceWordsCellFor(400, 300, 15), (AbsenceWordsCell{100, 24}));
+    EXPECT_EQ(AbsenceWordsCellFor(400, 300, 0), (AbsenceWordsCell{100, 40}));
+    // Words 300 x 90 centred: (200 - 150, 150 - 45); the last reading, 120
+    // wide, centred below them: (200 - 60, 105 + 90).
+    EXPECT_EQ(MainViewAbsenceTextOrigins(400, 300, 300, 90, 120), (MainViewAbsenceOrigins{{50, 105}, {140, 195}}));
+}
+
 TEST(MainViewGeometry, FontFitting) {
     EXPECT_EQ(PixelSizeForCellHeight(200, 200, 233), 172);
     EXPECT_EQ(PixelSizeForCellHeight(0, 1, 2), 1);

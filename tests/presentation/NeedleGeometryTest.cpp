@@ -186,7 +186,7 @@ TEST(NeedleGeometryTest, FaceFollowsTheReadingTheScaleAndTheDisplay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const NeedleFace face = NeedleFaceFor({c.reading, c.lowest, c.letter}, c.choices);
+        const NeedleFace face = NeedleFaceFor({c.reading, c.lowest, c.letter, ""}, c.choices);
         EXPECT_EQ(face.scaleIndex, c.scale);
         EXPECT_EQ(face.valueText, c.valueText);
         EXPECT_FLOAT_EQ(face.shownValue, c.shown);
