@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -80,6 +81,8 @@ int WriteAll(int fd, std::string_view data, std::size_t& written) {
     return 0;
 }
 
+std::uint64_t LineCount(std::string_view text) { return static_cast<std::uint64_t>(std::ranges::count(text, '\n')); }
+
 // One Status for two steps of a call: it fails when either failed.
 Status Both(Status first, Status second) {
     if (first.ok()) return second;
@@ -124,6 +127,9 @@ Status DataFileAppender::BeginRecording(const std::string& path) {
     }
     told_ = false;
     lostBytes_ = 0;
+    recordingPath_ = path;
+    linesWritten_ = 0;
+    linesLost_ = 0;
     if (pending_.empty()) {
         fault_ = Success();
     }
@@ -146,6 +152,7 @@ Status DataFileAppender::Retry() {
 
 Status DataFileAppender::Lose(const std::string& path, std::size_t lines, std::size_t bytes) {
     lostBytes_ += bytes;
+    if (path == recordingPath_) linesLost_ += lines;
     const std::string text = std::to_string(lines) + " lines could not wait for the data file " + path +
                              ", which took nothing for too long, and are lost.";
     Error lost = Fail(Failure::BadData, text);
@@ -191,9 +198,11 @@ int DataFileAppender::Write(const std::string& path, std::string_view text) {
     }
     std::size_t written = 0;
     error = WriteAll(fd, pending_, written);
+    CountWritten(path, std::string_view(pending_).substr(0, written));
     pending_.erase(0, written);
     if (error == 0) {
         error = WriteAll(fd, text, written);
+        CountWritten(path, text.substr(0, written));
         Keep(path, text.substr(written), written > 0);
     } else {
         Keep(path, text, false);
@@ -213,10 +222,15 @@ void DataFileAppender::Keep(const std::string& path, std::string_view unwritten,
     // ends in half a line for good.
     if (!partlyWritten && pending_.size() + unwritten.size() > pendingLimit_) {
         lostBytes_ += unwritten.size();
+        if (path == recordingPath_) linesLost_ += LineCount(unwritten);
         return;
     }
     if (pending_.empty()) pendingPath_ = path;
     pending_.append(unwritten);
+}
+
+void DataFileAppender::CountWritten(const std::string& path, std::string_view written) {
+    if (path == recordingPath_) linesWritten_ += LineCount(written);
 }
 
 Error DataFileAppender::Report(const std::string& path, int error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,12 @@ public:
     // The file the kept text belongs to (empty when nothing is kept).
     const std::string& PendingPath() const { return pendingPath_; }
 
+    // Lines of the recording begun last (into the path BeginRecording was
+    // given) that have reached its file, and that were lost on the way
+    // (dropped beyond the bound, or never came here: Lose).
+    std::uint64_t LinesWritten() const { return linesWritten_; }
+    std::uint64_t LinesLost() const { return linesLost_; }
+
     // What the user must read about the calls since the last TakeMessage():
     // the first failure of each recording, with the file and the reason, and
     // every loss of kept text, as one text. Nothing when there is nothing new.
@@ -85,6 +92,8 @@ private:
     // Keeps the part of text that was not written (or drops it when the
     // kept text has reached its bound and none of it was written).
     void Keep(const std::string& path, std::string_view unwritten, bool partlyWritten);
+    // Counts the lines of text that reached path, when it is the recording's file.
+    void CountWritten(const std::string& path, std::string_view written);
     Status WriteAndReport(const std::string& path, std::string_view text);
     Error Report(const std::string& path, int error);
     // Text kept for another file than the one now written: one more try
@@ -98,6 +107,9 @@ private:
     Status fault_;
     std::optional<std::string> message_;  // not yet taken by TakeMessage()
     std::size_t lostBytes_ = 0;           // text dropped in this recording, the bound being reached
+    std::string recordingPath_;           // the file of the recording begun last
+    std::uint64_t linesWritten_ = 0;      // of that recording, in its file
+    std::uint64_t linesLost_ = 0;         // of that recording, lost on the way
     bool told_ = false;                   // the user has heard of a failure in this recording
 };
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/RecordingSidecarWriter.h"
+
 namespace corvane {
 namespace {
 
@@ -16,12 +18,13 @@ using Clock = std::chrono::steady_clock;
 // A step of the writer. Lines queued for one file one after another share a
 // step, so a file that takes nothing for hours costs one text, not a step a line.
 struct Job {
-    enum Kind { Begin, Append, Retry, Lost };
+    enum Kind { Begin, Append, Retry, Lost, End };
     Kind kind = Append;
     std::string path;
-    std::string text;       // Append
-    std::size_t lines = 0;  // Append: in text; Lost: dropped
-    std::size_t bytes = 0;  // Lost: dropped
+    std::string text;                                 // Append; End: the time it ended
+    std::size_t lines = 0;                            // Append: in text; Lost: dropped
+    std::size_t bytes = 0;                            // Lost: dropped
+    std::optional<RecordingDescription> description;  // Begin: for the sidecar
 };
 
 // Text a spare job keeps room for; a longer one (from a stall) is given back.
@@ -71,7 +74,10 @@ struct DataFileOutbox::Shared {
 
     // The writer's alone.
     DataFileAppender appender;
+    RecordingSidecarWriter sidecar;
     std::vector<Job> batch;
+
+    std::string Now() const { return LocalIsoTime(options.clock ? options.clock() : std::chrono::system_clock::now()); }
 
     // With mutex held: the next job, counted as a step.
     Job& Next(Job::Kind kind, const std::string& path) {
@@ -83,6 +89,7 @@ struct DataFileOutbox::Shared {
         job.text.clear();
         job.lines = 0;
         job.bytes = 0;
+        job.description.reset();
         return job;
     }
     // With mutex held: text that does not fit, counted where it would have gone.
@@ -104,9 +111,16 @@ struct DataFileOutbox::Shared {
         if (!abandoned) notifier.ShowMessage(text);
     }
 
-    Status Run(const Job& job) {
+    Status Run(Job& job) {
         switch (job.kind) {
-            case Job::Begin: return appender.BeginRecording(job.path);
+            case Job::Begin: {
+                Status begun = appender.BeginRecording(job.path);
+                if (job.description) (void)sidecar.Begin(job.path, std::move(*job.description));  // told, if it fails
+                return begun;
+            }
+            case Job::End:
+                (void)sidecar.End(RecordingEnd{job.text, appender.LinesWritten(), appender.LinesLost(), 0});
+                return Success();
             case Job::Retry: return appender.Retry();
             case Job::Lost: return appender.Lose(job.path, job.lines, job.bytes);
             case Job::Append: break;
@@ -128,7 +142,10 @@ struct DataFileOutbox::Shared {
         // The appender says when the user has heard of a failure already.
         if (!Run(job).ok()) {
             if (std::optional<std::string> message = appender.TakeMessage()) Tell(*message);
+        } else if (job.kind == Job::Append) {
+            sidecar.DataFileWritten();
         }
+        if (std::optional<std::string> message = sidecar.TakeMessage()) Tell(*message);
         {
             std::lock_guard lock(mutex);
             stepRunning = false;
@@ -190,10 +207,20 @@ DataFileOutbox::~DataFileOutbox() {
     writer_.detach();  // it owns what it uses, and ends when its write returns
 }
 
-void DataFileOutbox::BeginRecording(const std::string& path) {
+void DataFileOutbox::BeginRecording(const std::string& path, std::optional<RecordingDescription> description) {
+    if (description) description->start = shared_->Now();
     {
         std::lock_guard lock(shared_->mutex);
-        shared_->Next(Job::Begin, path);
+        shared_->Next(Job::Begin, path).description = std::move(description);
+    }
+    shared_->work.notify_one();
+}
+
+void DataFileOutbox::EndRecording() {
+    const std::string now = shared_->Now();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->Next(Job::End, {}).text = now;
     }
     shared_->work.notify_one();
 }

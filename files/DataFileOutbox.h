@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "base/Notifier.h"
 #include "base/Result.h"
 #include "files/DataFileAppender.h"
+#include "files/RecordingSidecar.h"
 
 namespace corvane {
 
@@ -26,6 +28,8 @@ struct DataFileOutboxOptions {
     // Tests: runs on the writer thread before each step; a test that blocks
     // here makes the file stall, as a mount that does not answer would.
     std::function<void()> beforeEachStep;
+    // The wall clock of the sidecar's start and end times; empty: the system's.
+    std::function<std::chrono::system_clock::time_point()> clock;
 };
 
 // The data files of a recording, written by a thread of their own. A producer
@@ -48,6 +52,11 @@ struct DataFileOutboxOptions {
 // interrupted): the writer owns what it uses with the outbox, does not touch
 // the notifier again, and ends when its write returns.
 //
+// A recording begun with a description gets it in the sidecar beside its
+// data file (RecordingSidecarWriter), and its end there when it ends, both
+// written by the writer thread in order with the lines: the sidecar never
+// holds up anybody either.
+//
 // Locks: the state lock is a leaf, held for a copy, a swap or a count, never
 // around I/O or the notifier; the delivery lock is held while the writer calls
 // the notifier, so the destructor knows no call is under way when it gives up.
@@ -61,7 +70,14 @@ public:
     DataFileOutbox& operator=(const DataFileOutbox&) = delete;
 
     // Queue a step for the writer; none of them waits for a file.
-    void BeginRecording(const std::string& path);
+    // A recording into path begins. A description goes into the sidecar,
+    // its start the time now.
+    void BeginRecording(const std::string& path, std::optional<RecordingDescription> description = std::nullopt);
+    // The recording begun last ends: once the lines queued before it are
+    // written, its description in the sidecar gets the time now and the
+    // count of its lines written and lost. Nothing for a recording begun
+    // without a description.
+    void EndRecording();
     void Append(const std::string& path, std::string_view text);
     void Retry();
 

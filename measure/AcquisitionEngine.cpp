@@ -1,16 +1,68 @@
 #include "measure/AcquisitionEngine.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
+#include "base/Windows1252Text.h"
+
 namespace corvane {
+namespace {
+
+// 1.05f as 1.05, not as the double nearest the float (1.0499999523).
+double Shortest(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double widened = 0.0;
+    std::from_chars(text, written.ptr, widened);
+    return widened;
+}
+
+const char* PeriodUnitName(std::int32_t unit, bool energyMode) {
+    static constexpr const char* kNames[] = {"s", "min", "h", "d", "w", "pulses"};
+    if (energyMode) return "pulses";  // a period of an energy recording counts pulses, whatever the unit
+    return unit >= 0 && unit < 6 ? kNames[unit] : "?";
+}
+
+const char* ContentsName(RecordingKind kind) {
+    switch (kind) {
+        case RecordingKind::Raw: return "raw";
+        case RecordingKind::Statistics: return "statistics";
+        case RecordingKind::Both: return "both";
+    }
+    return "?";
+}
+
+// What the sidecar says of a recording as it starts (its start time and
+// place in the file are the outbox's to fill in).
+RecordingDescription Describe(const DeviceState& device, const MonitorAcquisition& a, RecordingKind kind) {
+    const bool energy = device.energyMode != 0;
+    RecordingDescription d;
+    d.serialNumber = ToUtf8FromWindows1252(device.serialNumber);
+    d.head = ToUtf8FromWindows1252(device.detectorName);
+    d.firmware = Shortest(device.firmwareVersion);
+    d.wavelength = device.wavelength;
+    d.unit = energy ? "J" : "W";
+    d.mode = energy ? "energy" : "power";
+    d.contents = ContentsName(kind);
+    // Power mode: ten readings a second, thinned; energy mode: every pulse.
+    const std::int32_t thinning = MonitorAcquisition::ThinningFactor(a.sampleRate);
+    if (!energy && thinning > 0) d.readingInterval = thinning / 10.0;
+    d.period = a.periodValue;
+    d.periodUnit = PeriodUnitName(a.periodUnit, energy);
+    if (a.totalMode != 0) d.periods = a.totalValue;
+    d.timeStamps = a.TimeStampOn() != 0;
+    return d;
+}
+
+}  // namespace
 
 AcquisitionEngine::AcquisitionEngine(Notifier& notifier, const TickSource& ticks, DataFileOutboxOptions dataFile)
     : ticks_(ticks), dataFile_(notifier, std::move(dataFile)) {}
 
 AcquisitionEngine::~AcquisitionEngine() {
     std::lock_guard lock(mutex_);
-    EndRecordingLocked();
+    CloseRecordingLocked();
 }
 
 bool AcquisitionEngine::EnergyMode() const {
@@ -67,7 +119,7 @@ void AcquisitionEngine::EndPeriod() {
     if (acquisition_.saveStatistics) {
         WriteStatisticsLocked(acquisition_.filePath);
     }
-    EndRecordingLocked();
+    CloseRecordingLocked();
     acquisition_.saveRaw = 0;
     acquisition_.savingActive = 0;
     if (statistics_.running) {
@@ -161,11 +213,18 @@ void AcquisitionEngine::WriteStatistics(const std::string& path) {
     WriteStatisticsLocked(path);
 }
 
+void AcquisitionEngine::SetProgram(std::string name, std::string version) {
+    std::lock_guard lock(mutex_);
+    programName_ = std::move(name);
+    programVersion_ = std::move(version);
+}
+
 Status AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kind) {
     if (Status target = CheckDataFilePath(path); !target.ok()) return target;  // no lock held: it asks the disk
+    const DeviceState device = store_.Snapshot();                              // the store's lock, before ours
     {
         std::lock_guard lock(mutex_);
-        EndRecordingLocked();
+        CloseRecordingLocked();
         Restart();
         recording_ = {acquisition_.startTick, 0};
         acquisition_.filePath = path;
@@ -176,7 +235,11 @@ Status AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kin
             statistics_.running = 1;
             statisticsRunStart_ = readings_.NextSequence();
         }
-        dataFile_.BeginRecording(path);  // in order with the lines queued before and after
+        RecordingDescription description = Describe(device, acquisition_, kind);
+        description.programName = programName_;
+        description.programVersion = programVersion_;
+        // In order with the lines queued before and after.
+        dataFile_.BeginRecording(path, std::move(description));
     }
     return Success();
 }
@@ -184,7 +247,7 @@ Status AcquisitionEngine::StartSaving(const std::string& path, RecordingKind kin
 void AcquisitionEngine::StopSaving() {
     {
         std::lock_guard lock(mutex_);
-        EndRecordingLocked();
+        CloseRecordingLocked();
         acquisition_.savingActive = 0;
         acquisition_.saveRaw = 0;
         acquisition_.saveStatistics = 0;
@@ -267,6 +330,13 @@ void AcquisitionEngine::EndRecordingLocked() {
         AppendToFile(acquisition_.filePath, lineWriter_.LostLine(gap_->lostAt, gap_->cause));
     }
     gap_->inRecording = false;
+}
+
+void AcquisitionEngine::CloseRecordingLocked() {
+    EndRecordingLocked();
+    if (!acquisition_.savingActive) return;
+    dataFile_.Retry();  // lines still waiting get one more try, and count as written if they make it
+    dataFile_.EndRecording();
 }
 
 }  // namespace corvane

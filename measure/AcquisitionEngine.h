@@ -81,8 +81,14 @@ public:
     // statistics for the next period.
     void WriteStatistics(const std::string& path);
 
+    // The program that records, for the sidecar of each data file ("corvane",
+    // "0.1.0"): the front end's to say, since only it knows its version.
+    void SetProgram(std::string name, std::string version);
+
     // "Start Saving Raw Data", "Start Saving Stat", "Start Saving Both": a new
-    // recording appending to path. The statistics are not reset. A path that
+    // recording appending to path, described in the sidecar beside it
+    // (files/RecordingSidecar.h: the meter, the unit, the sampling; its end
+    // and its lines when it ends). The statistics are not reset. A path that
     // is there but is no regular file (a FIFO, a device, a folder) is refused
     // (CheckDataFilePath), and nothing changes.
     Status StartSaving(const std::string& path, RecordingKind kind);
@@ -131,6 +137,10 @@ private:
     };
     // The recording ends: one that ends during a gap says so. With mutex_ held.
     void EndRecordingLocked();
+    // The recording in progress, if any, ends (EndRecordingLocked), and its
+    // description gets its end once its last lines are written; the
+    // recording's flags stay for the caller. With mutex_ held.
+    void CloseRecordingLocked();
     // The data file while a recording runs; empty otherwise. With mutex_ held.
     std::string RecordingPathLocked() const;
 
@@ -150,7 +160,7 @@ private:
     DeviceStateStore store_;
 
     mutable std::mutex mutex_;  //!< Protects statistics_, acquisition_, rawValue_, view_, lineWriter_, recording_,
-                                //!< statisticsRunStart_, gap_.
+                                //!< statisticsRunStart_, gap_, programName_, programVersion_.
     Statistics statistics_;
     MonitorAcquisition acquisition_;
     float rawValue_ = 0.0f;
@@ -159,6 +169,8 @@ private:
     RecordingProgress recording_;
     std::uint64_t statisticsRunStart_ = 0;
     std::optional<Gap> gap_;  //!< Protected by mutex_.
+    std::string programName_;
+    std::string programVersion_;
 
     ReadingHistory readings_;  // has its own lock, a leaf
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct ReadingRun {
     bool stamped = false;
     std::size_t firstLine = 0;  // the line numbers (from 1) of its first and last reading
     std::size_t lastLine = 0;
+    std::uint64_t firstByte = 0;  // where in the file the lines of its first and last reading start
+    std::uint64_t lastByte = 0;
     std::vector<double> values;
     std::vector<double> seconds;  // one per value when stamped, else empty
 

@@ -47,6 +47,8 @@ Error OsFailure(const std::string& path, const char* what) {
 }  // namespace
 
 void DataFileReader::Feed(std::string_view bytes) {
+    std::uint64_t at = fed_;  // where bytes begins in the file
+    fed_ += bytes.size();
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
         if (end == std::string_view::npos) {
@@ -62,6 +64,8 @@ void DataFileReader::Feed(std::string_view bytes) {
         }
         line_.clear();
         overlong_ = false;
+        at += end + 1;
+        lineStart_ = at;
         bytes.remove_prefix(end + 1);
     }
 }
@@ -109,8 +113,10 @@ void DataFileReader::TakeReading(bool stamped, double seconds, double value) {
         ++contents_.runCount;
         current_.stamped = stamped;
         current_.firstLine = contents_.counts.lines;
+        current_.firstByte = lineStart_;
     }
     current_.lastLine = contents_.counts.lines;
+    current_.lastByte = lineStart_;
     current_.values.push_back(value);
     if (stamped) current_.seconds.push_back(seconds);
     ++contents_.counts.readings;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,8 @@ private:
 
     std::string line_;
     bool overlong_ = false;
+    std::uint64_t fed_ = 0;        // bytes fed so far
+    std::uint64_t lineStart_ = 0;  // where the line being taken starts in the file
     ReadingRun current_;
     bool inRun_ = false;
     DataFileContents contents_;

@@ -84,6 +84,10 @@ std::string StabilityReportJson(const StabilityReport& report) {
     Json json;
     json["file"] = report.dataFile;
     json["unit"] = report.options.unit;
+    const TakenFromSidecar& taken = report.taken;
+    json["sidecar"] = taken.path.empty()
+                          ? Json(nullptr)
+                          : Json{{"file", taken.path}, {"unit", taken.unit}, {"interval", taken.interval}};
     json["lines"] = Lines(report.contents);
     json["recordings"] = report.contents.runCount;
     json["reported"] = {{"firstLine", run.firstLine}, {"lastLine", run.lastLine}, {"readings", run.size()}};

@@ -29,14 +29,27 @@ std::string TimeAxisText(const StabilityReport& report) {
             return "The file's time stamps; \xCF\x84\xE2\x82\x80 = " + DurationText(axis.tau0) +
                    ", the median interval between them.";
         case TimeAxis::Kind::Interval:
-            return "No time stamps in the file: one reading every " + DurationText(axis.step) +
-                   " (--interval); \xCF\x84\xE2\x82\x80 = " + DurationText(axis.tau0) + ".";
+            return "No time stamps in the file: one reading every " + DurationText(axis.step) + " (" +
+                   (report.taken.interval ? "the recording's description" : "--interval") +
+                   "); \xCF\x84\xE2\x82\x80 = " + DurationText(axis.tau0) + ".";
         case TimeAxis::Kind::ReadingNumber: break;
     }
     const std::string word = ReadingWord(report.options.unit);
     return "No time stamps in the file and no --interval: the time axis is the " + word + "'s number, \xCF\x84 is in " +
            word + "s (\xCF\x84\xE2\x82\x80 = 1 " + word + ") and the figures go per block of " + word + "s.";
 }
+
+namespace {
+
+// Which of the unit and the interval came from the recording's description.
+std::string SidecarText(const TakenFromSidecar& taken) {
+    const char* what = taken.unit && taken.interval ? "The unit and the interval between readings come"
+                       : taken.unit                 ? "The unit comes"
+                                                    : "The interval between readings comes";
+    return std::string(what) + " from the recording's description in " + taken.path + ".";
+}
+
+}  // namespace
 
 std::vector<std::string> ReportNotices(const StabilityReport& report) {
     const DataFileContents& contents = report.contents;
@@ -64,6 +77,7 @@ std::vector<std::string> ReportNotices(const StabilityReport& report) {
                           ", and leaves out " +
                           CountText(counts.readings - contents.run.size(), "reading", "readings") + " of the others.");
     }
+    if (!report.taken.path.empty()) notices.push_back(SidecarText(report.taken));
     if (report.options.interval && report.figures.axis.kind == TimeAxis::Kind::TimeStamps) {
         notices.push_back("The recording has time stamps: --interval is not used.");
     }

@@ -23,7 +23,8 @@ std::string CoverageText(const StabilityReport& report);
 std::string TimeAxisText(const StabilityReport& report);
 
 // What the user should know: malformed lines (with the first), Out values,
-// readings of other recordings left out, an interval given but not used.
+// readings of other recordings left out, the unit or interval taken from
+// the recording's description, an interval given but not used.
 std::vector<std::string> ReportNotices(const StabilityReport& report);
 
 }  // namespace corvane

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "files/RecordingSidecar.h"
 #include "report/DataFileReader.h"
+#include "report/RecordingOfRun.h"
 #include "report/ReportNotes.h"
 #include "report/TimeAxis.h"
 #include "report/ValueText.h"
@@ -35,6 +37,29 @@ std::string NoReadingsText(const std::string& dataFile, const DataFileContents& 
     return text + ".";
 }
 
+// The unit and the interval the sidecar gives for the recording reported,
+// where the options leave them open.
+void TakeFromSidecar(StabilityReport& report) {
+    ReportOptions& options = report.options;
+    if (options.unitGiven && options.interval) return;
+    const std::string path = RecordingSidecarPath(report.dataFile);
+    const Result<RecordingSidecar> sidecar = ReadRecordingSidecar(path);
+    if (!sidecar.ok()) return;
+    const RecordingDescription* described = DescriptionOfRun(sidecar.value(), report.contents.run);
+    if (described == nullptr) return;
+    TakenFromSidecar& taken = report.taken;
+    if (!options.unitGiven) {
+        options.unit = described->unit;
+        taken.unit = true;
+    }
+    const std::optional<double>& interval = described->readingInterval;
+    if (!options.interval && !report.contents.run.stamped && interval && IsUsableInterval(*interval)) {
+        options.interval = interval;
+        taken.interval = true;
+    }
+    if (taken.unit || taken.interval) taken.path = path;
+}
+
 }  // namespace
 
 Result<StabilityReport> MakeStabilityReport(const std::string& dataFile, const ReportOptions& options) {
@@ -49,7 +74,8 @@ Result<StabilityReport> MakeStabilityReport(const std::string& dataFile, const R
     if (report.contents.counts.lines == 0) return Fail(Failure::BadData, dataFile + " is empty.");
     if (report.contents.run.size() == 0) return Fail(Failure::BadData, NoReadingsText(dataFile, report.contents));
 
-    const TimeAxis axis = ChooseTimeAxis(report.contents.run, options.interval);
+    TakeFromSidecar(report);
+    const TimeAxis axis = ChooseTimeAxis(report.contents.run, report.options.interval);
     report.figures = ComputeStabilityFigures(report.contents.run, axis);
     return report;
 }

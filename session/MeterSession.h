@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Notifier.h"
@@ -193,8 +194,14 @@ public:
     Outcome<void> SetOutputs(std::vector<std::unique_ptr<SessionOutput>> outputs);
 
     // ---- recording, statistics and what the windows show ------------------------------
+    // The program that records, named in the sidecar of every data file
+    // ("corvane-cli", "0.1.0"). The front end's to say, once, before the
+    // first recording: the core is not given the version.
+    void SetProgram(std::string name, std::string version) { engine_.SetProgram(std::move(name), std::move(version)); }
     // These never talk to the meter and return at once (StopRecording waits
-    // for the data file a while at most; see AcquisitionEngine).
+    // for the data file a while at most; see AcquisitionEngine). A recording
+    // is described in the sidecar beside its data file (AcquisitionEngine::
+    // StartSaving); one carried across a reconnection stays one recording.
     [[nodiscard]] Status StartRecording(const std::string& path, RecordingKind kind);
     void StopRecording();
     void StartStatistics();

@@ -59,6 +59,7 @@ bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
     timings.link.rawWriteTimeout = std::chrono::milliseconds(300);
     session_ = std::make_unique<MeterSession>(observer_, timings);
     session_->SetStopCheck(StopRequested);
+    session_->SetProgram("corvane-cli", CORVANE_VERSION);
     const Status opened = session_->Open(path).get();
     if (!opened.ok()) {
         // In use (the open's EBUSY, or the lock of another program of ours).

@@ -52,10 +52,13 @@ CLI::App* AddReportCommand(CLI::App& app, ReportCommandOptions& options) {
     report
         ->add_option_function<double>(
             "--interval", [&options](const double& seconds) { options.interval = seconds; },
-            "seconds between readings, for a file without time stamps (default: per reading)")
+            "seconds between readings, for a file without time stamps (default: the recording's, as FILE.json "
+            "says, else per reading)")
         ->check(IntervalValidator());
-    report->add_option("--unit", options.unit, "W for a power recording, J for energy (per pulse)")
-        ->capture_default_str()
+    report
+        ->add_option_function<std::string>(
+            "--unit", [&options](const std::string& unit) { options.unit = unit; },
+            "W for a power recording, J for energy (per pulse); default: the recording's, as FILE.json says, else W")
         ->check(CLI::IsMember({"W", "J"}));
     return report;
 }
@@ -63,7 +66,8 @@ CLI::App* AddReportCommand(CLI::App& app, ReportCommandOptions& options) {
 int RunReport(const ReportCommandOptions& options) {
     ReportOptions reportOptions;
     reportOptions.interval = options.interval;
-    reportOptions.unit = options.unit;
+    reportOptions.unitGiven = options.unit.has_value();
+    reportOptions.unit = options.unit.value_or("W");
     const Result<StabilityReport> made = MakeStabilityReport(options.file, reportOptions);
     if (!made.ok()) {
         std::cerr << MessageForTerminal(made.error().text) << std::endl;

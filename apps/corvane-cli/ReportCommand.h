@@ -12,10 +12,10 @@ namespace corvane::cli {
 // corvane-cli report FILE [-o REPORT.html] [--json] [--interval SECONDS] [--unit W|J]
 struct ReportCommandOptions {
     std::string file;
-    std::string output;  // empty: beside the data file
-    bool json = false;   // the figures as JSON on standard output instead of an HTML file
-    std::optional<double> interval;
-    std::string unit = "W";
+    std::string output;               // empty: beside the data file
+    bool json = false;                // the figures as JSON on standard output instead of an HTML file
+    std::optional<double> interval;   // none: the recording's (FILE.json), else per reading
+    std::optional<std::string> unit;  // none: the recording's (FILE.json), else "W"
 };
 
 // Adds the "report" subcommand to app, filling options as it parses.

@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
         port = QString::fromStdString(meter->DevicePath());
     }
     corvane::MeterSession session(observer);
+    session.SetProgram("corvane", CORVANE_VERSION);  // named in the sidecar of each data file
 
     int status = 0;
     {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/DataFileLineWriter.h"
+#include "files/RecordingSidecar.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -126,6 +127,73 @@ TEST(ReportCli, RefusesWhatHoldsNoReadingsAndIntervalsThatAreNone) {
         EXPECT_TRUE(cli.Out().empty()) << cli.Out();
     }
     EXPECT_FALSE(std::filesystem::exists(dir.File("good.html")));
+}
+
+// The recording's description beside the data file gives the unit and the
+// interval when it describes the readings reported and the user gave neither;
+// otherwise the report is what it would be without it.
+TEST(ReportCli, TakesTheUnitAndIntervalFromTheRecordingsDescription) {
+    DataFileLineWriter formatter;
+    std::string data;
+    for (int i = 0; i < 100; ++i) data += formatter.RawLine(0.0123f + 1e-5f * static_cast<float>(i % 5));
+    RecordingDescription described;
+    described.start = "2026-12-16T10:31:02+01:00";
+    described.unit = "W";
+    described.readingInterval = 2.0;
+    described.end = RecordingEnd{"2026-12-16T10:34:22+01:00", 100, 0, data.size()};
+    RecordingDescription pulses = described;
+    pulses.unit = "J";
+    pulses.mode = "energy";
+    pulses.readingInterval.reset();
+    RecordingDescription later = described;
+    later.dataFileStart = 17;  // begins after the first reading
+    RecordingDescription stamped = described;
+    stamped.timeStamps = true;
+
+    const nlohmann::json none;  // null: nothing taken
+    const nlohmann::json both = {{"unit", true}, {"interval", true}};
+    const nlohmann::json unitOnly = {{"unit", true}, {"interval", false}};
+    const struct {
+        const char* name;
+        std::string sidecar;
+        std::vector<std::string> options;
+        std::string unit;
+        std::string axis;
+        double tau0;
+        nlohmann::json taken;
+    } cases[] = {
+        {"power", RecordingSidecarJson({{described}}), {}, "W", "interval", 2.0, both},
+        {"energy", RecordingSidecarJson({{pulses}}), {}, "J", "readingNumber", 1.0, unitOnly},
+        {"given", RecordingSidecarJson({{pulses}}), {"--unit", "W", "--interval", "0.5"}, "W", "interval", 0.5, none},
+        {"other bytes", RecordingSidecarJson({{later}}), {}, "W", "readingNumber", 1.0, none},
+        {"time stamps", RecordingSidecarJson({{stamped}}), {}, "W", "readingNumber", 1.0, none},
+        {"garbage", "{\"format\": 1, ", {}, "W", "readingNumber", 1.0, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        WriteFile(dir.File("run.dat"), data);
+        WriteFile(dir.File("run.dat.json"), c.sidecar);
+        std::vector<std::string> arguments = {"report", dir.File("run.dat"), "--json"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        test::Subprocess cli(Cli(arguments));
+        ASSERT_EQ(cli.Wait(), 0) << cli.Err();
+        const nlohmann::json json = nlohmann::json::parse(cli.Out());
+        EXPECT_EQ(json["unit"], c.unit);
+        EXPECT_EQ(json["timeAxis"]["kind"], c.axis);
+        EXPECT_EQ(json["timeAxis"]["tau0"], c.tau0);
+        if (c.taken.is_null()) {
+            EXPECT_TRUE(json["sidecar"].is_null()) << json["sidecar"];
+            EXPECT_EQ(cli.Err().find("description"), std::string::npos) << cli.Err();
+        } else {
+            EXPECT_EQ(json["sidecar"]["file"], dir.File("run.dat.json"));
+            EXPECT_EQ(json["sidecar"]["unit"], c.taken["unit"]);
+            EXPECT_EQ(json["sidecar"]["interval"], c.taken["interval"]);
+            EXPECT_NE(cli.Err().find("from the recording's description in " + dir.File("run.dat.json")),
+                      std::string::npos)
+                << cli.Err();
+        }
+    }
 }
 
 }  // namespace

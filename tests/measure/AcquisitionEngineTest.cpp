@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/RecordingSidecar.h"
 #include "tests/measure/EngineTestSupport.h"
 
 namespace corvane {
@@ -468,6 +469,98 @@ TEST(AcquisitionEngineTest, LinesThatCannotWaitForAStalledFileAreCountedAndTold)
     EXPECT_EQ(fault.error().text, std::to_string(2 * line) + " bytes could not be kept for " + path);
     EXPECT_EQ(rig.notifier.Messages(), std::vector<std::string>{"2 lines could not wait for the data file " + path +
                                                                 ", which took nothing for too long, and are lost."});
+
+    // The recording's description counts what reached the file and what did not.
+    engine.StopSaving();
+    const Result<RecordingSidecar> sidecar = ReadRecordingSidecar(RecordingSidecarPath(path));
+    ASSERT_TRUE(sidecar.ok()) << sidecar.error().text;
+    ASSERT_EQ(sidecar.value().recordings.size(), 1u);
+    ASSERT_TRUE(sidecar.value().recordings[0].end);
+    EXPECT_EQ(sidecar.value().recordings[0].end->linesWritten, 4u);
+    EXPECT_EQ(sidecar.value().recordings[0].end->linesDropped, 2u);
+}
+
+// Each recording appended to a data file is described beside it as it
+// starts (the meter, the unit, the sampling, the program, the clock's time)
+// and completed as it ends, whichever way it ends.
+TEST(AcquisitionEngineTest, EachRecordingIsDescribedBesideItsDataFile) {
+    using std::chrono::system_clock;
+    const system_clock::time_point t0 = system_clock::from_time_t(1797413462);
+    std::atomic<int> minutes{0};
+    DataFileOutboxOptions options;
+    options.clock = [&] { return t0 + std::chrono::minutes(minutes.load()); };
+    test::RecordingNotifier notifier;
+    test::FakeTicks ticks;
+    test::TempFolder folder;
+    AcquisitionEngine engine(notifier, ticks, options);
+    engine.SetProgram("corvane", "9.8.7");
+    engine.Store().Update([](DeviceState& s, DeviceMemoryImage&) {
+        s.serialNumber = "204711";
+        s.detectorName = "CV-30 \xB5";  // Windows-1252
+        s.firmwareVersion = 1.05f;
+        s.wavelength = 532;
+    });
+    const std::string path = folder.File("run.dat");
+
+    SamplingSettings sampling;
+    sampling.sampleRate = 1;  // one a second
+    sampling.periodValue = 2;
+    sampling.periodUnit = 2;  // h
+    sampling.timeStamp = 1;
+    engine.ApplySampling(sampling);
+    ASSERT_TRUE(engine.StartSaving(path, RecordingKind::Raw).ok());
+    for (int v = 1; v <= 30; ++v) engine.NewValue(static_cast<float>(v));
+    minutes = 90;
+    engine.StopSaving();
+    const std::uint64_t firstEnd = std::filesystem::file_size(path);
+
+    // An energy head's statistics recording that ends with its last period.
+    engine.Store().Update([](DeviceState& s, DeviceMemoryImage&) { s.energyMode = 1; });
+    sampling.periodValue = 2;  // pulses
+    sampling.totalMode = 1;
+    sampling.totalValue = 1;
+    sampling.timeStamp = 0;
+    engine.ApplySampling(sampling);
+    minutes = 100;
+    ASSERT_TRUE(engine.StartSaving(path, RecordingKind::Statistics).ok());
+    minutes = 101;
+    engine.NewValue(1.0f);
+    engine.NewValue(2.0f);  // the period, and with it the recording, ends
+    minutes = 200;
+    engine.StopSaving();  // nothing left to end
+
+    RecordingDescription power;
+    power.start = LocalIsoTime(t0);
+    power.programName = "corvane";
+    power.programVersion = "9.8.7";
+    power.serialNumber = "204711";
+    power.head = "CV-30 \xC2\xB5";
+    power.firmware = 1.05;
+    power.wavelength = 532;
+    power.unit = "W";
+    power.mode = "power";
+    power.contents = "raw";
+    power.readingInterval = 1.0;
+    power.period = 2;
+    power.periodUnit = "h";
+    power.timeStamps = true;
+    power.end = RecordingEnd{LocalIsoTime(t0 + std::chrono::minutes(90)), 3, 0, firstEnd};
+    RecordingDescription energy = power;
+    energy.start = LocalIsoTime(t0 + std::chrono::minutes(100));
+    energy.unit = "J";
+    energy.mode = "energy";
+    energy.contents = "statistics";
+    energy.readingInterval.reset();
+    energy.periodUnit = "pulses";
+    energy.periods = 1;
+    energy.timeStamps = false;
+    energy.dataFileStart = firstEnd;
+    energy.end = RecordingEnd{LocalIsoTime(t0 + std::chrono::minutes(101)), 6, 0, std::filesystem::file_size(path)};
+
+    const Result<RecordingSidecar> sidecar = ReadRecordingSidecar(RecordingSidecarPath(path));
+    ASSERT_TRUE(sidecar.ok()) << sidecar.error().text;
+    EXPECT_EQ(sidecar.value(), (RecordingSidecar{{power, energy}}));
+    EXPECT_TRUE(notifier.Messages().empty());
 }
 
 }  // namespace

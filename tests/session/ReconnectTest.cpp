@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/RecordingSidecar.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/measure/EngineTestSupport.h"
@@ -154,6 +155,16 @@ TEST_F(ReconnectTest, ARecordingGoesOnAcrossTwoGapsWithEveryReadingOnce) {
         lines += static_cast<long>(stamps.size());
     }
     EXPECT_EQ(lines, session_.Readings());
+
+    // One recording across the gaps, described once and ended once, with
+    // every line of the file (readings and gap lines).
+    const Result<RecordingSidecar> sidecar = ReadRecordingSidecar(RecordingSidecarPath(dataPath_));
+    ASSERT_TRUE(sidecar.ok()) << sidecar.error().text;
+    ASSERT_EQ(sidecar.value().recordings.size(), 1u);
+    const RecordingDescription& recording = sidecar.value().recordings[0];
+    ASSERT_TRUE(recording.end);
+    EXPECT_EQ(recording.end->linesWritten, DataLines().size());
+    EXPECT_EQ(recording.end->dataFileEnd, std::filesystem::file_size(dataPath_));
 }
 
 TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
