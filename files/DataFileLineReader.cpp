@@ -77,4 +77,23 @@ DataFileLine ParseDataFileLine(std::string_view text) {
     return line;
 }
 
+bool IsDataFileHead(std::string_view head) {
+    bool measured = false;
+    std::size_t end = head.find('\n');
+    if (end == std::string_view::npos) return false;
+    while (end != std::string_view::npos) {
+        switch (ParseDataFileLine(head.substr(0, end)).kind) {
+            case DataFileLineKind::Malformed: return false;
+            case DataFileLineKind::Reading:
+            case DataFileLineKind::OutOfRange:
+            case DataFileLineKind::Statistics: measured = true; break;
+            case DataFileLineKind::Blank:
+            case DataFileLineKind::Note: break;
+        }
+        head.remove_prefix(end + 1);
+        end = head.find('\n');
+    }
+    return measured;
+}
+
 }  // namespace corvane

@@ -32,4 +32,11 @@ inline constexpr double kLatestTimeStamp = 1e9;
 // the process's locale, and must fill their field.
 DataFileLine ParseDataFileLine(std::string_view line);
 
+// True when head, the first bytes of a file, is the start of a data file:
+// it holds a whole line (one that ends in a line feed), every whole line in
+// it is a line of a data file (blank, note, statistics, reading or "Out"),
+// and at least one is a reading or a statistics line. What follows the last
+// line feed (a line cut short) is not looked at.
+bool IsDataFileHead(std::string_view head);
+
 }  // namespace corvane

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <string_view>
 #include <system_error>
 
+#include "files/DataFileLineReader.h"
 #include "files/LayoutRecordCheck.h"
 #include "files/LayoutRecordCodec.h"
 
@@ -81,10 +83,48 @@ std::string HomeFolder() {
     return ".";
 }
 
+// A file's first bytes, as many as a record takes (fewer when it is shorter).
+struct RecordHead {
+    LayoutRecordBytes bytes{};
+    std::size_t size = 0;
+
+    std::string_view Text() const { return {reinterpret_cast<const char*>(bytes.data()), size}; }
+};
+
+Result<RecordHead> ReadRecordHead(const std::string& path) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        const int error = errno;
+        if (error == ENOENT) return Fail(Failure::NotFound, path + " was not found.");
+        return Fail(Failure::OsError, path + " could not be opened: " + ErrnoText(error) + ".", error);
+    }
+    RecordHead head;
+    const ssize_t got = ReadFully(file.get(), head.bytes);
+    if (got < 0) {
+        const int error = errno;
+        return Fail(Failure::OsError, path + " could not be read: " + ErrnoText(error) + ".", error);
+    }
+    head.size = static_cast<std::size_t>(got);
+    return head;
+}
+
+Result<LayoutRecord> DecodeWholeRecord(const std::string& path, const RecordHead& head) {
+    if (head.size < kLayoutRecordSize) return Fail(Failure::BadData, PastItsEnd(path));
+    // The whole record is in: decoding cannot come up short.
+    return *DecodeLayoutRecord(head.bytes);
+}
+
 }  // namespace
 
 Result<LayoutRecord> ReadLayoutRecord(const std::string& path) {
-    Result<LayoutRecord> read = ReadLayoutRecordAsStored(path);
+    const Result<RecordHead> head = ReadRecordHead(path);
+    if (!head.ok()) return head.error();
+    // A recording chosen by mistake would pass for a record of nonsense (its
+    // digits read as rectangles), or fail on some field: say what it is.
+    if (IsDataFileHead(head.value().Text())) {
+        return Fail(Failure::BadData, path + " is a data file (a recording), not a settings file.");
+    }
+    Result<LayoutRecord> read = DecodeWholeRecord(path, head.value());
     if (!read.ok()) return read;
     const Status plausible = CheckLayoutRecord(read.value());
     if (!plausible.ok()) return Fail(Failure::BadData, path + ": " + plausible.error().text);
@@ -92,21 +132,9 @@ Result<LayoutRecord> ReadLayoutRecord(const std::string& path) {
 }
 
 Result<LayoutRecord> ReadLayoutRecordAsStored(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.valid()) {
-        const int error = errno;
-        if (error == ENOENT) return Fail(Failure::NotFound, path + " was not found.");
-        return Fail(Failure::OsError, path + " could not be opened: " + ErrnoText(error) + ".", error);
-    }
-    LayoutRecordBytes bytes{};
-    const ssize_t got = ReadFully(file.get(), bytes);
-    if (got < 0) {
-        const int error = errno;
-        return Fail(Failure::OsError, path + " could not be read: " + ErrnoText(error) + ".", error);
-    }
-    if (static_cast<std::size_t>(got) < kLayoutRecordSize) return Fail(Failure::BadData, PastItsEnd(path));
-    // The whole record is in: decoding cannot come up short.
-    return *DecodeLayoutRecord(bytes);
+    const Result<RecordHead> head = ReadRecordHead(path);
+    if (!head.ok()) return head.error();
+    return DecodeWholeRecord(path, head.value());
 }
 
 bool IsEmptyLayoutFile(const std::string& path) {

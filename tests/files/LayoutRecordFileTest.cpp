@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "files/DataFileLineWriter.h"
 #include "files/LayoutRecordCodec.h"
 #include "tests/files/LayoutRecordSamples.h"
 #include "tests/support/Printers.h"
@@ -138,6 +140,43 @@ TEST_F(LayoutFileTest, ImplausibleFilesAreRefused) {
         for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(random());
         WriteBytes(path, bytes);
         EXPECT_EQ(test::FailureOf(ReadLayoutRecord(path)), Failure::BadData) << "file " << file;
+    }
+}
+
+// A recording chosen in place of a settings file is named for what it is,
+// before any field is looked at: its digits would read as a rectangle.
+TEST_F(LayoutFileTest, DataFilesAreRefusedAsRecordings) {
+    DataFileLineWriter writer;
+    StatisticsBlockFigures figures;
+    figures.maximum = 0.0125;
+    figures.average = 0.0123;
+    const std::time_t lostAt = 1781519462;
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"raw readings",
+         [&] {
+             std::string text;
+             for (int i = 0; i < 40; ++i) text += writer.RawLine(0.0123f + static_cast<float>(i) * 1e-5f);
+             return text;
+         }()},
+        {"stamped readings after a gap",
+         [&] {
+             std::string text = writer.GapLine(lostAt, lostAt + 7, 7.2);
+             for (int i = 0; i < 3; ++i) text += writer.StampedRawLine(i * 0.1, 0.0123f);
+             return text;
+         }()},
+        {"statistics only", writer.StatisticsBlock(figures) + writer.StatisticsBlock(figures)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf("recording.dat");
+        WriteBytes(path, {c.text.begin(), c.text.end()});
+        const Result<LayoutRecord> read = ReadLayoutRecord(path);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error(), Fail(Failure::BadData, path + " is a data file (a recording), not a settings file."))
+            << read.error().text;
     }
 }
 
