@@ -11,6 +11,7 @@
 #include "protocol/MeterCommands.h"
 #include "protocol/ReadingText.h"
 #include "protocol/ReplyHandlers.h"
+#include "serial/PortTrouble.h"
 
 namespace corvane {
 namespace {
@@ -39,7 +40,12 @@ MeterLink::~MeterLink() {
 }
 
 Status MeterLink::OpenPort(const std::string& nameOrPath) {
-    Status opened = port_.Open(SerialPort::PortPath(nameOrPath));
+    const std::string path = SerialPort::PortPath(nameOrPath);
+    {
+        std::lock_guard lock(portPathMutex_);
+        portPath_ = path;
+    }
+    Status opened = port_.Open(path);
     {
         // Taken so that the pump, checking for an open port under it, cannot miss the news.
         std::lock_guard lock(pumpMutex_);
@@ -196,10 +202,15 @@ std::string MeterLink::LastReply() const {
 
 void MeterLink::HandleDeviceGone(const std::string& reason) {
     if (!port_.Close()) return;  // somebody closed it already
-    const std::string message = std::string(kConnectionLost) + "\r\n" + reason;
-    notifier_.ShowMessage(message);
+    const std::string message = PortTroubleMessage(PortTask::Exchange, PortPath(), Fail(Failure::DeviceGone, reason));
+    if (!portLost_) notifier_.ShowMessage(message);
     pending_.Abort();
     if (portLost_) portLost_(message, PortLoss::DeviceGone);
+}
+
+std::string MeterLink::PortPath() const {
+    std::lock_guard lock(portPathMutex_);
+    return portPath_;
 }
 
 void MeterLink::SetRawTap(std::function<void(std::string_view)> tap) {
@@ -309,10 +320,12 @@ Status MeterLink::WaitForCompletion(std::uint64_t sequence, std::chrono::millise
 bool MeterLink::WhileWriting() { return StopRequested() || (writeStopRequested_ && writeStopRequested_()); }
 
 Status MeterLink::TimeOut() {
-    notifier_.ShowMessage(kCommunicationProblem);
+    const Error noReply = Fail(Failure::TimedOut, kCommunicationProblem);
+    const std::string message = PortTroubleMessage(PortTask::Exchange, PortPath(), noReply);
+    if (!portLost_) notifier_.ShowMessage(message);
     port_.Close();
-    if (portLost_) portLost_(kCommunicationProblem, PortLoss::NoReply);
-    return Fail(Failure::TimedOut, kCommunicationProblem);
+    if (portLost_) portLost_(message, PortLoss::NoReply);
+    return noReply;
 }
 
 void MeterLink::QueryDeviceInfo() {

@@ -111,8 +111,10 @@ public:
         NoReply,     // a reply or a byte did not go through in time
     };
     // Told, on the pump's thread or the sender's, when the link closes the
-    // port itself. The reason is the text the user was shown. Set before
-    // StartPump.
+    // port itself. The reason is the text for the user: a plain sentence
+    // (PortTroubleSentence), a blank line, and the system's detail. While a
+    // handler is set, telling the user is the handler's: the notifier does
+    // not hear of the loss. Set before StartPump.
     using PortLostHandler = std::function<void(const std::string& reason, PortLoss loss)>;
     void SetPortLostHandler(PortLostHandler handler) { portLost_ = std::move(handler); }
     // Given every chunk the pump reads, before it is framed; empty to stop.
@@ -154,6 +156,7 @@ private:
     void DispatchLine();
     void HandleReply(const PendingCommand::Entry& pending, const std::string& line, bool isReading);
     void HandleDeviceGone(const std::string& reason);
+    std::string PortPath() const;
     Status WaitForCompletion(std::uint64_t sequence, std::chrono::milliseconds timeout);
     // Waits in slices until done() or the deadline; false when the stop
     // check asked to stop first.
@@ -186,6 +189,8 @@ private:
     std::atomic<std::int64_t> lateReplyOwedUntil_{0};
     mutable std::mutex lastReplyMutex_;  //!< Protects lastReply_ (written by the pump).
     std::string lastReply_;
+    mutable std::mutex portPathMutex_;  //!< Protects portPath_ (read by the pump for its messages).
+    std::string portPath_;              //!< The path of the port last opened, for the user's messages.
     PortLostHandler portLost_;
     std::mutex tapMutex_;  //!< Protects rawTap_; held while the tap runs.
     std::function<void(std::string_view)> rawTap_;

@@ -21,8 +21,12 @@ public:
     // The port was closed on request.
     virtual void Disconnected() {}
     // The device went away, or a command's reply did not come and the port
-    // was closed. The reason is a text for the user (also sent as a Message).
-    virtual void DeviceLost(const std::string& reason) { (void)reason; }
+    // was closed. The reason is a text for the user: a plain sentence, a
+    // blank line and the system's detail (serial/PortTrouble). It is not
+    // sent as a Message too: unless overridden, it is shown as one here, so
+    // a front end that shows the loss its own way (the desktop program's
+    // box that closes when the meter is back) overrides this.
+    virtual void DeviceLost(const std::string& reason) { Message(reason); }
     // A reply changed the meter's settings as the program knows them. When
     // rebuildMenus is set, the head's wavelength list may have changed too.
     virtual void SettingsChanged(bool rebuildMenus) { (void)rebuildMenus; }

@@ -9,6 +9,8 @@
 #include "apps/corvane-cli/TerminalText.h"
 #include "automation/AutomationClient.h"
 #include "protocol/ReplyHandlers.h"
+#include "serial/PortTrouble.h"
+#include "serial/SerialPort.h"
 
 namespace corvane::cli {
 
@@ -66,7 +68,8 @@ bool CliSession::Connect(const ConnectOptions& options, bool mayAttach) {
         const bool inUse = opened.error().kind == Failure::OsError && opened.error().osCode == EBUSY;
         served_ = mayAttach && inUse && AutomationClient::Served(options.port);
         if (served_) return false;
-        std::cerr << "Cannot open " << options.port << ":\n" << MessageForTerminal(opened.error().text) << std::flush;
+        const std::string message = PortTroubleMessage(PortTask::Open, SerialPort::PortPath(path), opened.error());
+        std::cerr << MessageForTerminal(message) << std::flush;
         return false;
     }
     const Status identified = session_->Identify().get();

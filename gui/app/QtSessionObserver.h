@@ -41,7 +41,8 @@ public:
 signals:
     void connected(const QString& portLabel);
     void disconnected();
-    // The port is closed already.
+    // The port is closed already. The reason is the text for the user, who
+    // hears of the loss from this signal alone (it is no queued message).
     void deviceLost(const QString& reason);
     void settingsChanged(bool rebuildMenus);
     // An output's news, for the status bar.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
@@ -335,6 +336,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         panel->Observer().SetParentWindow(nullptr);
         panel->HideAllToolWindows();
     }
+    if (lostMeterBox_ != nullptr) lostMeterBox_->close();
     hide();
     auto running = std::make_shared<std::size_t>(panels_.size());
     for (const std::unique_ptr<MeterPanel>& panel : panels_) {

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include "files/LayoutRecord.h"
@@ -15,6 +16,7 @@
 #include "presentation/ConnectionClock.h"
 #include "session/MeterSession.h"
 
+class QMessageBox;
 class QToolBar;
 
 namespace corvane {
@@ -169,7 +171,10 @@ private:
     void StopStatistics();
     // The meter went away: while the session waits for it (and tries to get
     // it back), the title says so (MainWindowConnection.cpp).
-    void OnDeviceLost();
+    // The reason is the session's text for the user: shown in a box that
+    // does not block and closes itself when the meter is back.
+    void OnDeviceLost(const QString& reason);
+    void ShowMeterLost(const QString& reason);
     // The session connected: the first time after Connect, or a meter that
     // came back.
     void OnConnected();
@@ -192,6 +197,7 @@ private:
     bool sessionEnded_ = false;  // the session has ended: the window may close
     QString connectingPort_;     // the port a Connect asked for, until it answered
     QString connectionLabel_;    // the port as the title shows it
+    QPointer<QMessageBox> lostMeterBox_;  // the lost meter's message while it is up
     std::function<QString()> dataFileChooser_;
     std::function<QString(SettingsFileUse)> settingsFileChooser_;
     std::function<QString(const QString&)> reportFileChooser_;

@@ -64,7 +64,7 @@ void MainWindow::MakeStabilityReport() {
         Action(FrameCommand::StabilityReport)->setEnabled(true);
         statusBar()->clearMessage();
         if (!result->ok()) {
-            parts_.messages.Message(
+            parts_.messages.Warning(
                 this,
                 QStringLiteral("No stability report of %1:\n%2").arg(dataFile, FromMessageText(result->error().text)));
             return;

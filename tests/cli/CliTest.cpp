@@ -379,6 +379,17 @@ TEST(Cli, SaveNamesTheFileItCannotWrite) {
     }
 }
 
+// A port that does not open is said plainly first, the system's words after.
+TEST(Cli, APortThatDoesNotOpenIsSaidPlainlyFirst) {
+    test::Subprocess cli(Cli({"status", "/dev/corvane-no-such-port"}));
+    EXPECT_EQ(cli.Wait(), 1);
+    EXPECT_EQ(cli.Err().rfind("The meter on /dev/corvane-no-such-port cannot be opened: there is no such device. Is "
+                              "it plugged in?\n\nOpen(): open() failed",
+                              0),
+              0u)
+        << cli.Err();
+}
+
 TEST(Cli, DetectProbesTheNamedPorts) {
     RunningMeter m;
     test::Subprocess found(Cli({"detect", "/dev/corvane-no-such-port", m.meter.DevicePath()}));

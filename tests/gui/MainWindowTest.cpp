@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -215,8 +217,13 @@ private slots:
         rig.WaitIdle();
         QVERIFY(!rig.session.IsConnected());
         QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
-        QTRY_COMPARE(rig.messages.messages,
-                     QStringList{QString::fromLatin1(kCommunicationProblem).replace("\r\n", "\n")});
+        // A failure: the warning icon, the plain sentence before the link's words.
+        const QString path = QString::fromStdString(rig.meter.DevicePath());
+        const QString noAnswer =
+            QStringLiteral("No meter answered on %1 in time. Is it switched on, and is this its port?\n\n").arg(path);
+        QTRY_COMPARE(rig.messages.warnings,
+                     QStringList{noAnswer + QString::fromLatin1(kCommunicationProblem).replace("\r\n", "\n")});
+        QVERIFY(rig.messages.messages.isEmpty());
         QCOMPARE(rig.Names(), std::vector<std::string>{"*VER"});
     }
 
@@ -228,9 +235,15 @@ private slots:
         rig.frame.Connect();
         rig.WaitIdle();
         QVERIFY(!rig.session.IsConnected());
-        QTRY_COMPARE(rig.messages.messages.size(), 1);
-        QVERIFY2(rig.messages.messages[0].contains(QStringLiteral("There is no device /dev/corvane-caméra.")),
-                 qPrintable(rig.messages.messages[0]));
+        // A failure, under the warning icon: the plain sentence first, then
+        // the port's own words as they stand.
+        QTRY_COMPARE(rig.messages.warnings.size(), 1);
+        QVERIFY(rig.messages.messages.isEmpty());
+        const QString& told = rig.messages.warnings[0];
+        QVERIFY2(told.startsWith(QStringLiteral("The meter on /dev/corvane-caméra cannot be opened: there is no such "
+                                                "device. Is it plugged in?\n\nOpen(): open() failed\n: (2) ")),
+                 qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("There is no device /dev/corvane-caméra.")), qPrintable(told));
         QCOMPARE(rig.frame.windowTitle(), QStringLiteral("No Comm - Corvane"));
     }
 
@@ -642,6 +655,17 @@ private slots:
         QTRY_VERIFY(rig.frame.Panel().View().AccessibleText().startsWith(QStringLiteral("Reconnecting...; last ")));
         QVERIFY(rig.frame.Action(FrameCommand::DisconnectButton)->isEnabled());
         QVERIFY(!rig.frame.Action(FrameCommand::ConnectButton)->isEnabled());
+        // Told in a box that blocks nothing, under the warning icon, and
+        // nowhere else; it closes itself when the meter is back.
+        QPointer<QMessageBox> lost;
+        QTRY_VERIFY((lost = rig.frame.findChild<QMessageBox*>(QStringLiteral("lostMeterMessage"))) != nullptr);
+        QVERIFY(lost->isVisible());
+        QCOMPARE(lost->windowModality(), Qt::NonModal);
+        QCOMPARE(lost->icon(), QMessageBox::Warning);
+        QVERIFY2(lost->text().startsWith(
+                     QStringLiteral("The connection to the meter was lost: the meter on %1 was unplugged").arg(link)),
+                 qPrintable(lost->text()));
+        QVERIFY(rig.messages.messages.isEmpty() && rig.messages.warnings.isEmpty());
 
         sim::VirtualMeter back;
         QVERIFY(back.Start());
@@ -649,6 +673,7 @@ private slots:
         QVERIFY(QFile::link(QString::fromStdString(back.DevicePath()), link));
         QTRY_COMPARE_WITH_TIMEOUT(rig.frame.windowTitle(), link + " - Corvane", 5000);
         QVERIFY(rig.session.IsConnected());
+        QTRY_VERIFY(lost.isNull() || !lost->isVisible());
         QTRY_VERIFY(!rig.frame.Panel().View().AccessibleText().contains(QStringLiteral("; last ")));  // live again
         const long before = rig.session.Readings();
         QTRY_VERIFY(rig.session.Readings() > before);
@@ -712,12 +737,12 @@ private slots:
         QFile report(opened[0]);
         QVERIFY(report.open(QIODevice::ReadOnly));
         QCOMPARE(report.readAll().count("<svg"), 3);
-        QVERIFY(rig.messages.messages.isEmpty());
+        QVERIFY(rig.messages.messages.isEmpty() && rig.messages.warnings.isEmpty());
 
         chosen = empty;
         rig.frame.Action(FrameCommand::StabilityReport)->trigger();
-        QTRY_COMPARE(rig.messages.messages.size(), 1);
-        QVERIFY2(rig.messages.messages[0].contains(empty), qPrintable(rig.messages.messages[0]));
+        QTRY_COMPARE(rig.messages.warnings.size(), 1);  // a failure: the warning icon
+        QVERIFY2(rig.messages.warnings[0].contains(empty), qPrintable(rig.messages.warnings[0]));
         QCOMPARE(opened.size(), 1);
         QVERIFY(rig.frame.Action(FrameCommand::StabilityReport)->isEnabled());
         QCOMPARE(proposals, (QStringList{QString(), QString()}));

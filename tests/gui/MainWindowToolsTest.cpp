@@ -246,9 +246,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session.CommandInFlight(), 10000);
         QTest::qWait(100);
         // A time-out tells the user once and loses the meter, which the
-        // session then takes back.
+        // session then takes back: told in the lost meter's box, which
+        // closes itself, and in no box that waits for an OK.
         QCOMPARE(lost.count(), timesOut ? 1 : 0);
-        QCOMPARE(rig.messages.messages.size(), timesOut ? 1 : 0);
+        QVERIFY(rig.messages.messages.isEmpty() && rig.messages.warnings.isEmpty());
         QTRY_VERIFY(rig.session.IsConnected() && !rig.session.AwaitingMeter());
         QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }

@@ -31,6 +31,13 @@ MeterLinkTimings FastTimings() {
     return timings;
 }
 
+// What the user is told when no reply comes in time from the meter on path:
+// the plain sentence, then the link's own words.
+std::string NoAnswerMessage(const std::string& path) {
+    return "No meter answered on " + path + " in time. Is it switched on, and is this its port?\n\n" +
+           kCommunicationProblem;
+}
+
 class MeterLinkTest : public ::testing::Test {
 protected:
     void Connect(sim::MeterConfig config = {}) {
@@ -198,7 +205,7 @@ TEST_F(MeterLinkTest, AReplyThatNeverComesClosesThePort) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(400));
     ASSERT_EQ(FailureOf(sent), Failure::TimedOut);
     EXPECT_EQ(sent.error().text, kCommunicationProblem);
-    EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{kCommunicationProblem});
+    EXPECT_EQ(notifier_.Messages(), std::vector<std::string>{NoAnswerMessage(meter_->DevicePath())});
     EXPECT_FALSE(link_.IsConnected());
     EXPECT_EQ(link_.PendingCommandText(), "*VER");
     // Later sends return at once and leave the pending command alone.
@@ -212,7 +219,7 @@ class SlowNotifier : public test::RecordingNotifier {
 public:
     void ShowMessage(const std::string& text) override {
         RecordingNotifier::ShowMessage(text);
-        if (text == kCommunicationProblem && !slowedOnce_.exchange(true))
+        if (text.find(kCommunicationProblem) != std::string::npos && !slowedOnce_.exchange(true))
             std::this_thread::sleep_for(milliseconds(300));
     }
 
@@ -283,7 +290,10 @@ TEST_F(MeterLinkTest, ADeviceThatGoesAwayEndsTheWaitAndClosesThePort) {
     ASSERT_TRUE(notifier_.WaitForMessages(1, milliseconds(1000)));  // told by whichever thread saw it first
     std::this_thread::sleep_for(milliseconds(50));
     ASSERT_EQ(notifier_.Messages().size(), 1u);
-    EXPECT_EQ(notifier_.Messages()[0].rfind("The connection to the meter was lost.", 0), 0u);
+    const std::string told = notifier_.Messages()[0];
+    EXPECT_EQ(told.rfind("The connection to the meter was lost: the meter on " + meter_->DevicePath() + " was", 0), 0u)
+        << told;
+    EXPECT_NE(told.find("?\n\n"), std::string::npos) << told;  // the system's detail after a blank line
 }
 
 TEST_F(MeterLinkTest, FramingOfTheMetersLines) {
@@ -356,8 +366,9 @@ TEST_F(MeterLinkTest, ATimeOutTellsThePortLostHandler) {
     ASSERT_FALSE(sent.ok());
     EXPECT_EQ(sent.error().kind, Failure::TimedOut);
     ASSERT_EQ(lost.size(), 1u);
-    EXPECT_EQ(lost[0].first, kCommunicationProblem);
+    EXPECT_EQ(lost[0].first, NoAnswerMessage(meter_->DevicePath()));
     EXPECT_EQ(lost[0].second, MeterLink::PortLoss::NoReply);
+    EXPECT_TRUE(notifier_.Messages().empty());  // telling the user is the handler's
     EXPECT_FALSE(link_.IsConnected());
 }
 
@@ -459,7 +470,7 @@ TEST(MeterLinkStall, ACommandThatCannotGoOutEndsAtTheFirstStalledByte) {
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(FailureOf(sent), Failure::TimedOut);
     EXPECT_FALSE(link.IsConnected());
-    EXPECT_EQ(notifier.Messages(), std::vector<std::string>{kCommunicationProblem});
+    EXPECT_EQ(notifier.Messages(), std::vector<std::string>{NoAnswerMessage(line.meter.DevicePath())});
     EXPECT_LT(took, milliseconds(5000));  // far below the reply's time-out
 }
 
