@@ -63,13 +63,33 @@ CommandUiState AttenuatorRule(const DeviceState& state, bool connected, bool) {
 CommandUiState TrigLevelRule(const DeviceState& state, bool, bool) { return {TakesTriggerLevel(state), std::nullopt}; }
 
 // The number dialogs.
-constexpr NumberPrompt kOffsetPrompt{"User Offset", &DeviceState::userOffset, true, OffsetCommand};
-constexpr NumberPrompt kMultiplierPrompt{"User Multiplier", &DeviceState::userMultiplier, true, MultiplierCommand};
-constexpr NumberPrompt kTrigLevelPrompt{"Trig Level", &DeviceState::triggerLevel, true, TrigLevelCommand};
-constexpr NumberPrompt kMaxAnalogOutPrompt{"2.0475V for a measurement of ...", &DeviceState::maxAnalogOutput, true,
-                                           MaxAnalogOutCommand};
+// The units are those the "Status" window shows the figures in (measure/WindowReports).
+constexpr NumberPrompt kOffsetPrompt{.caption = "User Offset",
+                                     .startFigure = &DeviceState::userOffset,
+                                     .command = OffsetCommand,
+                                     .quantity = "user offset",
+                                     .unit = PromptUnit::Reading};
+constexpr NumberPrompt kMultiplierPrompt{.caption = "User Multiplier",
+                                         .startFigure = &DeviceState::userMultiplier,
+                                         .command = MultiplierCommand,
+                                         .quantity = "user multiplier",
+                                         .unit = PromptUnit::Factor};
+constexpr NumberPrompt kTrigLevelPrompt{.caption = "Trig Level",
+                                        .startFigure = &DeviceState::triggerLevel,
+                                        .command = TrigLevelCommand,
+                                        .quantity = "trigger level",
+                                        .unit = PromptUnit::Joule};
+constexpr NumberPrompt kMaxAnalogOutPrompt{.caption = "2.0475V for a measurement of ...",
+                                           .startFigure = &DeviceState::maxAnalogOutput,
+                                           .command = MaxAnalogOutCommand,
+                                           .quantity = "measurement that gives 2.0475 V on the analog output",
+                                           .unit = PromptUnit::Reading};
 // Opens with 0 and without the wait cursor; the caption is spelt as it always was.
-constexpr NumberPrompt kAnalogOutDelayPrompt{"Analout Out Delay...", nullptr, false, AnalogOutDelayCommand};
+constexpr NumberPrompt kAnalogOutDelayPrompt{.caption = "Analout Out Delay...",
+                                             .showsWaitCursor = false,
+                                             .command = AnalogOutDelayCommand,
+                                             .quantity = "analog output delay",
+                                             .unit = PromptUnit::Second};
 
 // The recording flags of "Start Saving Raw Data", "... Stat" and "... Both".
 constexpr RecordingStart kSaveRaw{true, false, false};

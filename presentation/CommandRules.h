@@ -18,14 +18,25 @@ namespace corvane {
 // the meter as not connected); `powerInDbm`: power is shown in dBm.
 using CommandRule = CommandUiState (*)(const DeviceState& state, bool connected, bool powerInDbm);
 
+// The unit of the number a dialog asks for (see presentation/PromptLabels).
+enum class PromptUnit {
+    Reading,  // the readings' own: W, or J in energy mode
+    Factor,   // none: the number multiplies
+    Joule,
+    Second,
+};
+
 // The number dialog of a command that asks for a value: its caption, the
 // meter's figure it opens with, whether the wait cursor shows meanwhile, and
-// what the command sends for the number typed.
+// what the command sends for the number typed; what the number is and its
+// unit, for the label inside the dialog and the status bar's feedback.
 struct NumberPrompt {
     std::string_view caption;
     float DeviceState::*startFigure = nullptr;  // none: the dialog opens with 0
     bool showsWaitCursor = true;
     MeterCommand (*command)(float typed) = nullptr;
+    std::string_view quantity;  // "trigger level"
+    PromptUnit unit = PromptUnit::Factor;
 
     float StartValue(const DeviceState& state) const { return startFigure ? state.*startFigure : 0.0f; }
 };

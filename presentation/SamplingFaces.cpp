@@ -1,6 +1,7 @@
 #include "presentation/SamplingFaces.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <limits>
 
@@ -92,6 +93,34 @@ SamplingSettings SettingsFromFields(const SamplingFields& fields) {
     settings.totalMode = fields.totalMode;
     settings.timeStamp = fields.timeStamp;
     return settings;
+}
+
+namespace {
+
+std::string_view ItemOr(std::span<const std::string_view> items, int index, std::string_view fallback) {
+    return index >= 0 && index < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(index)] : fallback;
+}
+
+// "10 minutes", "1 minute": the unit list's item in lower case, without its
+// plural "s" for one.
+std::string Counted(const std::string& number, std::string_view unitItem) {
+    std::string unit(unitItem);
+    for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (number == "1" && !unit.empty() && unit.back() == 's') unit.pop_back();
+    return number + " " + unit;
+}
+
+}  // namespace
+
+std::string SamplingAppliedText(int energyMode, const SamplingSettings& settings) {
+    const SamplingFace face = SamplingFaceFor(energyMode, settings);
+    const SamplingFields& f = face.fields;
+    std::string rate(ItemOr(face.rateItems, f.rate, "?"));
+    if (face.rateValueShown) rate = f.rateValue + " " + rate;
+    const std::string total =
+        f.totalMode == 1 ? Counted(std::to_string(settings.totalValue), "Periods") : std::string("continuous");
+    return "Sampling: " + rate + ", periods of " + Counted(f.period, ItemOr(face.unitItems, f.periodUnit, "?")) + ", " +
+           total + (f.timeStamp != 0 ? ", time stamps" : ", no time stamps");
 }
 
 std::int32_t StepSamplingNumber(std::int32_t number, int step, bool wraps) {

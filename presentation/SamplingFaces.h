@@ -58,6 +58,12 @@ std::int32_t ParseSamplingNumber(const std::string& text);
 // checked or limited.
 SamplingSettings SettingsFromFields(const SamplingFields& fields);
 
+// What "Apply" tells the status bar now applies, in the words of the face
+// of that mode: "Sampling: 10 per second, periods of 10 minutes,
+// continuous, no time stamps" (the energy face: "100 % of pulses", periods
+// of pulses; a total of periods: "3 periods").
+std::string SamplingAppliedText(int energyMode, const SamplingSettings& settings);
+
 // The Up (+1) and Down (-1) keys in a number field: the number steps within
 // 0 to 100, a number outside that range being first brought to its nearer
 // end. A wrapping field goes from 100 up to 0 and from 0 down to 100; the

@@ -1,5 +1,6 @@
 #include "gui/dialogs/NumberDialog.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
 
@@ -12,12 +13,16 @@ namespace corvane {
 NumberDialog::NumberDialog(UserMessages& messages, QWidget* parent) : QDialog(parent), messages_(messages) {
     // A caption bar without a close box: OK or Cancel (Escape) end it.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    edit_ = BuildEntryDialogLayout(*this, QStringLiteral("number"));
+    const EntryDialogParts parts = BuildEntryDialogLayout(*this, QStringLiteral("number"));
+    prompt_ = parts.prompt;
+    edit_ = parts.edit;
 }
 
 void NumberDialog::SetCaption(const QString& caption) {
     if (!caption.isEmpty()) setWindowTitle(caption);
 }
+
+void NumberDialog::SetPrompt(const QString& prompt) { SetEntryPrompt(*prompt_, prompt); }
 
 void NumberDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QString>
 
+class QLabel;
 class QLineEdit;
 class QShowEvent;
 
@@ -22,6 +23,9 @@ public:
 
     // The window's caption; an empty one leaves the caption as it is.
     void SetCaption(const QString& caption);
+    // The label inside, above the number: what is asked, its unit and range
+    // (presentation/PromptLabels); empty: none.
+    void SetPrompt(const QString& prompt);
     void SetNumber(float number) { number_ = number; }
     float Number() const { return number_; }
 
@@ -33,6 +37,7 @@ protected:
 private:
     UserMessages& messages_;
     float number_ = 0.0f;
+    QLabel* prompt_ = nullptr;
     QLineEdit* edit_ = nullptr;
 };
 

@@ -8,6 +8,7 @@
 
 #include "gui/app/UserMessages.h"
 #include "gui/app/WaitCursor.h"
+#include "presentation/PromptLabels.h"
 #include "serial/PortList.h"
 #include "session/PortSearch.h"
 
@@ -39,12 +40,17 @@ PortDialog::PortDialog(UserMessages& messages, QWidget* parent)
     cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancel"));
 
+    hint_ = new QLabel(QString::fromUtf8(kPortDialogLabel.data(), qsizetype(kPortDialogLabel.size())), this);
+    hint_->setObjectName(QStringLiteral("prompt"));
+    hint_->setWordWrap(true);
+
     auto* layout = new QGridLayout(this);
-    layout->addWidget(portCaption_, 0, 0);
-    layout->addWidget(ports_, 0, 1);
-    layout->addWidget(searching_, 1, 0, 1, 2, Qt::AlignCenter);
-    layout->addWidget(ok_, 2, 0);
-    layout->addWidget(cancel_, 2, 1, Qt::AlignRight);
+    layout->addWidget(hint_, 0, 0, 1, 2);
+    layout->addWidget(portCaption_, 1, 0);
+    layout->addWidget(ports_, 1, 1);
+    layout->addWidget(searching_, 2, 0, 1, 2, Qt::AlignCenter);
+    layout->addWidget(ok_, 3, 0);
+    layout->addWidget(cancel_, 3, 1, Qt::AlignRight);
 
     connect(ok_, &QPushButton::clicked, this, &PortDialog::accept);
     connect(cancel_, &QPushButton::clicked, this, &PortDialog::reject);
@@ -69,6 +75,7 @@ int PortDialog::exec() {
     std::vector<std::string> names;
     for (int i = 0; i < ports_->count(); ++i) names.push_back(ports_->itemText(i).toStdString());
     ports_->setCurrentIndex(PreselectedPort(names, portName_.toStdString()));
+    ProposeTypedPath();
     if (scanning_) scanTimer_.start();
     scanning_ = false;
     return QDialog::exec();
@@ -76,6 +83,7 @@ int PortDialog::exec() {
 
 void PortDialog::Arrange() {
     const bool scan = scanning_;
+    hint_->setVisible(!scan);
     portCaption_->setVisible(!scan);
     ports_->setVisible(!scan);
     ok_->setVisible(!scan);
@@ -107,10 +115,12 @@ void PortDialog::accept() {
     if (index >= 0) {
         ports_->setCurrentIndex(index);
         portName_ = ports_->itemText(index);
+        typedPath_.clear();
     } else if (typed.startsWith(QLatin1Char('/'))) {
         // A typed device path (a pseudo-terminal, a /dev/serial/by-id/ link)
         // is taken as it stands, listed or not.
         portName_ = typed;
+        typedPath_ = typed;
     } else {
         messages_.Message(this, QString::fromLatin1(kNoPortSelected));
         return;
@@ -164,6 +174,13 @@ void PortDialog::EndSearch() {
     searchPoll_.stop();
     search_.reset();  // stops the probes and waits for them
     waitCursor_.reset();
+}
+
+void PortDialog::ProposeTypedPath() {
+    if (typedPath_.isEmpty()) return;
+    const int listed = ports_->findText(typedPath_, Qt::MatchFixedString);
+    if (listed >= 0) ports_->setCurrentIndex(listed);
+    else ports_->setEditText(typedPath_);
 }
 
 QString PortDialog::LoadPortProfile() const {

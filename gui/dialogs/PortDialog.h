@@ -33,7 +33,8 @@ inline constexpr const char* kNoComm = "No Comm";
 // never waits for a port). The port a connection was made through is
 // remembered in the profile (RememberPort) and preselected the next time.
 //
-// Asking: "Select Serial Com port" with the list of ports and OK / Cancel.
+// Asking: "Select Serial Com port" with a line that says what it takes, the
+// list of ports (the path last typed in its field, if any) and OK / Cancel.
 // Scanning (SetScanning(true) before exec): "Searching" with only a line
 // that names the port being probed; a second after opening it probes the
 // listed ports, all at once on worker threads, opens the first meter in list
@@ -52,6 +53,13 @@ public:
     void SetPortName(const QString& name) { portName_ = name; }
     bool Scanning() const { return scanning_; }
     void SetScanning(bool scanning) { scanning_ = scanning; }
+
+    // The device path last typed and taken with OK (empty: none, or a
+    // listed port was chosen since); the dialog proposes it in place of the
+    // remembered port when it opens. The main window keeps it through the
+    // dialog (MainWindow::LastTypedPortPath).
+    QString TypedPath() const { return typedPath_; }
+    void SetTypedPath(const QString& path) { typedPath_ = path; }
 
     // Where the port names come from (the machine's serial ports unless set).
     void SetPortLister(std::function<std::vector<std::string>()> lister);
@@ -85,14 +93,18 @@ private:
     void Arrange();
     void ListPorts();
     int SelectedIndex() const;
+    // Shows TypedPath() in the field (its list item, if listed).
+    void ProposeTypedPath();
     QString LoadPortProfile() const;
 
     UserMessages& messages_;
     QString portName_;
+    QString typedPath_;
     bool scanning_ = false;
     std::function<std::vector<std::string>()> portLister_;
     std::chrono::milliseconds probeAnswerTime_;
 
+    QLabel* hint_ = nullptr;  // what the dialog takes, while it asks
     QComboBox* ports_ = nullptr;
     QLabel* portCaption_ = nullptr;
     QLabel* searching_ = nullptr;

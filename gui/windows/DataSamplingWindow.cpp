@@ -17,8 +17,8 @@
 #include <QStringList>
 #include <QToolButton>
 
-#include "session/MeterSession.h"
 #include "presentation/SamplingFaces.h"
+#include "session/MeterSession.h"
 
 namespace corvane {
 
@@ -147,6 +147,7 @@ void DataSamplingWindow::PlaceRateList(bool besideTheNumber) {
 void DataSamplingWindow::Show(bool show) {
     if (show) {
         const EngineSnapshot snapshot = session_.Snapshot();
+        faceEnergyMode_ = snapshot.energyMode;
         LoadFace(SamplingFaceFor(snapshot.energyMode, snapshot.acquisition.Sampling()));
     }
     ToolWindow::Show(show);
@@ -198,7 +199,9 @@ void DataSamplingWindow::OnApply() {
     fields.total = total_->text().toStdString();
     fields.totalMode = totalMode_->currentIndex();
     fields.timeStamp = timeStamp_->currentIndex();
-    session_.ApplySampling(SettingsFromFields(fields));
+    const SamplingSettings settings = SettingsFromFields(fields);
+    session_.ApplySampling(settings);
+    emit applied(QString::fromStdString(SamplingAppliedText(faceEnergyMode_, settings)));
 }
 
 }  // namespace corvane

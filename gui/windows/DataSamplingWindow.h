@@ -17,7 +17,7 @@ struct SamplingFace;
 // of the meter's mode (see SamplingFaceFor) and the engine's current
 // settings; "Apply" hands the settings to the engine as the controls hold
 // them (also on Enter in any field) and the window stays open. Nothing is sent to the meter and nothing
-// is restarted.
+// is restarted; `applied` says what now applies, for the status bar.
 class DataSamplingWindow : public ToolWindow {
     Q_OBJECT
 public:
@@ -25,6 +25,11 @@ public:
     ~DataSamplingWindow() override;
 
     void Show(bool show) override;
+
+signals:
+    // "Apply" handed the settings to the engine: what now applies, in the
+    // words of the face shown (presentation/SamplingFaces).
+    void applied(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -39,6 +44,7 @@ private:
     void OnApply();
 
     MeterSession& session_;
+    int faceEnergyMode_ = 0;  // the mode whose face the controls show
     QGridLayout* grid_ = nullptr;
     QLineEdit* rateValue_ = nullptr;
     QComboBox* rate_ = nullptr;

@@ -20,9 +20,11 @@
 #include "gui/menus/ToolBarIcons.h"
 #include "gui/menus/WavelengthPopups.h"
 #include "gui/windows/MainView.h"
+#include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/WindowPlacement.h"
+#include "presentation/PromptLabels.h"
 #include "presentation/RecordingPane.h"
 #include "presentation/WavelengthMenus.h"
 #include "session/MeterSession.h"
@@ -73,6 +75,8 @@ void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
     view.SetConnectionTitle(QStringLiteral("No Comm"));
     connect(&panel.Statistics(), &StatisticsWindow::startRequested, this, &MainWindow::StartStatistics);
     connect(&panel.Statistics(), &StatisticsWindow::stopRequested, this, &MainWindow::StopStatistics);
+    connect(&panel.DataSampling(), &DataSamplingWindow::applied, this,
+            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
 
     observer.SetParentWindow(this);
     connect(&observer, &QtSessionObserver::settingsChanged, this, [this](bool rebuildMenus) {
@@ -86,6 +90,10 @@ void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
 }
 
 MeterSession& MainWindow::Session() const { return Panel().Session(); }
+
+QString MainWindow::LastTypedPortPath() const { return portDialog_->TypedPath(); }
+
+void MainWindow::SetLastTypedPortPath(const QString& path) { portDialog_->SetTypedPath(path); }
 
 QAction* MainWindow::AddCommand(QMenu* menu, MenuCommand command, const QString& text) {
     QAction* action = menu->addAction(text);
@@ -275,6 +283,7 @@ void MainWindow::EnterCustomWavelength(int commandId) {
     // the user's to answer.
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(FromUiText(kCustomWavelengthCaption));
+    dialog.SetPrompt(FromUiText(CustomWavelengthLabel(commandId, Session().State())));
     dialog.SetNumber(CustomWavelengthStartValue(commandId, Session().State()));
     if (dialog.exec() != QDialog::Accepted) return;
     MeterCommand command;

@@ -21,6 +21,7 @@ class QToolBar;
 
 namespace corvane {
 
+struct CommandFeedback;
 struct DeviceState;
 class MainView;
 class MeterSession;
@@ -79,6 +80,10 @@ public:
     // The meter panel the menus, the tool bar and the status bar act on.
     MeterPanel& Panel() const { return *panels_[focus_]; }
     PortDialog& PortChooser() const { return *portDialog_; }
+    // The device path last typed into the port dialog in this run (empty:
+    // none); the dialog proposes it when it opens (it keeps it).
+    QString LastTypedPortPath() const;
+    void SetLastTypedPortPath(const QString& path);
     // The status bar's panes: 0 the connection, 1 "ATT", 2 the wavelength,
     // 3 "REC", 4 the recording's progress or why its file cannot be written.
     QString PaneText(int pane) const;
@@ -130,6 +135,10 @@ private:
     void UpdatePanes();
     // The completion of a command to the meter: the command rules run again.
     Completion<void> RefreshWhenDone();
+    // The same, and then the status bar says what came of the command (a
+    // refusal no reply warned of also in a box with the warning icon).
+    Completion<void> SayWhenDone(std::function<CommandFeedback(const Status&)> feedback);
+    void Say(const CommandFeedback& feedback);
     void SendWavelength(int nm);
     void EnterCustomWavelength(int commandId);
     void SendSerialCommand();
@@ -140,6 +149,7 @@ private:
     void UpdateSettingsCommands(const DeviceState& state, bool connected);
     void RunSettingsCommand(SettingsCommand command);
     void AskNumberAndSend(SettingsCommand command);
+    void ToggleSetting(MeterToggle toggle);
     void SetPowerInDbm(bool dbm);
     void ShowAboutDevice();
     // The recording commands (MainWindowRecording.cpp).

@@ -8,13 +8,16 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStatusBar>
 
 #include "base/Windows1252Text.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/windows/MainWindow.h"
+#include "presentation/CommandFeedback.h"
 #include "presentation/CommandRules.h"
+#include "presentation/PromptLabels.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
@@ -76,11 +79,11 @@ void MainWindow::RunSettingsCommand(SettingsCommand command) {
         case SettingsCommand::Watt: SetPowerInDbm(false); break;
         case SettingsCommand::Dbm: SetPowerInDbm(true); break;
         // The session rebuilds the menu through settingsChanged(true).
-        case SettingsCommand::EnergyMode: (void)Session().Toggle(MeterToggle::EnergyMode, RefreshWhenDone()); break;
-        case SettingsCommand::Anticipation: (void)Session().Toggle(MeterToggle::Anticipation, RefreshWhenDone()); break;
-        case SettingsCommand::Attenuator: (void)Session().Toggle(MeterToggle::Attenuator, RefreshWhenDone()); break;
+        case SettingsCommand::EnergyMode: ToggleSetting(MeterToggle::EnergyMode); break;
+        case SettingsCommand::Anticipation: ToggleSetting(MeterToggle::Anticipation); break;
+        case SettingsCommand::Attenuator: ToggleSetting(MeterToggle::Attenuator); break;
         case SettingsCommand::ZeroOffsetMenu:
-        case SettingsCommand::ZeroOffsetToolBar: (void)Session().ZeroOffset(RefreshWhenDone()); break;
+        case SettingsCommand::ZeroOffsetToolBar: (void)Session().ZeroOffset(SayWhenDone(ZeroOffsetFeedback)); break;
         case SettingsCommand::AboutDevice: ShowAboutDevice(); break;
         case SettingsCommand::SendSerialCommand: SendSerialCommand(); break;
         default: AskNumberAndSend(command); break;
@@ -93,9 +96,35 @@ void MainWindow::AskNumberAndSend(SettingsCommand command) {
     if (!prompt) return;
     NumberDialog dialog(parts_.messages, this);
     dialog.SetCaption(FromUiText(prompt->caption));
+    dialog.SetPrompt(FromUiText(NumberPromptLabel(*prompt, Session().State())));
     dialog.SetNumber(prompt->StartValue(Session().State()));
     if (dialog.exec() != QDialog::Accepted) return;
-    (void)Session().Send(prompt->command(dialog.Number()), RefreshWhenDone());
+    (void)Session().Send(prompt->command(dialog.Number()),
+                         SayWhenDone([prompt = *prompt](const Status& sent) { return NumberFeedback(prompt, sent); }));
+}
+
+// The way the toggle turns is the other state of the meter's as it stands
+// now; the head's name in `before` says who lacks a mode.
+void MainWindow::ToggleSetting(MeterToggle toggle) {
+    const DeviceState before = Session().State();
+    const bool turningOn = !IsOn(toggle, before);
+    (void)Session().Toggle(toggle, SayWhenDone([toggle, turningOn, before](const Status& outcome) {
+                               return ToggleFeedback(toggle, turningOn, before, outcome);
+                           }));
+}
+
+Completion<void> MainWindow::SayWhenDone(std::function<CommandFeedback(const Status&)> feedback) {
+    return OnUiThread<void>(this, [this, feedback = std::move(feedback)](const Status& outcome) {
+        UpdateCommandStates();
+        Say(feedback(outcome));
+    });
+}
+
+void MainWindow::Say(const CommandFeedback& feedback) {
+    if (feedback.text.empty()) return;
+    const QString text = FromMessageText(feedback.text);
+    statusBar()->showMessage(text, 10000);
+    if (feedback.warning) parts_.messages.Warning(this, text);
 }
 
 // The power unit lives in the program only: nothing goes to the meter.

@@ -17,6 +17,7 @@
 #include "gui/menus/ScalePopupMenu.h"
 #include "session/MeterSession.h"
 #include "presentation/AccessibleTexts.h"
+#include "presentation/PromptLabels.h"
 #include "presentation/TimeGraphScaleMenu.h"
 #include "presentation/ScaleCommands.h"
 
@@ -145,6 +146,7 @@ void TimeGraphWindow::ChooseScale(int commandId) {
 void TimeGraphWindow::AskSpan() {
     NumberDialog dialog(messages_, this);
     dialog.SetCaption(QStringLiteral("Set X Axis..."));
+    dialog.SetPrompt(QString::fromStdString(TimeGraphSpanLabel()));
     dialog.SetNumber(history_.Span());
     if (dialog.exec() == QDialog::Accepted) history_.SetSpan(dialog.Number());
 }

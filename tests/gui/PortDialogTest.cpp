@@ -78,6 +78,7 @@ private slots:
     void closingEndsTheSearch_data();
     void closingEndsTheSearch();
     void aPortIsRememberedWhenAskedTo();
+    void proposesTheLastTypedPath();
 
 private:
     QTemporaryDir profileFolder_;
@@ -294,6 +295,37 @@ void PortDialogTest::aPortIsRememberedWhenAskedTo() {
     QVERIFY(Remembered().isEmpty());
     rig.dialog.RememberPort();
     QCOMPARE(Remembered(), QStringLiteral("/dev/serial/by-id/usb-meter"));
+}
+
+// A device path typed and taken is proposed the next time (it may not have
+// connected: the user can mend it), until a listed port is chosen.
+void PortDialogTest::proposesTheLastTypedPath() {
+    Rig rig({QStringLiteral("ttyS0"), QStringLiteral("ttyS1")});
+    const QString typed = QStringLiteral("/dev/pts/77");
+    QCOMPARE(rig.Run([&] {
+        rig.Ports()->setEditText(typed);
+        rig.Press("ok");
+    }),
+             int(QDialog::Accepted));
+    QCOMPARE(rig.dialog.TypedPath(), typed);
+
+    QString proposed;
+    QCOMPARE(rig.Run([&] {
+        proposed = rig.Ports()->currentText();
+        rig.Ports()->setCurrentIndex(1);
+        rig.Press("ok");
+    }),
+             int(QDialog::Accepted));
+    QCOMPARE(proposed, typed);
+    QCOMPARE(rig.dialog.PortName(), QStringLiteral("ttyS1"));
+    QVERIFY(rig.dialog.TypedPath().isEmpty());
+
+    QCOMPARE(rig.Run([&] {
+        proposed = rig.Ports()->currentText();
+        rig.Press("cancel");
+    }),
+             int(QDialog::Rejected));
+    QCOMPARE(proposed, QStringLiteral("ttyS0"));  // nothing remembered: the first port
 }
 
 }  // namespace corvane

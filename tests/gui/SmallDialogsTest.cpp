@@ -1,10 +1,10 @@
-#include <chrono>
 #include <functional>
 #include <string>
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -13,11 +13,11 @@
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/SendCommandDialog.h"
 #include "gui/menus/ToolBarIcons.h"
+#include "presentation/NumberEntry.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
 #include "tests/gui/RecordingMessages.h"
 #include "tests/support/RecordingObserver.h"
-#include "presentation/NumberEntry.h"
 
 namespace corvane {
 
@@ -41,9 +41,9 @@ private slots:
     void numberEntry();
     void numberOpensWithSixSignificantDigits();
     void cancelKeepsTheNumber();
-    void sendWritesTheTextAsTyped_data();
-    void sendWritesTheTextAsTyped();
-    void sendClosesEvenWhenTheWriteFails();
+    void sendWritesTheTextAndShowsTheAnswer_data();
+    void sendWritesTheTextAndShowsTheAnswer();
+    void sendSaysWhenTheWriteFails();
     void aboutShowsTheVersionAndTheApplicationIcon();
 };
 
@@ -127,14 +127,17 @@ void SmallDialogsTest::cancelKeepsTheNumber() {
     QVERIFY(messages.messages.isEmpty());
 }
 
-void SmallDialogsTest::sendWritesTheTextAsTyped_data() {
+void SmallDialogsTest::sendWritesTheTextAndShowsTheAnswer_data() {
     QTest::addColumn<QString>("typed");
-    QTest::newRow("a command") << QStringLiteral("*VER");
-    QTest::newRow("nothing") << QString();
+    QTest::addColumn<QString>("answer");  // the last line of the answer area; empty: nothing sent
+    QTest::newRow("a command") << QStringLiteral("*VER") << QStringLiteral("Version 1.25 Corvane virtual meter");
+    QTest::newRow("no reply") << QStringLiteral("*CSU") << QStringLiteral("No answer within 1 s.");
+    QTest::newRow("nothing") << QString() << QString();
 }
 
-void SmallDialogsTest::sendWritesTheTextAsTyped() {
+void SmallDialogsTest::sendWritesTheTextAndShowsTheAnswer() {
     QFETCH(QString, typed);
+    QFETCH(QString, answer);
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     test::RecordingObserver observer;
@@ -142,20 +145,35 @@ void SmallDialogsTest::sendWritesTheTextAsTyped() {
     QVERIFY(session.Open(meter.DevicePath()).get().ok());
 
     SendCommandDialog dialog(session);
+    QString shown;
+    bool sendEnabled = false;
+    bool openAfterSend = false;
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(typed);
+        sendEnabled = Button(dialog, "ok")->isEnabled();
         Button(dialog, "ok")->click();
+        if (!answer.isEmpty()) QTRY_VERIFY(dialog.LastAnswer().has_value());
+        openAfterSend = dialog.isVisible();
+        shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("answer"))->toPlainText();
+        Button(dialog, "cancel")->click();
     });
-    QCOMPARE(result, int(QDialog::Accepted));
-
-    QVERIFY(dialog.Written().ok());
-    // A marker written afterwards shows that the meter has seen all before it.
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(openAfterSend);  // open for the next text
+    QCOMPARE(sendEnabled, !typed.isEmpty());
+    if (answer.isEmpty()) {
+        QVERIFY(!dialog.LastAnswer().has_value());
+        QVERIFY(shown.isEmpty());
+    } else {
+        QVERIFY(dialog.LastAnswer()->ok());
+        QCOMPARE(shown, QStringLiteral("> ") + typed + QStringLiteral("\n") + answer);
+    }
+    // A marker written afterwards shows that the meter has seen all before it
+    // (waited for whole: the "no reply" row's text is the marker too).
     QVERIFY(session.SendRaw("*CSU").get().ok());
-    QVERIFY(meter.WaitForCommand("*CSU", std::chrono::seconds(5)));
-    QCOMPARE(QString::fromStdString(meter.Received()), typed + QStringLiteral("*CSU"));
+    QTRY_COMPARE(QString::fromStdString(meter.Received()), typed + QStringLiteral("*CSU"));
 }
 
-void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
+void SmallDialogsTest::sendSaysWhenTheWriteFails() {
     sim::VirtualMeter meter;
     QVERIFY2(meter.Start(), meter.ErrorText().c_str());
     test::RecordingObserver observer;
@@ -164,15 +182,21 @@ void SmallDialogsTest::sendClosesEvenWhenTheWriteFails() {
     meter.GoAway();
 
     SendCommandDialog dialog(session);
+    QString shown;
     const int result = RunModal(dialog, [&] {
         Edit(dialog)->setText(QStringLiteral("*VER"));
         Button(dialog, "ok")->click();
+        QTRY_VERIFY(dialog.LastAnswer().has_value());  // written by the session's worker, after Send
+        shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("answer"))->toPlainText();
+        Button(dialog, "cancel")->click();
     });
-    QCOMPARE(result, int(QDialog::Accepted));
-    QTRY_VERIFY(!dialog.Written().ok());  // written by the session's worker, after OK
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(dialog.LastAnswer().has_value());
+    QVERIFY(!dialog.LastAnswer()->ok());
     // Gone while writing, or noticed by the receive pump just before.
-    const Failure kind = dialog.Written().error().kind;
-    QVERIFY(kind == Failure::DeviceGone || kind == Failure::NotConnected);
+    const Error& failure = dialog.LastAnswer()->error();
+    QVERIFY(failure.kind == Failure::DeviceGone || failure.kind == Failure::NotConnected);
+    QCOMPARE(shown, QStringLiteral("> *VER\n") + QString::fromStdString(failure.text));
 }
 
 void SmallDialogsTest::aboutShowsTheVersionAndTheApplicationIcon() {

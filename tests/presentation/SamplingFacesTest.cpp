@@ -155,5 +155,22 @@ TEST(SamplingFacesTest, ArrowKeysStepWithinZeroToAHundred) {
     }
 }
 
+// What "Apply" says is in the words of the face the window showed: the
+// power face's rate and unit items, the energy face's fixed 100 % of
+// pulses and periods in pulses; one of a unit is singular.
+TEST(SamplingFacesTest, ApplySaysWhatNowAppliesInTheFacesWords) {
+    const struct {
+        int energyMode;
+        SamplingSettings settings;
+        const char* said;
+    } cases[] = {
+        {0, SamplingSettings{}, "Sampling: 10 per second, periods of 10 minutes, continuous, no time stamps"},
+        {0, Distinct(), "Sampling: 1 per minute, periods of 250 hours, 12 periods, time stamps"},
+        {0, {10, 5, 1, 0, 1, 1, 0}, "Sampling: 1 per hour, periods of 1 second, 1 period, no time stamps"},
+        {1, {100, 4, 50, 5, 1, 0, 1}, "Sampling: 100 % of pulses, periods of 50 pulses, continuous, time stamps"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SamplingAppliedText(c.energyMode, c.settings), c.said);
+}
+
 }  // namespace
 }  // namespace corvane
