@@ -67,7 +67,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
     panels_.push_back(std::make_unique<MeterPanel>(session, observer, parts_.messages, this,
-                                                   [this] { return place_->Outer().topLeft(); }));
+                                                   [this] { return place_->Outer(); }));
     MeterPanel& panel = *panels_.back();
     MainView& view = panel.View();
     setCentralWidget(&view);

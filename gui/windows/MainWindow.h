@@ -158,6 +158,8 @@ private:
     void RunRecordingCommand(SettingsCommand command);
     // The tool windows' commands (MainWindowDisplays.cpp).
     void AddDisplayItems(QMenu* display);
+    void AddToolWindowItem(QMenu* menu, FrameCommand command, const QString& text, std::function<void()> show);
+    void UpdateToolWindowChecks();
     void AddDataSamplingItem(QMenu* settings);
     void AddStatisticsItems(QMenu* ctrl);
     void UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk);

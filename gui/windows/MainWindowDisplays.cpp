@@ -31,24 +31,47 @@ constexpr FrameCommand kShowCommands[] = {
 }  // namespace
 
 void MainWindow::AddDisplayItems(QMenu* display) {
-    connect(AddCommand(display, FrameCommand::ShowHistogram, QStringLiteral("Histogram")), &QAction::triggered, this,
-            [this] { Panel().TimeGraph().Show(true); });
-    connect(AddCommand(display, FrameCommand::ShowNeedle, QStringLiteral("Tuning Needle")), &QAction::triggered, this,
-            [this] { Panel().Needle().Show(true); });
-    connect(AddCommand(display, FrameCommand::ShowStatus, QStringLiteral("Status")), &QAction::triggered, this,
-            [this] { ShowStatus(true); });
-    connect(AddCommand(display, FrameCommand::ShowStatistics, QStringLiteral("Statistics")), &QAction::triggered, this,
-            [this] { Panel().Statistics().Show(true); });
+    AddToolWindowItem(display, FrameCommand::ShowHistogram, QStringLiteral("Histogram"),
+                      [this] { Panel().TimeGraph().Show(true); });
+    AddToolWindowItem(display, FrameCommand::ShowNeedle, QStringLiteral("Tuning Needle"),
+                      [this] { Panel().Needle().Show(true); });
+    AddToolWindowItem(display, FrameCommand::ShowStatus, QStringLiteral("Status"), [this] { ShowStatus(true); });
+    AddToolWindowItem(display, FrameCommand::ShowStatistics, QStringLiteral("Statistics"),
+                      [this] { Panel().Statistics().Show(true); });
     display->addSeparator();
-    connect(AddCommand(display, FrameCommand::ShowDistribution, QStringLiteral("Distribution")), &QAction::triggered,
-            this, [this] { Panel().Distribution().Show(true); });
+    AddToolWindowItem(display, FrameCommand::ShowDistribution, QStringLiteral("Distribution"),
+                      [this] { Panel().Distribution().Show(true); });
     AddReportItem(display);
     connect(display, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::AddDataSamplingItem(QMenu* settings) {
-    connect(AddCommand(settings, FrameCommand::ShowDataSampling, QStringLiteral("Data Sampling...")),
-            &QAction::triggered, this, [this] { Panel().DataSampling().Show(true); });
+    AddToolWindowItem(settings, FrameCommand::ShowDataSampling, QStringLiteral("Data Sampling..."),
+                      [this] { Panel().DataSampling().Show(true); });
+}
+
+// A menu item of a tool window is checked while its window is open; choosing
+// it shows the window (an open one comes to the front, and stays checked).
+void MainWindow::AddToolWindowItem(QMenu* menu, FrameCommand command, const QString& text,
+                                   std::function<void()> show) {
+    QAction* action = AddCommand(menu, command, text);
+    action->setCheckable(true);
+    connect(action, &QAction::triggered, this, [this, show = std::move(show)] {
+        show();
+        UpdateToolWindowChecks();
+    });
+}
+
+void MainWindow::UpdateToolWindowChecks() {
+    const std::pair<FrameCommand, const QWidget*> items[] = {
+        {FrameCommand::ShowHistogram, &Panel().TimeGraph()},
+        {FrameCommand::ShowNeedle, &Panel().Needle()},
+        {FrameCommand::ShowStatus, &Panel().StatusReport()},
+        {FrameCommand::ShowStatistics, &Panel().Statistics()},
+        {FrameCommand::ShowDistribution, &Panel().Distribution()},
+        {FrameCommand::ShowDataSampling, &Panel().DataSampling()},
+    };
+    for (const auto& [command, window] : items) Action(command)->setChecked(window->isVisible());
 }
 
 void MainWindow::AddStatisticsItems(QMenu* ctrl) {
@@ -63,6 +86,7 @@ void MainWindow::AddStatisticsItems(QMenu* ctrl) {
 
 void MainWindow::UpdateDisplayCommands(const DeviceState& state, bool connected, bool canTalk) {
     for (FrameCommand command : kShowCommands) Action(command)->setEnabled(connected);
+    UpdateToolWindowChecks();
     // "Status" asks the meter first.
     Action(FrameCommand::ShowStatus)->setEnabled(canTalk);
     const bool canStart = Describe(SettingsCommand::StartStatistics).rule(state, connected, false).enabled;

@@ -9,13 +9,14 @@
 #include "gui/windows/StatusWindow.h"
 #include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/ToolWindow.h"
+#include "gui/windows/WindowPlacement.h"
 #include "measure/EngineLayout.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
 
 MeterPanel::MeterPanel(MeterSession& session, QtSessionObserver& observer, UserMessages& messages, QWidget* frame,
-                       std::function<QPoint()> frameTopLeft)
+                       std::function<QRect()> frameOuter)
     : session_(session),
       observer_(observer),
       view_(new MainView(session, frame)),
@@ -28,10 +29,11 @@ MeterPanel::MeterPanel(MeterSession& session, QtSessionObserver& observer, UserM
       toolWindows_{needle_.get(), timeGraph_.get(),    statistics_.get(),
                    status_.get(), dataSampling_.get(), distribution_.get()} {
     for (std::size_t i = 0; i < toolWindows_.size(); ++i) {
-        // Until the user places it, each window opens over the frame, a
-        // little further down and right than the one before.
-        const QPoint offset(40 + 30 * static_cast<int>(i), 60 + 30 * static_cast<int>(i));
-        toolWindows_[i]->SetHome([frameTopLeft, offset] { return frameTopLeft() + offset; });
+        // Until the user places it, each window opens beside the frame, a
+        // little further along than the one before, hiding none of it.
+        toolWindows_[i]->SetHome([frameOuter, index = static_cast<int>(i)](const QSize& size) {
+            return BesideFrameOnItsScreen(frameOuter(), size, index).topLeft();
+        });
     }
     needle_->StartTimer();
 }

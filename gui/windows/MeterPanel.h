@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include <QPoint>
+#include <QRect>
 
 class QWidget;
 
@@ -32,9 +32,10 @@ struct LayoutRecord;
 class MeterPanel {
 public:
     // The main view is made a child of frame; the tool windows open, until
-    // the user places them, at steps below and right of frameTopLeft().
+    // the user places them, beside frameOuter() (the frame's outer
+    // rectangle), one a step further along than the one before.
     MeterPanel(MeterSession& session, QtSessionObserver& observer, UserMessages& messages, QWidget* frame,
-               std::function<QPoint()> frameTopLeft);
+               std::function<QRect()> frameOuter);
     ~MeterPanel();
     MeterPanel(const MeterPanel&) = delete;
     MeterPanel& operator=(const MeterPanel&) = delete;

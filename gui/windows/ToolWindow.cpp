@@ -44,8 +44,8 @@ OuterPlacement::Size ToolWindow::PlaceSize() const {
 }
 
 QRect ToolWindow::HomeRect() const {
-    const QPoint topLeft = home_ ? home_() : pos();
-    return QRect(topLeft, resizable_ ? size() : sizeHint().expandedTo(minimumSizeHint()));
+    const QSize homeSize = resizable_ ? size() : sizeHint().expandedTo(minimumSizeHint());
+    return QRect(home_ ? home_(homeSize) : pos(), homeSize);
 }
 
 ToolWindowPlacement ToolWindow::Placement() const {

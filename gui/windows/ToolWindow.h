@@ -41,8 +41,9 @@ public:
     void HideKeepingShown();
 
     // Where the window goes before it was ever placed or shown: its default
-    // size with its top-left corner where home says (near the main window).
-    void SetHome(std::function<QPoint()> home) { home_ = std::move(home); }
+    // size with its top-left corner where home says for that size (beside
+    // the main window).
+    void SetHome(std::function<QPoint(const QSize&)> home) { home_ = std::move(home); }
 
     // The wish and the window's outer rectangle in screen coordinates, frame
     // included, as the layout record stores it (right = left + width). A
@@ -74,7 +75,7 @@ private:
 
     const bool resizable_;
     OuterPlacement* place_ = nullptr;  // a child object
-    std::function<QPoint()> home_;
+    std::function<QPoint(const QSize&)> home_;
     std::int32_t shown_ = 0;
 };
 

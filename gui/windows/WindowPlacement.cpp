@@ -42,6 +42,34 @@ QRect KeepOnTheScreens(const QRect& wanted) {
     return KeepOnScreen(wanted, screens, primary->availableGeometry());
 }
 
+QRect BesideFrame(const QRect& frame, const QSize& window, int index, const QRect& screen) {
+    const int step = 30 * index;
+    // Along the side it opens on, the cascade is kept on the screen.
+    const auto down = [&](int top) {
+        return std::clamp(top, screen.top(), std::max(screen.top(), screen.bottom() + 1 - window.height()));
+    };
+    const auto across = [&](int left) {
+        return std::clamp(left, screen.left(), std::max(screen.left(), screen.right() + 1 - window.width()));
+    };
+    const QRect sides[] = {
+        QRect(QPoint(frame.right() + 1, down(frame.top() + step)), window),                   // right
+        QRect(QPoint(across(frame.left() + step), frame.bottom() + 1), window),               // below
+        QRect(QPoint(frame.left() - window.width(), down(frame.top() + step)), window),       // left
+        QRect(QPoint(across(frame.left() + step), frame.top() - window.height()), window),  // above
+    };
+    for (const QRect& side : sides) {
+        if (screen.contains(side)) return side;
+    }
+    return QRect(QPoint(across(screen.right() + 1 - window.width()), down(frame.top() + step)), window);
+}
+
+QRect BesideFrameOnItsScreen(const QRect& frame, const QSize& window, int index) {
+    const QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return QRect(frame.topLeft(), window);
+    return BesideFrame(frame, window, index, screen->availableGeometry());
+}
+
 QRect ToQRect(const LayoutRect& rect) {
     return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
 }

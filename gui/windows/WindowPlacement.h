@@ -22,6 +22,17 @@ QRect KeepOnScreen(const QRect& wanted, const QList<QRect>& screens, const QRect
 // KeepOnScreen against the screens the application has now.
 QRect KeepOnTheScreens(const QRect& wanted);
 
+// Where a tool window the user has not placed opens: beside the main
+// window's outer rectangle frame, so that it hides none of it, within the
+// available area of frame's screen. To the right when it fits there, else
+// below, else to the left, else above; the index-th window steps 30 pixels
+// further down (or right, below the frame) than the one before, as far as
+// the screen allows. With no room on any side, at the right edge of the
+// screen.
+QRect BesideFrame(const QRect& frame, const QSize& window, int index, const QRect& screen);
+// BesideFrame on the screen the frame is on (the primary one when none is).
+QRect BesideFrameOnItsScreen(const QRect& frame, const QSize& window, int index);
+
 // Between the layout record's rectangles (right = left + width) and Qt's.
 QRect ToQRect(const LayoutRect& rect);
 LayoutRect ToLayoutRect(const QRect& rect);

@@ -284,7 +284,7 @@ void MainWindowLayoutTest::longerFilesKeepTheirTail() {
 void MainWindowLayoutTest::neverShownWindowsStoreTheirOwnSize() {
     Rig rig;
     rig.frame.show();
-    rig.frame.setGeometry(200, 150, 420, 320);
+    rig.frame.setGeometry(20, 20, 300, 200);
     const LayoutRecord record = rig.frame.StoreLayout();
     const QRect frame = rig.frame.frameGeometry();
     for (const ToolWindowPlacement& window :
@@ -293,7 +293,7 @@ void MainWindowLayoutTest::neverShownWindowsStoreTheirOwnSize() {
         QCOMPARE(window.shown, 0);
         QVERIFY(rect.size() != QSize(640, 480));
         QVERIFY(rect.width() > 100 && rect.height() > 100);
-        QVERIFY(frame.contains(rect.topLeft()));
+        QVERIFY(!frame.intersects(rect));  // beside the main window, hiding none of it
     }
     rig.frame.Panel().TimeGraph().Show(true);
     QVERIFY(QTest::qWaitForWindowExposed(&rig.frame.Panel().TimeGraph()));

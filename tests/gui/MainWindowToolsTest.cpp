@@ -95,6 +95,8 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, sent);
         Rig rig;
+        rig.frame.setGeometry(0, 0, 320, 200);
+        rig.frame.show();
         rig.frame.UpdateCommandStates();
         QVERIFY(!rig.frame.Action(command)->isEnabled());
         rig.ConnectFrame();
@@ -107,7 +109,15 @@ private slots:
             const bool wanted = each->windowTitle() == window;
             QCOMPARE(each->isVisible(), wanted);
             QCOMPARE(each->IsShown(), wanted ? 1 : 0);
+            // Never placed: it opens beside the main window, hiding none of it.
+            if (wanted) QVERIFY(!each->frameGeometry().intersects(rig.frame.frameGeometry()));
         }
+        // The menu items show which window is open.
+        const std::pair<FrameCommand, QString> items[] = {
+            {FrameCommand::ShowHistogram, "Histogram"},   {FrameCommand::ShowNeedle, "Needle"},
+            {FrameCommand::ShowStatus, "Status"},         {FrameCommand::ShowStatistics, "Statistics"},
+            {FrameCommand::ShowDistribution, "Distribution"}, {FrameCommand::ShowDataSampling, "Data Sampling"}};
+        for (const auto& [item, title] : items) QCOMPARE(rig.frame.Action(item)->isChecked(), title == window);
         QVERIFY(rig.messages.messages.isEmpty());
     }
 

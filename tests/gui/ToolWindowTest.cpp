@@ -32,6 +32,8 @@ private slots:
     void frameKnownOnlyOnScreenDoesNotDrift();
     void keepOnScreen_data();
     void keepOnScreen();
+    void besideFrame_data();
+    void besideFrame();
 };
 
 // Records where the window was each time it became visible.
@@ -141,7 +143,7 @@ void ToolWindowTest::loadPlacementBringsALostWindowBack() {
 void ToolWindowTest::neverShownWindowStoresItsHome() {
     ToolWindow window(QStringLiteral("Needle"), true);
     window.resize(310, 260);
-    window.SetHome([] { return QPoint(140, 90); });
+    window.SetHome([](const QSize&) { return QPoint(140, 90); });
     QCOMPARE(window.Placement(), At(0, 140, 90, 310, 260));
     window.Show(true);
     QCOMPARE(window.frameGeometry(), QRect(140, 90, 310, 260));
@@ -191,6 +193,29 @@ void ToolWindowTest::keepOnScreen() {
     const QRect primary(0, 0, 1920, 1040);
     const QList<QRect> screens = {primary, QRect(1920, 0, 1280, 1000)};
     QCOMPARE(KeepOnScreen(wanted, screens, primary), expected);
+}
+
+// A screen of 1920 x 1040; a tool window of 300 x 200 beside a frame.
+void ToolWindowTest::besideFrame_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QRect>("expected");
+
+    QTest::newRow("right of the frame") << QRect(100, 100, 600, 400) << 0 << QRect(700, 100, 300, 200);
+    QTest::newRow("the third steps down") << QRect(100, 100, 600, 400) << 2 << QRect(700, 160, 300, 200);
+    QTest::newRow("the cascade stays on the screen") << QRect(100, 700, 600, 300) << 5 << QRect(700, 840, 300, 200);
+    QTest::newRow("below when the right is full") << QRect(1400, 100, 500, 400) << 1 << QRect(1430, 500, 300, 200);
+    QTest::newRow("left when right and below are full") << QRect(1400, 100, 500, 900) << 0
+                                                        << QRect(1100, 100, 300, 200);
+    QTest::newRow("above a frame filling the bottom") << QRect(0, 500, 1920, 540) << 0 << QRect(0, 300, 300, 200);
+    QTest::newRow("no room: the screen's right edge") << QRect(0, 0, 1920, 1040) << 1 << QRect(1620, 30, 300, 200);
+}
+
+void ToolWindowTest::besideFrame() {
+    QFETCH(QRect, frame);
+    QFETCH(int, index);
+    QFETCH(QRect, expected);
+    QCOMPARE(BesideFrame(frame, QSize(300, 200), index, QRect(0, 0, 1920, 1040)), expected);
 }
 
 }  // namespace corvane
