@@ -65,7 +65,7 @@ struct SettingsCommandDescriptor {
     // tool-bar button, which share one action).
     std::string_view caption;
     CommandGroup group;
-    bool checkable;  // the item carries the rule's check mark
+    bool checkable;  // the item carries a check mark: the rule's, or a recording start's while its kind records
     CommandRule rule;
     std::optional<NumberPrompt> numberPrompt;      // "Offset", "Trig Level...", ...
     std::optional<RecordingStart> recordingStart;  // "Start Saving ..."

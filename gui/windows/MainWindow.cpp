@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -191,20 +192,30 @@ void MainWindow::BuildStatusBar() {
         if (pane == 0) {
             statusBar()->addWidget(label, 1);
         } else {
-            const int width = pane == 2 ? 40 : label->fontMetrics().horizontalAdvance(label->text()) + 8;
+            // The wavelength pane holds the longest wavelength a head gives.
+            const QString widest = pane == 2 ? QStringLiteral("99999 nm") : label->text();
+            const int width = label->fontMetrics().horizontalAdvance(widest) + 8;
             label->setMinimumWidth(width);
             label->setAlignment(Qt::AlignCenter);
             statusBar()->addPermanentWidget(label);
         }
         panes_.push_back(label);
     }
-    // The recording's progress, beside the connection where the eye looks first.
+    // The recording's progress, beside the connection where the eye looks
+    // first; cut short at its end (the file's name) rather than crowding out
+    // the other panes, its tool tip the whole path.
     auto* progress = new QLabel(this);
+    progress->setObjectName(QStringLiteral("recordingPane"));
     statusBar()->insertPermanentWidget(1, progress);  // index 0 is the connection pane
     panes_.push_back(progress);
 }
 
-QString MainWindow::PaneText(int pane) const { return panes_.at(static_cast<std::size_t>(pane))->text(); }
+QString MainWindow::PaneText(int pane) const {
+    const QLabel* label = panes_.at(static_cast<std::size_t>(pane));
+    // The shared panes may show their text cut short; their names keep it whole.
+    const bool shared = label == panes_[0] || label == panes_[4];
+    return shared && !label->accessibleName().isEmpty() ? label->accessibleName() : label->text();
+}
 
 void MainWindow::UpdateCommandStates() {
     const bool connected = Session().IsConnected();
@@ -231,21 +242,45 @@ void MainWindow::UpdateCommandStates() {
 void MainWindow::UpdatePanes() {
     const bool connected = Session().IsConnected();
     const DeviceState state = Session().State();
-    panes_[0]->setText(Session().AwaitingMeter()
-                           ? ReconnectingText()
-                           : QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds())));
+    const QString connection = Session().AwaitingMeter()
+                                   ? ReconnectingText()
+                                   : QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds()));
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
     const EngineSnapshot snapshot = Session().Snapshot();
     panes_[3]->setText(snapshot.Recording() ? QStringLiteral("REC") : QString());
-    QString progress = QString::fromStdString(
-        RecordingPaneText(snapshot, Session().Ticks().Now(), Session().Engine().RecordingFault()));
+    const Status fault = Session().Engine().RecordingFault();
+    const std::uint32_t now = Session().Ticks().Now();
+    QString progress = QString::fromStdString(RecordingPaneText(snapshot, now, fault));
+    QString brief = QString::fromStdString(RecordingPaneText(snapshot, now, fault, true));
     if (const long dropped = Session().DroppedLines(); dropped > 0) {
         const QString garbled = dropped == 1 ? QStringLiteral("1 garbled line dropped")
                                              : QStringLiteral("%1 garbled lines dropped").arg(dropped);
-        progress = progress.isEmpty() ? garbled : progress + QStringLiteral(" \u00B7 ") + garbled;
+        for (QString* text : {&progress, &brief})
+            *text = text->isEmpty() ? garbled : *text + QStringLiteral(" \u00B7 ") + garbled;
     }
-    panes_[4]->setText(progress);
+    FollowRecording(snapshot);
+    ShowSharedPanes(connection, progress, brief);
+}
+
+// The connection and the progress share what the fixed panes ("ATT", the
+// wavelength, "REC") leave, so that those are never cut. The progress comes
+// first, in brief when the whole text does not fit and cut at its end when
+// the brief one does not either; the connection takes what is left, nothing
+// when that is too little for a word. A pane's accessible name keeps its
+// text whole, the progress pane's tool tip the file's path.
+void MainWindow::ShowSharedPanes(const QString& connection, const QString& progress, const QString& brief) {
+    const QFontMetrics metrics = panes_[4]->fontMetrics();
+    int room = statusBar()->width() - 32;  // the margins and the size grip
+    for (std::size_t fixed = 1; fixed < 4; ++fixed) room -= panes_[fixed]->minimumWidth() + 8;
+    room = std::max(room, 80);
+    QString shown = progress;
+    if (metrics.horizontalAdvance(shown) > room) shown = metrics.elidedText(brief, Qt::ElideRight, room);
+    const int left = room - (shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown) + 8);
+    panes_[0]->setText(left < 40 ? QString() : metrics.elidedText(connection, Qt::ElideRight, left));
+    panes_[0]->setAccessibleName(connection);
+    panes_[4]->setText(shown);
+    panes_[4]->setAccessibleName(progress);
 }
 
 void MainWindow::OnFrameTimer() {

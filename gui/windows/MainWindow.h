@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -85,12 +86,18 @@ public:
     QString LastTypedPortPath() const;
     void SetLastTypedPortPath(const QString& path);
     // The status bar's panes: 0 the connection, 1 "ATT", 2 the wavelength,
-    // 3 "REC", 4 the recording's progress or why its file cannot be written.
+    // 3 "REC", 4 the recording's progress or why its file cannot be written
+    // (0 and 4 whole: the panes may show them cut short).
     QString PaneText(int pane) const;
 
-    // Where "Start Saving ..." asks for its data file; empty: cancelled. The
+    // Where "Start Saving ..." asks for its data file, given the one it
+    // proposes (a dated name in the folder used last); empty: cancelled. The
     // save dialog unless set (tests answer without a dialog).
-    void SetDataFileChooser(std::function<QString()> chooser);
+    void SetDataFileChooser(std::function<QString(const QString& proposed)> chooser);
+    // The folder the last recording went to (empty: none yet; the home
+    // folder is proposed).
+    QString LastDataFolder() const { return lastDataFolder_; }
+    void SetLastDataFolder(const QString& folder) { lastDataFolder_ = folder; }
 
     // Where "Save Settings..." and "Load Settings..." ask for their file;
     // empty: cancelled. The file dialogs unless set (tests answer without one).
@@ -133,6 +140,7 @@ private:
     void ConnectWith(bool scan);
     void OnFrameTimer();
     void UpdatePanes();
+    void ShowSharedPanes(const QString& connection, const QString& progress, const QString& brief);
     // The completion of a command to the meter: the command rules run again.
     Completion<void> RefreshWhenDone();
     // The same, and then the status bar says what came of the command (a
@@ -156,6 +164,8 @@ private:
     void AddRecordingItems(QMenu* ctrl);
     void UpdateRecordingCommands(const DeviceState& state, bool connected);
     void RunRecordingCommand(SettingsCommand command);
+    QString ProposedDataFile() const;
+    void FollowRecording(const EngineSnapshot& snapshot);
     // The tool windows' commands (MainWindowDisplays.cpp).
     void AddDisplayItems(QMenu* display);
     void AddToolWindowItem(QMenu* menu, FrameCommand command, const QString& text, std::function<void()> show);
@@ -210,7 +220,10 @@ private:
     QString connectingPort_;     // the port a Connect asked for, until it answered
     QString connectionLabel_;    // the port as the title shows it
     QPointer<QMessageBox> lostMeterBox_;  // the lost meter's message while it is up
-    std::function<QString()> dataFileChooser_;
+    std::function<QString(const QString&)> dataFileChooser_;
+    QString lastDataFolder_;
+    // The file of the recording the recording pane shows, until its end is told.
+    std::optional<QString> recordingShown_;
     std::function<QString(SettingsFileUse)> settingsFileChooser_;
     std::function<QString(const QString&)> reportFileChooser_;
     std::function<void(const QString&)> reportOpener_;

@@ -319,18 +319,18 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("earlier\r\n");
         }
-        rig.frame.SetDataFileChooser([] { return QString(); });
+        rig.frame.SetDataFileChooser([](const QString&) { return QString(); });
         rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QVERIFY(!rig.session.Snapshot().Recording());
         const QString fifo = folder.filePath(QStringLiteral("pipe.dat"));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        rig.frame.SetDataFileChooser([&] { return fifo; });
+        rig.frame.SetDataFileChooser([&](const QString&) { return fifo; });
         rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QVERIFY(!rig.session.Snapshot().Recording());
         QCOMPARE(rig.messages.warnings,
                  QStringList{QStringLiteral("Cannot record to %1: it is a FIFO, not a regular file.").arg(fifo)});
 
-        rig.frame.SetDataFileChooser([&] { return path; });
+        rig.frame.SetDataFileChooser([&](const QString&) { return path; });
         rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QVERIFY(rig.session.Snapshot().Recording());
         QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));

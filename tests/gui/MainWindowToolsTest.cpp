@@ -3,11 +3,14 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -171,13 +174,13 @@ private slots:
         rig.ConnectFrame();
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("run.dat"));
-        rig.frame.SetDataFileChooser([&] { return path; });
+        rig.frame.SetDataFileChooser([&](const QString&) { return path; });
         rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
-        QCOMPARE(rig.frame.PaneText(4), QStringLiteral("Recording 0:00:00, 0 lines"));
+        QCOMPARE(rig.frame.PaneText(4), QStringLiteral("Recording 0:00:00, 0 lines to run.dat"));
         rig.ticks.Advance(65000);
         QTRY_VERIFY(FileBytes(path).count('\n') >= 5);
         rig.frame.UpdateCommandStates();
-        const QRegularExpression progress(QStringLiteral("^Recording 0:01:05, (\\d+) lines$"));
+        const QRegularExpression progress(QStringLiteral("^Recording 0:01:05, (\\d+) lines to run.dat$"));
         const QRegularExpressionMatch match = progress.match(rig.frame.PaneText(4));
         QVERIFY2(match.hasMatch(), qPrintable(rig.frame.PaneText(4)));
         QVERIFY(match.captured(1).toInt() >= 5);
@@ -185,7 +188,7 @@ private slots:
         QCOMPARE(rig.frame.PaneText(4), QString());
 
         const QString unwritable = folder.filePath(QStringLiteral("gone/run.dat"));
-        rig.frame.SetDataFileChooser([&] { return unwritable; });
+        rig.frame.SetDataFileChooser([&](const QString&) { return unwritable; });
         rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
         QTRY_VERIFY(rig.frame.PaneText(4).startsWith(QStringLiteral("Cannot write ") + unwritable + ": "));
         QTRY_COMPARE(rig.messages.messages.size(), 1);
@@ -193,6 +196,67 @@ private slots:
         QTest::qWait(200);  // more lines fail; no second message
         QCOMPARE(rig.messages.messages.size(), 1);
         QCOMPARE(rig.frame.PaneText(3), QStringLiteral("REC"));
+    }
+
+    // A recording shows its file: a dated name proposed in the folder used
+    // last, the name in the pane (the path its tool tip) without crowding
+    // out the wavelength, the kind checked in the menu, the end saying what
+    // was saved where, and a new recording saying which one it ended.
+    void recordingShowsItsFile() {
+        sim::MeterConfig config;
+        config.readingPeriod = milliseconds(20);
+        Rig rig(config);
+        rig.frame.resize(420, 300);
+        rig.frame.show();
+        rig.ConnectFrame();
+        QTemporaryDir folder;
+        const QString first =
+            folder.filePath(QStringLiteral("a-recording-with-a-long-name-that-does-not-fit-the-bar.dat"));
+        QStringList proposed;
+        QString answer = first;
+        rig.frame.SetDataFileChooser([&](const QString& offered) {
+            proposed << offered;
+            return answer;
+        });
+        rig.frame.Action(SettingsCommand::StartSavingBoth)->trigger();
+        const QRegularExpression dated(QStringLiteral("/corvane-\\d{8}-\\d{6}\\.dat$"));
+        QVERIFY2(dated.match(proposed.at(0)).hasMatch(), qPrintable(proposed.at(0)));
+        for (SettingsCommand kind : {SettingsCommand::StartSavingRaw, SettingsCommand::StartSavingStat})
+            QVERIFY(!rig.frame.Action(kind)->isChecked());
+        QVERIFY(rig.frame.Action(SettingsCommand::StartSavingBoth)->isChecked());
+
+        QTRY_VERIFY(FileBytes(first).count('\n') >= 3);
+        rig.frame.UpdateCommandStates();
+        const auto* pane = rig.frame.findChild<QLabel*>(QStringLiteral("recordingPane"));
+        QCOMPARE(pane->toolTip(), first);
+        QVERIFY(rig.frame.PaneText(4).endsWith(QStringLiteral(" to ") + QFileInfo(first).fileName()));
+        // The wavelength pane shows "1064 nm" whole, right of the progress.
+        QCoreApplication::processEvents();
+        const auto labels = rig.frame.statusBar()->findChildren<QLabel*>();
+        const auto wavelength = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == QStringLiteral("1064 nm");
+        });
+        QVERIFY(wavelength != labels.end());
+        QVERIFY((*wavelength)->width() >= (*wavelength)->fontMetrics().horizontalAdvance(QStringLiteral("1064 nm")));
+        QVERIFY(pane->geometry().right() < (*wavelength)->geometry().left());
+        QVERIFY((*wavelength)->geometry().right() < rig.frame.statusBar()->width());
+
+        // A second recording ends the first and says where it was.
+        const QString second = folder.filePath(QStringLiteral("second.dat"));
+        answer = second;
+        rig.frame.Action(SettingsCommand::StartSavingRaw)->trigger();
+        QCOMPARE(QFileInfo(proposed.at(1)).absolutePath(), QFileInfo(first).absolutePath());
+        QCOMPARE(rig.messages.messages,
+                 QStringList{QStringLiteral("The recording to %1 has ended; now recording to %2").arg(first, second)});
+        QVERIFY(rig.frame.Action(SettingsCommand::StartSavingRaw)->isChecked());
+        QVERIFY(!rig.frame.Action(SettingsCommand::StartSavingBoth)->isChecked());
+
+        QTRY_VERIFY(FileBytes(second).count('\n') >= 3);
+        rig.frame.Action(SettingsCommand::StopSaving)->trigger();
+        const qsizetype lines = FileBytes(second).count('\n');
+        QCOMPARE(rig.frame.statusBar()->currentMessage(), QStringLiteral("Saved %1 lines to %2").arg(lines).arg(second));
+        QCOMPARE(pane->toolTip(), QString());
+        QVERIFY(!rig.frame.Action(SettingsCommand::StartSavingRaw)->isChecked());
     }
 
     // What the desktop program records, set up through its own windows, is
@@ -208,7 +272,7 @@ private slots:
         ApplySampling(rig.frame.Panel().DataSampling(), 0, QStringLiteral("1"), 0, QStringLiteral("3"), 1, 1);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("desktop.dat"));
-        rig.frame.SetDataFileChooser([&] { return path; });
+        rig.frame.SetDataFileChooser([&](const QString&) { return path; });
         rig.frame.Action(SettingsCommand::StartSavingBoth)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.session.Snapshot().Recording(), 10000);  // the last period ends it
         const QByteArray recorded = FileBytes(path);

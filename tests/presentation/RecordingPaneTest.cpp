@@ -8,8 +8,9 @@
 namespace corvane {
 namespace {
 
-EngineSnapshot RecordingSince(std::uint32_t startTick, std::int64_t lines) {
+EngineSnapshot RecordingSince(std::uint32_t startTick, std::int64_t lines, std::string path = {}) {
     EngineSnapshot snapshot;
+    snapshot.acquisition.filePath = std::move(path);
     snapshot.acquisition.savingActive = 1;
     snapshot.acquisition.saveRaw = 1;
     snapshot.recording = {startTick, lines};
@@ -32,6 +33,20 @@ TEST(RecordingPane, ShowsTheTimeRunAndTheLinesWritten) {
     for (const Case& c : cases) {
         EXPECT_EQ(RecordingPaneText(RecordingSince(c.startTick, c.lines), c.now, Success()), c.text);
     }
+}
+
+TEST(RecordingPane, NamesTheFileWithoutItsFolder) {
+    EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "/home/ana/runs/arm B.dat"), 61000, Success()),
+              "Recording 0:01:01, 2 lines to arm B.dat");
+    EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "run.dat"), 0, Success()), "Recording 0:00:00, 2 lines to run.dat");
+    EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "run.dat"), 0, Success(), true), "0:00:00, 2 lines to run.dat");
+}
+
+TEST(RecordingPane, TheEndOfARecordingSaysWhatWasSavedWhere) {
+    EXPECT_EQ(RecordingSavedText(620, "/home/ana/run.dat"), "Saved 620 lines to /home/ana/run.dat");
+    EXPECT_EQ(RecordingSavedText(1, "/tmp/a.dat"), "Saved 1 line to /tmp/a.dat");
+    EXPECT_EQ(RecordingReplacedText("/tmp/a.dat", "/tmp/b.dat"),
+              "The recording to /tmp/a.dat has ended; now recording to /tmp/b.dat");
 }
 
 TEST(RecordingPane, AFileThatCannotBeWrittenShowsWhy) {
