@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <filesystem>
 #include <initializer_list>
 #include <iostream>
 #include <map>
@@ -11,8 +12,10 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTimer>
 
+#include "files/LayoutRecordFile.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
 #include "gui/app/WindowPicture.h"
@@ -20,6 +23,7 @@
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/ToolWindow.h"
+#include "measure/RecordingKind.h"
 #include "presentation/CommandIds.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
@@ -71,6 +75,13 @@ bool AsksFor(int argc, char** argv, std::initializer_list<std::string_view> opti
     return false;
 }
 
+// The default layout file is there and not empty: it keeps the windows.
+bool HasDefaultLayout() {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(corvane::DefaultLayoutPath(), error);
+    return !error && size > 0;
+}
+
 void NameTheApplication() {
     QCoreApplication::setOrganizationName(QStringLiteral("Tarvento"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
@@ -84,7 +95,7 @@ struct CommandLine {
             QStringLiteral("A companion for a laser power and energy meter on a serial port."));
         parser.addHelpOption();
         parser.addVersionOption();  // shown in --help; answered before Qt starts
-        parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics, quitAfter});
+        parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics, record, quitAfter});
         parser.addPositionalArgument(
             QStringLiteral("port"),
             QStringLiteral("The serial port to connect to at start (ttyUSB0 or a device path)."));
@@ -106,6 +117,9 @@ struct CommandLine {
                                   QStringLiteral("windows")};
     const QCommandLineOption startStatistics{QStringLiteral("start-statistics"),
                                              QStringLiteral("Start a statistics run once connected.")};
+    const QCommandLineOption record{QStringLiteral("record"),
+                                    QStringLiteral("Start saving raw data to <file> (appended) at start."),
+                                    QStringLiteral("file")};
     const QCommandLineOption quitAfter{
         QStringLiteral("quit-after"),
         QStringLiteral("Close after <ms> milliseconds and print the number of readings received (benchmarks)."),
@@ -143,6 +157,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption& open = commandLine.open;
     const QCommandLineOption& startStatistics = commandLine.startStatistics;
     const QCommandLineOption& quitAfter = commandLine.quitAfter;
+    const QCommandLineOption& record = commandLine.record;
     parser.process(app);
 
     corvane::MessageBoxes messages;
@@ -165,7 +180,25 @@ int main(int argc, char** argv) {
     {
         corvane::MainWindow frame({session, observer, messages});
         frame.SetCommandLinePort(port);
-        frame.RestoreDefaultLayout();  // as the user left it; no meter is connected yet
+        const bool layoutLoaded = frame.RestoreDefaultLayout();  // as the user left it; no meter is connected yet
+        // What the layout cannot hold comes back from the user's settings and
+        // is kept there at quit; a scripted run (a picture, a benchmark)
+        // neither reads nor changes it.
+        if (!parser.isSet(screenshot) && !parser.isSet(quitAfter)) {
+            frame.RestoreRememberedSetUp(QSettings(), !layoutLoaded);
+            QObject::connect(&frame, &corvane::MainWindow::closing, &frame, [&frame] {
+                QSettings profile;
+                frame.RememberSetUp(profile, !HasDefaultLayout());
+            });
+        }
+        if (parser.isSet(record)) {
+            const corvane::Status started =
+                session.StartRecording(parser.value(record).toStdString(), corvane::RecordingKind::Raw);
+            if (!started.ok()) {
+                std::cerr << started.error().text << std::endl;
+                return 1;
+            }
+        }
         // Closing hides every window at once; the program ends when the
         // session has ended (the command in flight, then "*CSU").
         QObject::connect(&frame, &corvane::MainWindow::sessionEnded, &app, &QApplication::quit);

@@ -376,6 +376,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closing_) return;
     closing_ = true;
+    emit closing();  // the windows are still where the user left them
     for (const std::unique_ptr<MeterPanel>& panel : panels_) {
         panel->Observer().SetParentWindow(nullptr);
         panel->HideAllToolWindows();

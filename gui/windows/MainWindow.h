@@ -18,6 +18,7 @@
 #include "session/MeterSession.h"
 
 class QMessageBox;
+class QSettings;
 class QToolBar;
 
 namespace corvane {
@@ -118,7 +119,19 @@ public:
     // on). True when a layout was loaded.
     bool RestoreDefaultLayout();
 
+    // What the layout record cannot hold, in the user's settings: the
+    // distribution window (its place, whether it is open, its span), the
+    // time graph's span, the folder of the last recording and the port path
+    // last typed; with windows, also where the main window and the other
+    // tool windows are and which are open (for a user without a default
+    // layout file). Stored when the user closes the window (see closing),
+    // brought back at the next start.
+    void RememberSetUp(QSettings& settings, bool withWindows) const;
+    void RestoreRememberedSetUp(const QSettings& settings, bool withWindows);
+
 signals:
+    // The user closed the window; the windows are still as the user left them.
+    void closing();
     // The window was closed and its session has ended: the command in
     // flight ended, "*CSU" went out, the port is closed. The program quits.
     void sessionEnded();

@@ -2,17 +2,24 @@
 // "Load Settings..." and "Save As Default Layout...", and the default layout
 // read at start-up. One 224-byte record holds the frame's rectangle, the
 // acquisition engine's block and the five tool windows' blocks in the order
-// needle, histogram, statistics, status, data sampling.
+// needle, histogram, statistics, status, data sampling. What it cannot hold
+// is remembered in the user's settings at quit.
+
+#include <cmath>
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QSettings>
 
 #include "files/LayoutRecordFile.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/DistributionWindow.h"
 #include "gui/windows/MeterPanel.h"
+#include "gui/windows/TimeGraphWindow.h"
+#include "gui/windows/ToolWindow.h"
 #include "gui/windows/WindowPlacement.h"
 #include "session/MeterSession.h"
 
@@ -34,6 +41,31 @@ QString AskSettingsFile(QWidget* parent, SettingsFileUse use) {
     dialog.setDefaultSuffix(QStringLiteral("dat"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
+}
+
+// The keys of the remembered set-up; the tool windows in the panel's order.
+const QString kDistributionSpan = QStringLiteral("SetUp/DistributionSpan");
+const QString kTimeGraphSpan = QStringLiteral("SetUp/HistogramSpan");
+const QString kDataFolder = QStringLiteral("SetUp/DataFolder");
+const QString kTypedPortPath = QStringLiteral("SetUp/TypedPortPath");
+const QString kFrameRect = QStringLiteral("SetUp/Windows/Main");
+constexpr const char* kToolWindowKeys[] = {"Needle", "Histogram", "Statistics", "Status", "DataSampling", "Distribution"};
+constexpr std::size_t kDistributionIndex = 5;
+
+QString ToolWindowKey(std::size_t index, const char* field) {
+    return QStringLiteral("SetUp/Windows/%1/%2").arg(QLatin1String(kToolWindowKeys[index]), QLatin1String(field));
+}
+
+void StoreToolWindow(QSettings& settings, std::size_t index, const ToolWindow& window) {
+    const ToolWindowPlacement placement = window.Placement();
+    settings.setValue(ToolWindowKey(index, "Shown"), placement.shown != 0);
+    settings.setValue(ToolWindowKey(index, "Rect"), ToQRect(placement.rect));
+}
+
+void RestoreToolWindow(const QSettings& settings, std::size_t index, ToolWindow& window) {
+    const QRect rect = settings.value(ToolWindowKey(index, "Rect")).toRect();
+    if (rect.isEmpty()) return;  // never stored
+    window.LoadPlacement({settings.value(ToolWindowKey(index, "Shown")).toBool() ? 1 : 0, ToLayoutRect(rect)});
 }
 
 // One of the program's own fixed texts, with why underneath.
@@ -132,6 +164,36 @@ bool MainWindow::RestoreDefaultLayout() {
     }
     LoadLayout(read.value());
     return true;
+}
+
+void MainWindow::RememberSetUp(QSettings& settings, bool withWindows) const {
+    const MeterPanel& panel = Panel();
+    settings.setValue(kDistributionSpan, static_cast<int>(panel.Distribution().Span()));
+    settings.setValue(kTimeGraphSpan, static_cast<double>(panel.TimeGraph().Span()));
+    if (!lastDataFolder_.isEmpty()) settings.setValue(kDataFolder, lastDataFolder_);
+    settings.setValue(kTypedPortPath, LastTypedPortPath());
+    const std::vector<ToolWindow*>& windows = panel.ToolWindows();
+    StoreToolWindow(settings, kDistributionIndex, *windows[kDistributionIndex]);
+    if (!withWindows) return;
+    settings.setValue(kFrameRect, place_->Outer());
+    for (std::size_t i = 0; i < kDistributionIndex; ++i) StoreToolWindow(settings, i, *windows[i]);
+}
+
+void MainWindow::RestoreRememberedSetUp(const QSettings& settings, bool withWindows) {
+    MeterPanel& panel = Panel();
+    if (settings.contains(kDistributionSpan))
+        panel.Distribution().SetSpan(DistributionSpanFromInt(settings.value(kDistributionSpan).toInt()));
+    // A span of no time (an edited or damaged file) is not taken.
+    const float span = settings.value(kTimeGraphSpan).toFloat();
+    if (std::isfinite(span) && span > 0) panel.TimeGraph().SetSpan(span);
+    lastDataFolder_ = settings.value(kDataFolder).toString();
+    SetLastTypedPortPath(settings.value(kTypedPortPath).toString());
+    const std::vector<ToolWindow*>& windows = panel.ToolWindows();
+    RestoreToolWindow(settings, kDistributionIndex, *windows[kDistributionIndex]);
+    if (!withWindows) return;
+    const QRect frame = settings.value(kFrameRect).toRect();
+    if (!frame.isEmpty()) place_->Place(frame, OuterPlacement::Size::Resizable);
+    for (std::size_t i = 0; i < kDistributionIndex; ++i) RestoreToolWindow(settings, i, *windows[i]);
 }
 
 }  // namespace corvane

@@ -1,10 +1,12 @@
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "files/LayoutRecord.h"
 #include "files/LayoutRecordCodec.h"
 #include "gui/windows/DataSamplingWindow.h"
+#include "gui/windows/DistributionWindow.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/NeedleWindow.h"
@@ -109,6 +111,7 @@ private slots:
     void defaultLayoutIsSavedAndRestoredAtStart();
     void defaultLayoutProblemsDoNotStopTheStart_data();
     void defaultLayoutProblemsDoNotStopTheStart();
+    void whatTheRecordCannotHoldIsRemembered();
 
 private:
     QTemporaryDir folder;
@@ -364,6 +367,55 @@ void MainWindowLayoutTest::defaultLayoutProblemsDoNotStopTheStart() {
     rig.ConnectFrame();  // and the program works on
     QVERIFY(rig.session.IsConnected());
     qunsetenv("CORVANE_LAYOUT_FILE");
+}
+
+// At quit the user's settings keep what the layout record cannot hold (the
+// distribution window and its span, the time graph's span, the last
+// recording's folder, the port path typed) and, for a user without a
+// default layout, every window's place and whether it was open; the next
+// start brings them back.
+void MainWindowLayoutTest::whatTheRecordCannotHoldIsRemembered() {
+    QSettings settings(folder.filePath(QStringLiteral("profile.conf")), QSettings::IniFormat);
+    Arrangement arranged;
+    {
+        Rig rig;
+        ArrangeWindows(rig.frame, rig.session);
+        rig.frame.Panel().Distribution().LoadPlacement(At(1, 400, 420, 360, 280));
+        rig.frame.Panel().Distribution().SetSpan(DistributionSpan::Last10000);
+        rig.frame.Panel().TimeGraph().SetSpan(35.5f);
+        rig.frame.SetLastDataFolder(folder.filePath(QStringLiteral("runs")));
+        rig.frame.SetLastTypedPortPath(QStringLiteral("/dev/serial/by-id/usb-meter"));
+        arranged = ArrangementOf(rig.frame.StoreLayout());
+        // Stored as the user closes the window, before anything is hidden.
+        QObject::connect(&rig.frame, &MainWindow::closing, &rig.frame, [&] {
+            QVERIFY(rig.frame.Panel().Statistics().isVisible());
+            rig.frame.RememberSetUp(settings, true);
+        });
+        rig.CloseFrame();
+    }
+    const auto restored = [&](bool withWindows) {
+        auto rig = std::make_unique<Rig>();
+        rig->frame.show();
+        rig->frame.setGeometry(10, 10, 430, 330);
+        rig->frame.RestoreRememberedSetUp(settings, withWindows);
+        return rig;
+    };
+    const std::unique_ptr<Rig> fresh = restored(true);
+    QCOMPARE(ArrangementOf(fresh->frame.StoreLayout()), arranged);
+    DistributionWindow& distribution = fresh->frame.Panel().Distribution();
+    QCOMPARE(distribution.Span(), DistributionSpan::Last10000);
+    QVERIFY(distribution.isVisible());
+    QCOMPARE(distribution.frameGeometry(), QRect(400, 420, 360, 280));
+    QCOMPARE(fresh->frame.Panel().TimeGraph().Span(), 35.5f);
+    QCOMPARE(fresh->frame.LastDataFolder(), folder.filePath(QStringLiteral("runs")));
+    QCOMPARE(fresh->frame.LastTypedPortPath(), QStringLiteral("/dev/serial/by-id/usb-meter"));
+    QVERIFY(fresh->meter.Commands().empty());
+
+    // With a default layout, the other windows are the layout's to place.
+    const std::unique_ptr<Rig> withLayout = restored(false);
+    QVERIFY(withLayout->frame.Panel().Distribution().isVisible());
+    QCOMPARE(withLayout->frame.geometry().topLeft(), QPoint(10, 10));
+    QVERIFY(!withLayout->frame.Panel().Statistics().isVisible());
 }
 
 }  // namespace corvane
