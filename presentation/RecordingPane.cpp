@@ -5,14 +5,11 @@
 namespace corvane {
 namespace {
 
-std::string Lines(std::int64_t lines) {
-    return std::to_string(lines) + (lines == 1 ? " line" : " lines");
-}
+std::string Lines(std::int64_t lines) { return std::to_string(lines) + (lines == 1 ? " line" : " lines"); }
 
 }  // namespace
 
-std::string RecordingPaneText(const EngineSnapshot& snapshot, std::uint32_t nowTick, const Status& fault,
-                              bool brief) {
+std::string RecordingPaneText(const EngineSnapshot& snapshot, std::uint32_t nowTick, const Status& fault, bool brief) {
     if (!snapshot.Recording()) return {};
     if (!fault.ok()) return fault.error().text;
     // The tick wraps after 49 days; the difference taken in 32 bits does not.

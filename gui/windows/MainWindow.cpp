@@ -20,8 +20,8 @@
 #include "gui/dialogs/SendCommandDialog.h"
 #include "gui/menus/ToolBarIcons.h"
 #include "gui/menus/WavelengthPopups.h"
-#include "gui/windows/MainView.h"
 #include "gui/windows/DataSamplingWindow.h"
+#include "gui/windows/MainView.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/WindowPlacement.h"
@@ -67,8 +67,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
-    panels_.push_back(std::make_unique<MeterPanel>(session, observer, parts_.messages, this,
-                                                   [this] { return place_->Outer(); }));
+    panels_.push_back(
+        std::make_unique<MeterPanel>(session, observer, parts_.messages, this, [this] { return place_->Outer(); }));
     MeterPanel& panel = *panels_.back();
     MainView& view = panel.View();
     setCentralWidget(&view);

@@ -226,12 +226,12 @@ private:
     std::vector<QLabel*> panes_;
     QString commandLinePort_;
     ConnectionClock clock_;
-    QTimer frameTimer_;          // timer 1: the connection time, from the first connection on
-    QTimer updateTimer_;         // the tool bar's and the panes' update rules
-    bool closing_ = false;       // closed by the user: hidden, the session ending
-    bool sessionEnded_ = false;  // the session has ended: the window may close
-    QString connectingPort_;     // the port a Connect asked for, until it answered
-    QString connectionLabel_;    // the port as the title shows it
+    QTimer frameTimer_;                   // timer 1: the connection time, from the first connection on
+    QTimer updateTimer_;                  // the tool bar's and the panes' update rules
+    bool closing_ = false;                // closed by the user: hidden, the session ending
+    bool sessionEnded_ = false;           // the session has ended: the window may close
+    QString connectingPort_;              // the port a Connect asked for, until it answered
+    QString connectionLabel_;             // the port as the title shows it
     QPointer<QMessageBox> lostMeterBox_;  // the lost meter's message while it is up
     std::function<QString(const QString&)> dataFileChooser_;
     QString lastDataFolder_;

@@ -52,8 +52,7 @@ void MainWindow::AddDataSamplingItem(QMenu* settings) {
 
 // A menu item of a tool window is checked while its window is open; choosing
 // it shows the window (an open one comes to the front, and stays checked).
-void MainWindow::AddToolWindowItem(QMenu* menu, FrameCommand command, const QString& text,
-                                   std::function<void()> show) {
+void MainWindow::AddToolWindowItem(QMenu* menu, FrameCommand command, const QString& text, std::function<void()> show) {
     QAction* action = AddCommand(menu, command, text);
     action->setCheckable(true);
     connect(action, &QAction::triggered, this, [this, show = std::move(show)] {

@@ -15,8 +15,8 @@
 #include "files/LayoutRecordFile.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
-#include "gui/windows/MainWindow.h"
 #include "gui/windows/DistributionWindow.h"
+#include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/TimeGraphWindow.h"
 #include "gui/windows/ToolWindow.h"
@@ -49,7 +49,8 @@ const QString kTimeGraphSpan = QStringLiteral("SetUp/HistogramSpan");
 const QString kDataFolder = QStringLiteral("SetUp/DataFolder");
 const QString kTypedPortPath = QStringLiteral("SetUp/TypedPortPath");
 const QString kFrameRect = QStringLiteral("SetUp/Windows/Main");
-constexpr const char* kToolWindowKeys[] = {"Needle", "Histogram", "Statistics", "Status", "DataSampling", "Distribution"};
+constexpr const char* kToolWindowKeys[] = {"Needle", "Histogram",    "Statistics",
+                                           "Status", "DataSampling", "Distribution"};
 constexpr std::size_t kDistributionIndex = 5;
 
 QString ToolWindowKey(std::size_t index, const char* field) {

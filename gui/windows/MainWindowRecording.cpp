@@ -119,8 +119,8 @@ void MainWindow::RunRecordingCommand(SettingsCommand command) {
             lastDataFolder_ = QFileInfo(path).absolutePath();
             if (before.Recording()) {
                 recordingShown_.reset();  // told here, not as an end
-                parts_.messages.Message(this, QString::fromStdString(RecordingReplacedText(
-                                                  before.acquisition.filePath, path.toStdString())));
+                parts_.messages.Message(this, QString::fromStdString(RecordingReplacedText(before.acquisition.filePath,
+                                                                                           path.toStdString())));
             }
         }
     }

@@ -52,9 +52,9 @@ QRect BesideFrame(const QRect& frame, const QSize& window, int index, const QRec
         return std::clamp(left, screen.left(), std::max(screen.left(), screen.right() + 1 - window.width()));
     };
     const QRect sides[] = {
-        QRect(QPoint(frame.right() + 1, down(frame.top() + step)), window),                   // right
-        QRect(QPoint(across(frame.left() + step), frame.bottom() + 1), window),               // below
-        QRect(QPoint(frame.left() - window.width(), down(frame.top() + step)), window),       // left
+        QRect(QPoint(frame.right() + 1, down(frame.top() + step)), window),                 // right
+        QRect(QPoint(across(frame.left() + step), frame.bottom() + 1), window),             // below
+        QRect(QPoint(frame.left() - window.width(), down(frame.top() + step)), window),     // left
         QRect(QPoint(across(frame.left() + step), frame.top() - window.height()), window),  // above
     };
     for (const QRect& side : sides) {

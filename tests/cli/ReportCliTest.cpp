@@ -1,6 +1,6 @@
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,8 +77,7 @@ TEST(ReportCli, LeavesOutAnUnfinishedLineAndShowsNoControlCharacters) {
     EXPECT_NE(cli.Out().find("Report written to " + dir.File("run?]0;owned?.html")), std::string::npos) << cli.Out();
     EXPECT_EQ(cli.Out().find('\x1b'), std::string::npos);
     EXPECT_EQ(cli.Out().find('\x07'), std::string::npos);
-    EXPECT_NE(cli.Err().find("ends in a line without its line end, \"601.000?0.0\""), std::string::npos)
-        << cli.Err();
+    EXPECT_NE(cli.Err().find("ends in a line without its line end, \"601.000?0.0\""), std::string::npos) << cli.Err();
 }
 
 // In a shared folder another user may plant a link at the report's name:

@@ -116,10 +116,12 @@ private slots:
             if (wanted) QVERIFY(!each->frameGeometry().intersects(rig.frame.frameGeometry()));
         }
         // The menu items show which window is open.
-        const std::pair<FrameCommand, QString> items[] = {
-            {FrameCommand::ShowHistogram, "Histogram"},   {FrameCommand::ShowNeedle, "Needle"},
-            {FrameCommand::ShowStatus, "Status"},         {FrameCommand::ShowStatistics, "Statistics"},
-            {FrameCommand::ShowDistribution, "Distribution"}, {FrameCommand::ShowDataSampling, "Data Sampling"}};
+        const std::pair<FrameCommand, QString> items[] = {{FrameCommand::ShowHistogram, "Histogram"},
+                                                          {FrameCommand::ShowNeedle, "Needle"},
+                                                          {FrameCommand::ShowStatus, "Status"},
+                                                          {FrameCommand::ShowStatistics, "Statistics"},
+                                                          {FrameCommand::ShowDistribution, "Distribution"},
+                                                          {FrameCommand::ShowDataSampling, "Data Sampling"}};
         for (const auto& [item, title] : items) QCOMPARE(rig.frame.Action(item)->isChecked(), title == window);
         QVERIFY(rig.messages.messages.isEmpty());
     }
@@ -254,7 +256,8 @@ private slots:
         QTRY_VERIFY(FileBytes(second).count('\n') >= 3);
         rig.frame.Action(SettingsCommand::StopSaving)->trigger();
         const qsizetype lines = FileBytes(second).count('\n');
-        QCOMPARE(rig.frame.statusBar()->currentMessage(), QStringLiteral("Saved %1 lines to %2").arg(lines).arg(second));
+        QCOMPARE(rig.frame.statusBar()->currentMessage(),
+                 QStringLiteral("Saved %1 lines to %2").arg(lines).arg(second));
         QCOMPARE(pane->toolTip(), QString());
         QVERIFY(!rig.frame.Action(SettingsCommand::StartSavingRaw)->isChecked());
     }

@@ -205,8 +205,8 @@ void ToolWindowTest::besideFrame_data() {
     QTest::newRow("the third steps down") << QRect(100, 100, 600, 400) << 2 << QRect(700, 160, 300, 200);
     QTest::newRow("the cascade stays on the screen") << QRect(100, 700, 600, 300) << 5 << QRect(700, 840, 300, 200);
     QTest::newRow("below when the right is full") << QRect(1400, 100, 500, 400) << 1 << QRect(1430, 500, 300, 200);
-    QTest::newRow("left when right and below are full") << QRect(1400, 100, 500, 900) << 0
-                                                        << QRect(1100, 100, 300, 200);
+    QTest::newRow("left when right and below are full")
+        << QRect(1400, 100, 500, 900) << 0 << QRect(1100, 100, 300, 200);
     QTest::newRow("above a frame filling the bottom") << QRect(0, 500, 1920, 540) << 0 << QRect(0, 300, 300, 200);
     QTest::newRow("no room: the screen's right edge") << QRect(0, 0, 1920, 1040) << 1 << QRect(1620, 30, 300, 200);
 }

@@ -38,7 +38,8 @@ TEST(RecordingPane, ShowsTheTimeRunAndTheLinesWritten) {
 TEST(RecordingPane, NamesTheFileWithoutItsFolder) {
     EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "/home/ana/runs/arm B.dat"), 61000, Success()),
               "Recording 0:01:01, 2 lines to arm B.dat");
-    EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "run.dat"), 0, Success()), "Recording 0:00:00, 2 lines to run.dat");
+    EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "run.dat"), 0, Success()),
+              "Recording 0:00:00, 2 lines to run.dat");
     EXPECT_EQ(RecordingPaneText(RecordingSince(0, 2, "run.dat"), 0, Success(), true), "0:00:00, 2 lines to run.dat");
 }
 
