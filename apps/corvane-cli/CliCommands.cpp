@@ -113,11 +113,6 @@ bool RefusedDataFile(const Status& target) {
     return true;
 }
 
-RecordingKind KindOf(const RecordOptions& options) {
-    if (options.both || (options.raw && options.stats)) return RecordingKind::Both;
-    return options.raw ? RecordingKind::Raw : RecordingKind::Statistics;
-}
-
 std::string RecordProgress(MeterSession& session, const RecordOptions& options) {
     const EngineSnapshot s = session.Snapshot();
     const int current = s.acquisition.periodsDone + 1;
@@ -222,9 +217,26 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     return 0;
 }
 
-int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
+RecordingKind RecordKind(const RecordOptions& options) {
+    if (options.both || (options.raw && options.stats)) return RecordingKind::Both;
+    return options.raw ? RecordingKind::Raw : RecordingKind::Statistics;
+}
+
+std::optional<SamplingSettings> RecordSampling(const RecordOptions& options, bool energy) {
     const std::optional<int> unit = PeriodUnitIndex(options.unit);
-    if (!unit) {
+    if (!unit) return std::nullopt;
+    SamplingSettings sampling;
+    sampling.sampleRate = options.rate;
+    sampling.periodValue = options.period;
+    sampling.periodUnit = energy ? 5 : *unit;  // an energy head counts its periods in pulses
+    sampling.totalMode = options.periods > 0 ? 1 : 0;
+    sampling.totalValue = options.periods > 0 ? options.periods : 1;
+    sampling.timeStamp = options.timestamps ? 1 : 0;
+    return sampling;
+}
+
+int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
+    if (!RecordSampling(options, false)) {
         std::cerr << "--unit takes s, min, h, d or w." << std::endl;
         return 2;
     }
@@ -238,16 +250,8 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
     (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
-    const bool energy = session.State().energyMode != 0;
-    SamplingSettings sampling;
-    sampling.sampleRate = options.rate;
-    sampling.periodValue = options.period;
-    sampling.periodUnit = energy ? 5 : *unit;  // an energy head counts its periods in pulses
-    sampling.totalMode = options.periods > 0 ? 1 : 0;
-    sampling.totalValue = options.periods > 0 ? options.periods : 1;
-    sampling.timeStamp = options.timestamps ? 1 : 0;
-    session.ApplySampling(sampling);
-    if (RefusedDataFile(session.StartRecording(options.file, KindOf(options)))) return 1;
+    session.ApplySampling(*RecordSampling(options, session.State().energyMode != 0));
+    if (RefusedDataFile(session.StartRecording(options.file, RecordKind(options)))) return 1;
 
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/corvane-cli/CliSession.h"
 #include "apps/corvane-cli/MqttOptions.h"
+#include "measure/RecordingKind.h"
+#include "measure/SamplingSettings.h"
 
 namespace corvane::cli {
 
@@ -39,6 +42,10 @@ struct RecordOptions {
     MqttCliOptions mqtt;
 };
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
+// What a recording of `record`'s options writes, and its sampling for a meter
+// in energy mode or not (nothing for a period unit it does not know).
+RecordingKind RecordKind(const RecordOptions& options);
+std::optional<SamplingSettings> RecordSampling(const RecordOptions& options, bool energy);
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value);
 int RunSend(const ConnectOptions& connect, const std::string& text);

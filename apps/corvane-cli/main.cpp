@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/corvane-cli/CliCommands.h"
+#include "apps/corvane-cli/CombinedRecordCommand.h"
 #include "apps/corvane-cli/MqttOptions.h"
 #include "apps/corvane-cli/ReportCommand.h"
 #include "apps/corvane-cli/ServeCommand.h"
@@ -83,9 +84,30 @@ int main(int argc, char** argv) {
     AddMqttOptions(*watch, watchOptions.mqtt);
 
     RecordOptions record;
-    auto* recordCommand = app.add_subcommand("record", "record readings to a data file (appended, never replaced)");
-    AddPort(*recordCommand, connect);
-    recordCommand->add_option("FILE", record.file, "the data file")->required();
+    CombinedRecordOptions combined;
+    std::vector<std::string> recordArguments;
+    auto* recordCommand = app.add_subcommand(
+        "record",
+        "record readings to a data file (appended, never replaced); or several meters at once to a combined "
+        "file with --combined (exit status 0 when every meter was recorded to the end, 1 when a port did not open "
+        "or its meter did not answer, the others recorded all the same, when a meter was lost at the end or a file "
+        "lacks lines)");
+    recordCommand
+        ->add_option("PORT", recordArguments,
+                     "PORT FILE: the meter's port (a name, a device path, or \"sim\") and the data file; with "
+                     "--combined, PORT... (1 to 8 ports) and no FILE")
+        ->required();
+    recordCommand->add_option("--combined", combined.file,
+                              "record the meters of every PORT together into this CSV file, one row per interval "
+                              "(a new or empty file); with --raw, --stats or --both also each meter's own data file "
+                              "beside it, named by its serial number (204711.dat)");
+    recordCommand->add_option("--interval", combined.intervalMs, "with --combined: the rows' interval in milliseconds")
+        ->capture_default_str()
+        ->check(CLI::Range(10, 3600000));
+    recordCommand->add_option("--derive", combined.derive,
+                              "with --combined: a column that two meters give together: ratio (B/A), percent (B/A "
+                              "in %), db (B/A in dB), difference (B-A) or sum (A+B), of the second port (B) and the "
+                              "first (A), or of others named by place, as db:3/1; may be repeated");
     auto* raw = recordCommand->add_flag("--raw", record.raw, "write every reading that passes the sample rate");
     auto* stats = recordCommand->add_flag("--stats", record.stats, "write a statistics block after every period");
     auto* both = recordCommand->add_flag("--both", record.both, "both of these in one file");
@@ -158,6 +180,20 @@ int main(int argc, char** argv) {
     if (status->parsed()) return RunStatus(connect, json);
     if (watch->parsed()) return RunWatch(connect, watchOptions);
     if (recordCommand->parsed()) {
+        if (combined.file.empty() && !combined.derive.empty()) {
+            std::cerr << "--derive needs --combined." << std::endl;
+            return 2;
+        }
+        if (!combined.file.empty()) {
+            combined.ports = recordArguments;
+            return RunCombinedRecord(connect, record, combined);
+        }
+        if (recordArguments.size() != 2) {
+            std::cerr << "record takes PORT FILE, or several ports with --combined FILE.csv." << std::endl;
+            return 2;
+        }
+        connect.port = recordArguments[0];
+        record.file = recordArguments[1];
         if (!record.raw && !record.stats && !record.both) {
             std::cerr << "record needs --raw, --stats or --both." << std::endl;
             return 2;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/corvane-cli/CliCommands.h"
+#include "measure/DerivedReading.h"
+
+namespace corvane::cli {
+
+// `record PORT... --combined FILE.csv`: several meters at once, each on a
+// session of its own, into one combined file (session/CombinedRecording),
+// and with --raw, --stats or --both also each meter's own data file beside
+// it, named by its serial number.
+struct CombinedRecordOptions {
+    std::vector<std::string> ports;   // 1 to 8
+    std::string file;                 // the combined file
+    int intervalMs = 100;             // the rows' interval
+    std::vector<std::string> derive;  // "ratio", "db:3/1", ...: see DerivedOfText
+};
+
+// A derived reading as the command line names it: KIND, or KIND:B/A with the
+// meters' places among the ports counted from 1 ("db:3/1": the third port
+// against the first); KIND alone is the second port against the first. KIND
+// is ratio, percent, db, difference or sum. Nothing for a text that names
+// none, or a place beyond `meters`.
+std::optional<DerivedReading> DerivedOfText(const std::string& text, std::size_t meters);
+
+// The exit status: 0 when every meter was recorded to the end and every file
+// written; 1 when a port did not open or its meter did not answer (the others
+// are recorded all the same), a meter was lost at the end, or a file lacks
+// lines; 2 for a wrong argument; the signal's when Ctrl-C came while the
+// meters were being identified.
+int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record,
+                      const CombinedRecordOptions& combined);
+
+}  // namespace corvane::cli
