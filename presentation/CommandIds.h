@@ -62,6 +62,9 @@ enum class FrameCommand {
     StabilityReport,
     // Publishing the readings to an MQTT broker.
     PublishToMqtt,
+    // One more meter in the window, and the one in focus taken out.
+    AddMeter,
+    RemoveMeter,
 };
 
 // The popups are tables of numbered commands (presentation/ScaleMenus,

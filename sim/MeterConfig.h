@@ -67,6 +67,18 @@ struct MeterConfig {
         config.MakeSteady();
         return config;
     }
+
+    // The meter at `index` of several run at once (0: the default meter):
+    // serial number 204711 + index, in the "*SNN" reply and the memory
+    // image alike, and a signal of its own.
+    static MeterConfig Numbered(int index) {
+        MeterConfig config;
+        const std::string serial = std::to_string(204711 + index);
+        config.serialNumber = "S/N:" + serial;
+        config.imageText = serial;
+        config.seed = 1u + static_cast<unsigned>(index);
+        return config;
+    }
 };
 
 }  // namespace corvane::sim

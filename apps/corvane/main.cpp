@@ -7,7 +7,9 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -44,22 +46,87 @@ const std::map<QString, corvane::FrameCommand>& OpenableWindows() {
     return windows;
 }
 
-// Connects (when a port is known), starts a statistics run if asked, then
-// shows the windows asked for.
-void ConnectAndOpen(corvane::MainWindow& frame, bool connect, bool startStatistics, const QStringList& windows) {
-    if (connect) frame.Connect();
-    if (startStatistics) frame.Action(corvane::SettingsCommand::StartStatistics)->trigger();
-    for (const QString& name : windows) {
-        const auto found = OpenableWindows().find(name.trimmed().toLower());
-        if (found != OpenableWindows().end()) frame.Action(found->second)->trigger();
+// Connects the first meter to the first port and adds a meter for each
+// further port, then, for every meter, starts a statistics run if asked and
+// shows the windows asked for; the first meter ends in focus.
+void ConnectAndOpen(corvane::MainWindow& frame, const QStringList& ports, bool startStatistics,
+                    const QStringList& windows) {
+    if (!ports.isEmpty()) frame.Connect();
+    for (qsizetype i = 1; i < ports.size(); ++i) frame.AddMeter(ports[i]);
+    for (std::size_t panel = frame.PanelCount(); panel-- > 0;) {
+        frame.FocusPanel(panel);
+        if (startStatistics) frame.Action(corvane::SettingsCommand::StartStatistics)->trigger();
+        for (const QString& name : windows) {
+            const auto found = OpenableWindows().find(name.trimmed().toLower());
+            if (found != OpenableWindows().end()) frame.Action(found->second)->trigger();
+        }
     }
 }
 
-// The main window and the tool windows it shows, as one picture.
+// The sessions of the window's meters with their observers, owned here so
+// that each outlives its panel; the frame asks for one per meter it adds and
+// hands back a removed meter's session once it has ended.
+class Meters {
+public:
+    explicit Meters(corvane::UserMessages& messages) : messages_(messages) {}
+
+    corvane::MeterParts Add() {
+        Meter& meter = *meters_.emplace_back(std::make_unique<Meter>(messages_));
+        meter.session.SetProgram("corvane", CORVANE_VERSION);  // named in the sidecar of each data file
+        return {meter.session, meter.observer};
+    }
+    void Release(corvane::MeterSession& session) {
+        std::erase_if(meters_, [&session](const std::unique_ptr<Meter>& meter) { return &meter->session == &session; });
+    }
+    long Readings() const {
+        long readings = 0;
+        for (const std::unique_ptr<Meter>& meter : meters_) readings += meter->session.Readings();
+        return readings;
+    }
+
+private:
+    struct Meter {
+        explicit Meter(corvane::UserMessages& messages) : observer(messages), session(observer) {}
+        corvane::QtSessionObserver observer;  // outlives its session
+        corvane::MeterSession session;
+    };
+    corvane::UserMessages& messages_;
+    std::vector<std::unique_ptr<Meter>> meters_;
+};
+
+// The virtual meters of --simulate, each with a serial number of its own.
+// Nothing (and a message) when one cannot start.
+std::optional<std::vector<std::unique_ptr<corvane::sim::VirtualMeter>>> StartVirtualMeters(int count) {
+    std::vector<std::unique_ptr<corvane::sim::VirtualMeter>> meters;
+    for (int index = 0; index < count; ++index) {
+        auto meter = std::make_unique<corvane::sim::VirtualMeter>(corvane::sim::MeterConfig::Numbered(index));
+        if (!meter->Start()) {
+            std::cerr << "Cannot start the virtual meter: " << meter->ErrorText() << std::endl;
+            return std::nullopt;
+        }
+        meters.push_back(std::move(meter));
+    }
+    return meters;
+}
+
+// How many virtual meters --simulate asks for: the number after it (the one
+// positional argument), else one. Nothing when that is no number from 1 to
+// kMaxMeters.
+std::optional<int> SimulatedCount(const QStringList& positional) {
+    if (positional.isEmpty()) return 1;
+    bool number = false;
+    const int count = positional.size() == 1 ? positional.first().toInt(&number) : 0;
+    if (!number || count < 1 || count > static_cast<int>(corvane::kMaxMeters)) return std::nullopt;
+    return count;
+}
+
+// The main window and the tool windows of its meters that show, as one picture.
 void SavePicture(corvane::MainWindow& frame, const QString& path) {
     std::vector<QWidget*> shown;
-    for (corvane::ToolWindow* window : frame.Panel().ToolWindows()) {
-        if (window->isVisible()) shown.push_back(window);
+    for (std::size_t panel = 0; panel < frame.PanelCount(); ++panel) {
+        for (corvane::ToolWindow* window : frame.PanelAt(panel).ToolWindows()) {
+            if (window->isVisible()) shown.push_back(window);
+        }
     }
     if (!corvane::PictureOfWindows(frame, shown).save(path))
         std::cerr << "Cannot save " << path.toStdString() << std::endl;
@@ -96,14 +163,17 @@ struct CommandLine {
         parser.addHelpOption();
         parser.addVersionOption();  // shown in --help; answered before Qt starts
         parser.addOptions({simulate, screenshot, screenshotAfter, open, startStatistics, record, quitAfter});
-        parser.addPositionalArgument(
-            QStringLiteral("port"),
-            QStringLiteral("The serial port to connect to at start (ttyUSB0 or a device path)."));
+        parser.addPositionalArgument(QStringLiteral("ports"),
+                                     QStringLiteral("The serial ports to connect to at start (ttyUSB0 or a device "
+                                                    "path), one meter each, up to 8."),
+                                     QStringLiteral("[port...]"));
     }
 
     QCommandLineParser parser;
-    const QCommandLineOption simulate{QStringLiteral("simulate"),
-                                      QStringLiteral("Start the virtual meter and connect to it.")};
+    const QCommandLineOption simulate{
+        QStringLiteral("simulate"),
+        QStringLiteral("Start the virtual meter and connect to it; --simulate N starts N of them (up to 8), each "
+                       "with a serial number of its own.")};
     const QCommandLineOption screenshot{
         QStringLiteral("screenshot"),
         QStringLiteral("Save a picture of the main window and its open tool windows to <file> and quit."),
@@ -161,25 +231,33 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     corvane::MessageBoxes messages;
-    corvane::QtSessionObserver observer(messages);
-    std::unique_ptr<corvane::sim::VirtualMeter> meter;
-    QString port = parser.positionalArguments().join(QLatin1Char(' '));
+    std::vector<std::unique_ptr<corvane::sim::VirtualMeter>> virtualMeters;  // outlive the sessions
+    QStringList ports = parser.positionalArguments();
     if (parser.isSet(simulate)) {
-        corvane::sim::MeterConfig config;
-        meter = std::make_unique<corvane::sim::VirtualMeter>(config);
-        if (!meter->Start()) {
-            std::cerr << "Cannot start the virtual meter: " << meter->ErrorText() << std::endl;
+        const std::optional<int> count = SimulatedCount(ports);
+        if (!count) {
+            std::cerr << "--simulate takes the number of virtual meters, 1 to " << corvane::kMaxMeters << std::endl;
             return 1;
         }
-        port = QString::fromStdString(meter->DevicePath());
+        auto started = StartVirtualMeters(*count);
+        if (!started) return 1;
+        virtualMeters = std::move(*started);
+        ports.clear();
+        for (const auto& meter : virtualMeters) ports << QString::fromStdString(meter->DevicePath());
     }
-    corvane::MeterSession session(observer);
-    session.SetProgram("corvane", CORVANE_VERSION);  // named in the sidecar of each data file
+    if (ports.size() > static_cast<qsizetype>(corvane::kMaxMeters)) {
+        std::cerr << "At most " << corvane::kMaxMeters << " meters at once" << std::endl;
+        return 1;
+    }
+    Meters meters(messages);
+    const corvane::MeterParts first = meters.Add();
+    corvane::MeterSession& session = first.session;
 
     int status = 0;
     {
-        corvane::MainWindow frame({session, observer, messages});
-        frame.SetCommandLinePort(port);
+        corvane::MainWindow frame({session, first.observer, messages, [&meters] { return meters.Add(); },
+                                   [&meters](corvane::MeterSession& ended) { meters.Release(ended); }});
+        frame.SetCommandLinePort(ports.isEmpty() ? QString() : ports.first());
         const bool layoutLoaded = frame.RestoreDefaultLayout();  // as the user left it; no meter is connected yet
         // What the layout cannot hold comes back from the user's settings and
         // is kept there at quit; a scripted run (a picture, a benchmark)
@@ -205,8 +283,8 @@ int main(int argc, char** argv) {
         frame.show();
         const QStringList windows = parser.value(open).split(QLatin1Char(','), Qt::SkipEmptyParts);
         const bool runStatistics = parser.isSet(startStatistics);
-        QTimer::singleShot(0, &frame, [&frame, &port, runStatistics, windows] {
-            ConnectAndOpen(frame, !port.isEmpty(), runStatistics, windows);
+        QTimer::singleShot(0, &frame, [&frame, &ports, runStatistics, windows] {
+            ConnectAndOpen(frame, ports, runStatistics, windows);
         });
         if (parser.isSet(screenshot)) {
             QTimer::singleShot(parser.value(screenshotAfter).toInt(), &frame, [&] {
@@ -219,6 +297,6 @@ int main(int argc, char** argv) {
         }
         status = QApplication::exec();
     }
-    if (parser.isSet(quitAfter)) std::cout << "readings received: " << session.Readings() << std::endl;
+    if (parser.isSet(quitAfter)) std::cout << "readings received: " << meters.Readings() << std::endl;
     return status;
 }

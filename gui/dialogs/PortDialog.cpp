@@ -1,5 +1,8 @@
 #include "gui/dialogs/PortDialog.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include "gui/app/WaitCursor.h"
 #include "presentation/PromptLabels.h"
 #include "serial/PortList.h"
+#include "serial/SerialPort.h"
 #include "session/PortSearch.h"
 
 namespace corvane {
@@ -20,6 +24,16 @@ constexpr std::chrono::milliseconds kScanDelay{1000};
 constexpr std::chrono::milliseconds kSearchPollInterval{10};
 
 std::vector<std::string> MachinePorts() { return ListSerialPorts(); }
+
+// The two names lead to one device: the same path, or the same character
+// device (a /dev/serial/by-id/ link and the port it names).
+bool SameDevice(const std::string& a, const std::string& b) {
+    const std::string pathA = SerialPort::PortPath(a);
+    const std::string pathB = SerialPort::PortPath(b);
+    if (pathA == pathB) return true;
+    const std::optional<std::uint64_t> deviceA = SerialPort::DeviceNumber(pathA);
+    return deviceA && deviceA == SerialPort::DeviceNumber(pathB);
+}
 
 }  // namespace
 
@@ -97,6 +111,10 @@ void PortDialog::Arrange() {
 void PortDialog::ListPorts() {
     ports_->clear();
     std::vector<std::string> names = portLister_();
+    std::erase_if(names, [this](const std::string& name) {
+        return std::any_of(portsInUse_.begin(), portsInUse_.end(),
+                           [&name](const std::string& used) { return SameDevice(name, used); });
+    });
     if (names.size() > kMaxListedPorts) names.resize(kMaxListedPorts);
     for (const std::string& name : names) ports_->addItem(QString::fromStdString(name));
 }

@@ -63,6 +63,9 @@ public:
 
     // Where the port names come from (the machine's serial ports unless set).
     void SetPortLister(std::function<std::vector<std::string>()> lister);
+    // Ports the window's other meters hold (names or paths): neither listed
+    // nor probed. Kept until set again.
+    void SetPortsInUse(std::vector<std::string> ports) { portsInUse_ = std::move(ports); }
     // How long a probe lets a port answer each command.
     void SetProbeAnswerTime(std::chrono::milliseconds answerTime) { probeAnswerTime_ = answerTime; }
 
@@ -102,6 +105,7 @@ private:
     QString typedPath_;
     bool scanning_ = false;
     std::function<std::vector<std::string>()> portLister_;
+    std::vector<std::string> portsInUse_;
     std::chrono::milliseconds probeAnswerTime_;
 
     QLabel* hint_ = nullptr;  // what the dialog takes, while it asks

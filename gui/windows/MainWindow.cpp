@@ -35,7 +35,7 @@ namespace corvane {
 MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
     setWindowIcon(ApplicationIcon());
     place_ = new OuterPlacement(*this);
-    AddPanel(parts_.session, parts_.observer);
+    setCentralWidget(&AddPanel(parts_.session, parts_.observer).View());
     portDialog_ = new PortDialog(parts_.messages, this);
     wavelengths_ = new WavelengthPopups(this);
     connect(wavelengths_, &WavelengthPopups::presetChosen, this, &MainWindow::SendWavelength);
@@ -64,30 +64,6 @@ MainWindow::~MainWindow() {
         panel->Observer().SetParentWindow(nullptr);
         if (!closing_) panel->Session().Shutdown();
     }
-}
-
-void MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
-    panels_.push_back(
-        std::make_unique<MeterPanel>(session, observer, parts_.messages, this, [this] { return place_->Outer(); }));
-    MeterPanel& panel = *panels_.back();
-    MainView& view = panel.View();
-    setCentralWidget(&view);
-    connect(&view, &MainView::titleChanged, this, &QWidget::setWindowTitle);
-    view.SetConnectionTitle(QStringLiteral("No Comm"));
-    connect(&panel.Statistics(), &StatisticsWindow::startRequested, this, &MainWindow::StartStatistics);
-    connect(&panel.Statistics(), &StatisticsWindow::stopRequested, this, &MainWindow::StopStatistics);
-    connect(&panel.DataSampling(), &DataSamplingWindow::applied, this,
-            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
-
-    observer.SetParentWindow(this);
-    connect(&observer, &QtSessionObserver::settingsChanged, this, [this](bool rebuildMenus) {
-        if (rebuildMenus) RebuildMenu();
-        UpdateCommandStates();
-    });
-    connect(&observer, &QtSessionObserver::connected, this, &MainWindow::OnConnected);
-    connect(&observer, &QtSessionObserver::deviceLost, this, &MainWindow::OnDeviceLost);
-    connect(&observer, &QtSessionObserver::outputNews, this,
-            [this](const QString& text) { statusBar()->showMessage(text, 10000); });
 }
 
 MeterSession& MainWindow::Session() const { return Panel().Session(); }
@@ -126,6 +102,11 @@ void MainWindow::BuildMenus() {
             &MainWindow::Connect);
     connect(AddCommand(communication, FrameCommand::Disconnect, QStringLiteral("Disconnect...")), &QAction::triggered,
             this, &MainWindow::Disconnect);
+    communication->addSeparator();
+    connect(AddCommand(communication, FrameCommand::AddMeter, QStringLiteral("Add Meter...")), &QAction::triggered,
+            this, &MainWindow::AddMeterFromMenu);
+    connect(AddCommand(communication, FrameCommand::RemoveMeter, QStringLiteral("Remove Meter")), &QAction::triggered,
+            this, &MainWindow::RemoveMeter);
     AddSettingsCommand(ctrl, SettingsCommand::ZeroOffsetMenu);
     AddRecordingItems(ctrl);
     AddStatisticsItems(ctrl);
@@ -229,6 +210,8 @@ void MainWindow::UpdateCommandStates() {
         Action(command)->setEnabled(!connected && !awaiting && !busy);
     }
     Action(FrameCommand::Disconnect)->setEnabled(canTalk || awaiting);
+    Action(FrameCommand::AddMeter)->setEnabled(CanAddMeter());
+    Action(FrameCommand::RemoveMeter)->setEnabled(panels_.size() > 1 && !closing_);
     const DeviceState state = Session().State();
     wavelengths_->UpdateItems(state, canTalk);
     UpdateSettingsCommands(state, canTalk);
@@ -236,15 +219,17 @@ void MainWindow::UpdateCommandStates() {
     UpdateDisplayCommands(state, connected, canTalk);
     UpdateLayoutCommands(connected, canTalk);
     UpdatePanes();
-    Panel().ShowBusy(busy);
+    for (const std::unique_ptr<MeterPanel>& panel : panels_) panel->ShowBusy(panel->Session().CommandInFlight());
+    NameToolWindows();
 }
 
 void MainWindow::UpdatePanes() {
     const bool connected = Session().IsConnected();
     const DeviceState state = Session().State();
-    const QString connection = Session().AwaitingMeter()
-                                   ? ReconnectingText()
-                                   : QString::fromStdString(ConnectionPaneText(connected, clock_.ConnectedSeconds()));
+    const QString connection =
+        Session().AwaitingMeter()
+            ? ReconnectingText(Panel())
+            : QString::fromStdString(ConnectionPaneText(connected, Panel().Connection().clock.ConnectedSeconds()));
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
     const EngineSnapshot snapshot = Session().Snapshot();
@@ -284,7 +269,8 @@ void MainWindow::ShowSharedPanes(const QString& connection, const QString& progr
 }
 
 void MainWindow::OnFrameTimer() {
-    clock_.Tick(Session().Ticks().Now());
+    for (const std::unique_ptr<MeterPanel>& panel : panels_)
+        panel->Connection().clock.Tick(panel->Session().Ticks().Now());
     UpdatePanes();
 }
 
@@ -380,8 +366,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     for (const std::unique_ptr<MeterPanel>& panel : panels_) {
         panel->Observer().SetParentWindow(nullptr);
         panel->HideAllToolWindows();
+        if (panel->Connection().lostMeterBox != nullptr) panel->Connection().lostMeterBox->close();
     }
-    if (lostMeterBox_ != nullptr) lostMeterBox_->close();
     hide();
     auto running = std::make_shared<std::size_t>(panels_.size());
     for (const std::unique_ptr<MeterPanel>& panel : panels_) {

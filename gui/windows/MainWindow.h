@@ -4,20 +4,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include <QLabel>
 #include <QMainWindow>
-#include <QPointer>
 #include <QTimer>
 
 #include "files/LayoutRecord.h"
 #include "presentation/CommandIds.h"
-#include "presentation/ConnectionClock.h"
 #include "session/MeterSession.h"
 
-class QMessageBox;
 class QSettings;
 class QToolBar;
 
@@ -41,27 +39,64 @@ using MenuCommand = std::variant<SettingsCommand, FrameCommand>;
 // What a settings file is chosen for.
 enum class SettingsFileUse { Save, Load };
 
+// The most meters one window shows.
+inline constexpr std::size_t kMaxMeters = 8;
+
+// A meter's session and its observer, made by the front end for "Add
+// Meter...".
+struct MeterParts {
+    MeterSession& session;
+    QtSessionObserver& observer;
+};
+
 // What the frame works with; all of it outlives the frame. The session and
 // its observer are the first meter's, shown in the frame's first panel.
+// The front end makes the session and observer of every further meter
+// (newMeter; none: no more can be had) and owns them; a session outlives
+// its panel, and once a removed meter's session has ended (its "*CSU" said)
+// the frame hands it back (meterEnded, on the UI thread), so that the front
+// end may let it go. Without newMeter the frame shows one meter.
 struct FrameParts {
     MeterSession& session;
     QtSessionObserver& observer;
     UserMessages& messages;
+    std::function<std::optional<MeterParts>()> newMeter = {};
+    std::function<void(MeterSession&)> meterEnded = {};
 };
 
 // The main window: menus, tool bar and status bar, routed to the meter
-// panel in focus (its session, main view and tool windows; one panel for
-// now); connecting and disconnecting; the wavelength popups; the
-// meter-settings, recording and statistics commands. The panels' tool
-// windows follow the frame's minimising and restoring.
+// panel in focus (its session, main view and tool windows); connecting and
+// disconnecting; adding and removing meters (up to kMaxMeters, each a panel
+// of its own); the wavelength popups; the meter-settings, recording and
+// statistics commands. With one meter its main view is the central widget;
+// with several the views share the central area in a grid, the one in focus
+// marked, and a click on a view moves the focus to its meter. The panels'
+// tool windows follow the frame's minimising and restoring.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(const FrameParts& parts, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The port to connect to without asking (the command line); empty: ask.
-    void SetCommandLinePort(const QString& port) { commandLinePort_ = port; }
+    // The port the panel in focus connects to without asking (the command
+    // line); empty: ask.
+    void SetCommandLinePort(const QString& port);
+    // A panel for one more meter, in focus, connected to the port without
+    // asking (the command line's further ports) or, with an empty port, not
+    // connected. Null when no more meter can be had (see kMaxMeters).
+    MeterPanel* AddMeter(const QString& port);
+    // "Remove Meter": the meter in focus goes (there is always one left).
+    // Its windows close at once; its session ends on its own time ("*CSU").
+    void RemoveMeter();
+    // The meter panels in the order they were added, and the focus.
+    std::size_t PanelCount() const { return panels_.size(); }
+    MeterPanel& PanelAt(std::size_t index) const { return *panels_.at(index); }
+    std::size_t FocusIndex() const { return focus_; }
+    // The menus, the tool bar and the status bar act on the panel at index.
+    void FocusPanel(std::size_t index);
+    // Where "Add Meter..." asks for the new meter's port (empty: cancelled).
+    // The port dialog unless set (tests answer without a dialog).
+    void SetMeterPortChooser(std::function<QString()> chooser) { meterPortChooser_ = std::move(chooser); }
 
     void Connect();
     void AutoConnect();
@@ -138,6 +173,9 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // A click on a meter's view (or the keyboard focus coming to it) moves
+    // the focus to its panel.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Hides every window at once and lets the session end (see
     // sessionEnded); the window closes for good when it has.
     void closeEvent(QCloseEvent* event) override;
@@ -147,10 +185,23 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     QAction* AddCommand(QMenu* menu, MenuCommand command, const QString& text);
-    // Makes the panel of a session and routes its observer's news here.
-    void AddPanel(MeterSession& session, QtSessionObserver& observer);
+    // Makes the panel of a session and routes its observer's news here
+    // (MainWindowPanels.cpp).
+    MeterPanel& AddPanel(MeterSession& session, QtSessionObserver& observer);
     MeterSession& Session() const;
+    void AddMeterFromMenu();
+    bool CanAddMeter() const;
+    // The ports the other panels' sessions hold or are opening (all of
+    // them with null), which the port dialog neither lists nor probes.
+    std::vector<std::string> PortsInUse(const MeterPanel* except) const;
+    // With one panel its view is the central widget; with several a grid
+    // of them.
+    void ArrangePanels();
+    void MarkFocus();
+    void NameToolWindows();
+    std::optional<std::size_t> PanelOfWidget(const QObject* widget) const;
     void ConnectWith(bool scan);
+    void ConnectPanel(MeterPanel& panel, const QString& port, bool fromDialog);
     void OnFrameTimer();
     void UpdatePanes();
     void ShowSharedPanes(const QString& connection, const QString& progress, const QString& brief);
@@ -191,6 +242,7 @@ private:
     // session's outputs, which run while a meter is connected or awaited.
     void AddSharingItems(QMenu* settings);
     void ConfigureOutputs();
+    void ConfigureOutputsOf(MeterPanel& panel);
     void ChoosePublishing();
     // The stability report (MainWindowReport.cpp).
     void AddReportItem(QMenu* display);
@@ -202,18 +254,18 @@ private:
     void SaveSettings();
     void LoadSettings();
     void SaveDefaultLayout();
-    void StartStatistics();
-    void StopStatistics();
+    void StartStatistics(MeterPanel& panel);
+    void StopStatistics(MeterPanel& panel);
     // The meter went away: while the session waits for it (and tries to get
     // it back), the title says so (MainWindowConnection.cpp).
     // The reason is the session's text for the user: shown in a box that
     // does not block and closes itself when the meter is back.
-    void OnDeviceLost(const QString& reason);
-    void ShowMeterLost(const QString& reason);
+    void OnDeviceLost(MeterPanel& panel, const QString& reason);
+    void ShowMeterLost(MeterPanel& panel, const QString& reason);
     // The session connected: the first time after Connect, or a meter that
     // came back.
-    void OnConnected();
-    QString ReconnectingText() const;
+    void OnConnected(MeterPanel& panel);
+    static QString ReconnectingText(const MeterPanel& panel);
 
     const FrameParts parts_;
     std::vector<std::unique_ptr<MeterPanel>> panels_;
@@ -224,19 +276,13 @@ private:
     QToolBar* toolBar_ = nullptr;
     std::map<MenuCommand, QAction*> actions_;
     std::vector<QLabel*> panes_;
-    QString commandLinePort_;
-    ConnectionClock clock_;
-    QTimer frameTimer_;                   // timer 1: the connection time, from the first connection on
-    QTimer updateTimer_;                  // the tool bar's and the panes' update rules
-    bool closing_ = false;                // closed by the user: hidden, the session ending
-    bool sessionEnded_ = false;           // the session has ended: the window may close
-    QString connectingPort_;              // the port a Connect asked for, until it answered
-    QString connectionLabel_;             // the port as the title shows it
-    QPointer<QMessageBox> lostMeterBox_;  // the lost meter's message while it is up
+    QTimer frameTimer_;          // timer 1: the connection time, from the first connection on
+    QTimer updateTimer_;         // the tool bar's and the panes' update rules
+    bool closing_ = false;       // closed by the user: hidden, the sessions ending
+    bool sessionEnded_ = false;  // every session has ended: the window may close
+    std::function<QString()> meterPortChooser_;
     std::function<QString(const QString&)> dataFileChooser_;
     QString lastDataFolder_;
-    // The file of the recording the recording pane shows, until its end is told.
-    std::optional<QString> recordingShown_;
     std::function<QString(SettingsFileUse)> settingsFileChooser_;
     std::function<QString(const QString&)> reportFileChooser_;
     std::function<void(const QString&)> reportOpener_;

@@ -24,25 +24,33 @@ void MainWindow::Connect() { ConnectWith(false); }
 void MainWindow::AutoConnect() { ConnectWith(true); }
 
 void MainWindow::ConnectWith(bool scan) {
-    if (Session().IsConnected() || Session().CommandInFlight()) return;
+    MeterPanel& panel = Panel();
+    if (panel.Session().IsConnected() || panel.Session().CommandInFlight()) return;
     PortDialog& dialog = *portDialog_;
-    QString port = commandLinePort_;
+    const QString fixed = panel.Connection().commandLinePort;
+    QString port = fixed;
     if (port.isEmpty()) {
         dialog.SetScanning(scan);
+        dialog.SetPortsInUse(PortsInUse(&panel));
         if (dialog.exec() != QDialog::Accepted) return;
         port = dialog.PortName();
     }
-    connectingPort_ = port;
+    ConnectPanel(panel, port, fixed.isEmpty());
+}
+
+// The port opens, the meter settles and is identified on the panel's
+// worker; a "*VER" without reply closes the port and the menu stays as it
+// was. A port that does not open is said here, a plain sentence before the
+// system's words; the session has told the rest. A panel removed meanwhile
+// hears nothing (its view is the completion's context).
+void MainWindow::ConnectPanel(MeterPanel& panel, const QString& port, bool fromDialog) {
+    panel.Connection().connectingPort = port;
     frameTimer_.start();
-    // The port opens, the meter settles and is identified on the worker; a
-    // "*VER" without reply closes the port and the menu stays as it was. A
-    // port that does not open is said here, a plain sentence before the
-    // system's words; the session has told the rest.
-    const bool fromDialog = commandLinePort_.isEmpty();
-    (void)Session().Connect(
-        port.toStdString(), OnUiThread<void>(this, [this, port, fromDialog](const Status& connected) {
-            connectingPort_.clear();
-            if (!connected.ok() && !Session().IsConnected() &&
+    MeterPanel* const target = &panel;
+    (void)panel.Session().Connect(
+        port.toStdString(), OnUiThread<void>(&panel.View(), [this, target, port, fromDialog](const Status& connected) {
+            target->Connection().connectingPort.clear();
+            if (!connected.ok() && !target->Session().IsConnected() &&
                 (connected.error().kind == Failure::OsError || connected.error().kind == Failure::NotFound)) {
                 const std::string path = SerialPort::PortPath(port.toStdString());
                 parts_.messages.Warning(this,
@@ -55,27 +63,32 @@ void MainWindow::ConnectWith(bool scan) {
 }
 
 // Every connection, and a meter that came back after going away.
-void MainWindow::OnConnected() {
-    if (lostMeterBox_ != nullptr) lostMeterBox_->close();  // the meter is back: the message has had its day
-    if (!connectingPort_.isEmpty()) {
-        clock_.Start(Session().Ticks().Now());
-        connectionLabel_ = connectingPort_;
+void MainWindow::OnConnected(MeterPanel& panel) {
+    PanelConnection& connection = panel.Connection();
+    // The meter is back: the message has had its day.
+    if (connection.lostMeterBox != nullptr) connection.lostMeterBox->close();
+    if (!connection.connectingPort.isEmpty()) {
+        connection.clock.Start(panel.Session().Ticks().Now());
+        connection.label = connection.connectingPort;
     }
-    Panel().StartNewHistories();
-    Panel().View().SetConnectionTitle(connectionLabel_);
+    panel.StartNewHistories();
+    panel.View().SetConnectionTitle(connection.label);
+    NameToolWindows();
     UpdateCommandStates();
 }
 
 void MainWindow::Disconnect() {
+    MeterPanel& panel = Panel();
+    PanelConnection& connection = panel.Connection();
     // The user stops waiting for a lost meter: its message promises no more.
-    if (lostMeterBox_ != nullptr) lostMeterBox_->close();
-    (void)Session().Disconnect(RefreshWhenDone());
-    if (!connectionLabel_.isEmpty()) Panel().View().SetConnectionTitle(connectionLabel_);
+    if (connection.lostMeterBox != nullptr) connection.lostMeterBox->close();
+    (void)panel.Session().Disconnect(RefreshWhenDone());
+    if (!connection.label.isEmpty()) panel.View().SetConnectionTitle(connection.label);
     UpdateCommandStates();
 }
 
-QString MainWindow::ReconnectingText() const {
-    return QStringLiteral("Reconnecting to %1...").arg(QString::fromStdString(Session().PortName()));
+QString MainWindow::ReconnectingText(const MeterPanel& panel) {
+    return QStringLiteral("Reconnecting to %1...").arg(QString::fromStdString(panel.Session().PortName()));
 }
 
 // The windows keep their last picture while the meter is away; a recording
@@ -83,31 +96,32 @@ QString MainWindow::ReconnectingText() const {
 // back (OnConnected) or the user disconnects. The message of an awaited
 // meter does not block and goes when the meter is back; one that is not
 // awaited (it never answered its identification) waits for its OK in the
-// observer's queue, as every other message.
-void MainWindow::OnDeviceLost(const QString& reason) {
+// observer's queue, as every other message. Each meter has its own.
+void MainWindow::OnDeviceLost(MeterPanel& panel, const QString& reason) {
     if (closing_) return;
-    if (Session().AwaitingMeter()) {
-        Panel().View().SetConnectionTitle(ReconnectingText());
-        ShowMeterLost(reason);
-    } else if (!Session().IsConnected()) {
-        Panel().Observer().Warning(reason.toStdString());
+    if (panel.Session().AwaitingMeter()) {
+        panel.View().SetConnectionTitle(ReconnectingText(panel));
+        ShowMeterLost(panel, reason);
+    } else if (!panel.Session().IsConnected()) {
+        panel.Observer().Warning(reason.toStdString());
     }
     UpdateCommandStates();
 }
 
-void MainWindow::ShowMeterLost(const QString& reason) {
-    if (lostMeterBox_ == nullptr) {
-        lostMeterBox_ = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), reason,
-                                        QMessageBox::Ok, this);
-        lostMeterBox_->setObjectName(QStringLiteral("lostMeterMessage"));
-        lostMeterBox_->setInformativeText(
+void MainWindow::ShowMeterLost(MeterPanel& panel, const QString& reason) {
+    QPointer<QMessageBox>& box = panel.Connection().lostMeterBox;
+    if (box == nullptr) {
+        box = new QMessageBox(QMessageBox::Warning, QApplication::applicationDisplayName(), reason, QMessageBox::Ok,
+                              this);
+        box->setObjectName(QStringLiteral("lostMeterMessage"));
+        box->setInformativeText(
             QStringLiteral("The program takes the meter back as soon as it answers again; this message then closes."));
-        lostMeterBox_->setWindowModality(Qt::NonModal);
-        lostMeterBox_->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
     } else {
-        lostMeterBox_->setText(reason);
+        box->setText(reason);
     }
-    lostMeterBox_->show();
+    box->show();
 }
 
 }  // namespace corvane

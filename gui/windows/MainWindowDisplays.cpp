@@ -75,11 +75,11 @@ void MainWindow::UpdateToolWindowChecks() {
 
 void MainWindow::AddStatisticsItems(QMenu* ctrl) {
     QMenu* statistics = ctrl->addMenu(QStringLiteral("Statistics"));
-    const auto add = [&](SettingsCommand command, void (MainWindow::*run)()) {
+    const auto add = [&](SettingsCommand command, std::function<void()> run) {
         connect(AddCommand(statistics, command, FromUiText(Describe(command).caption)), &QAction::triggered, this, run);
     };
-    add(SettingsCommand::StartStatistics, &MainWindow::StartStatistics);
-    add(SettingsCommand::StopStatistics, &MainWindow::StopStatistics);
+    add(SettingsCommand::StartStatistics, [this] { StartStatistics(Panel()); });
+    add(SettingsCommand::StopStatistics, [this] { StopStatistics(Panel()); });
     connect(statistics, &QMenu::aboutToShow, this, &MainWindow::UpdateCommandStates);
 }
 
@@ -102,27 +102,28 @@ void MainWindow::ShowStatus(bool askMeterFirst) {
     };
     if (!askMeterFirst) return show();
     // The window shows once the meter has answered; a failed query has told
-    // the user itself, and the window shows what is known.
-    (void)Session().QueryDevice(OnUiThread<void>(this, [this, show](const Status&) {
+    // the user itself, and the window shows what is known. A panel removed
+    // meanwhile shows nothing (its window is the completion's context).
+    (void)Session().QueryDevice(OnUiThread<void>(&Panel().StatusReport(), [this, show](const Status&) {
         show();
         UpdateCommandStates();
     }));
     UpdateCommandStates();
 }
 
-void MainWindow::StartStatistics() {
-    if (!Session().IsConnected()) return;
-    Session().StartStatistics();
-    Panel().Statistics().Refresh();
+void MainWindow::StartStatistics(MeterPanel& panel) {
+    if (!panel.Session().IsConnected()) return;
+    panel.Session().StartStatistics();
+    panel.Statistics().Refresh();
 }
 
 // The run ends and its figures come to the front; the window's place in the
 // layout (shown or not) is left as the user set it.
-void MainWindow::StopStatistics() {
-    Session().StopStatistics();
-    Panel().Statistics().Refresh();
-    Panel().Statistics().showNormal();
-    Panel().Statistics().raise();
+void MainWindow::StopStatistics(MeterPanel& panel) {
+    panel.Session().StopStatistics();
+    panel.Statistics().Refresh();
+    panel.Statistics().showNormal();
+    panel.Statistics().raise();
 }
 
 }  // namespace corvane

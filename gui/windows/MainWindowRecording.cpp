@@ -16,6 +16,7 @@
 
 #include "gui/app/UserMessages.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "measure/AcquisitionEngine.h"
 #include "measure/RecordingKind.h"
 #include "presentation/CommandRules.h"
@@ -89,17 +90,18 @@ QString MainWindow::ProposedDataFile() const {
 // recording, a loaded layout).
 void MainWindow::FollowRecording(const EngineSnapshot& snapshot) {
     const QString path = QString::fromStdString(snapshot.acquisition.filePath);
+    std::optional<QString>& shown = Panel().Connection().recordingShown;
     if (snapshot.Recording()) {
         panes_[4]->setToolTip(path);
-        recordingShown_ = path;
+        shown = path;
         return;
     }
     panes_[4]->setToolTip(QString());
-    if (!recordingShown_) return;
+    if (!shown) return;
     // The engine keeps the ended recording's count until the next one starts.
     statusBar()->showMessage(
-        QString::fromStdString(RecordingSavedText(snapshot.recording.lines, recordingShown_->toStdString())));
-    recordingShown_.reset();
+        QString::fromStdString(RecordingSavedText(snapshot.recording.lines, shown->toStdString())));
+    shown.reset();
 }
 
 void MainWindow::RunRecordingCommand(SettingsCommand command) {
@@ -118,7 +120,7 @@ void MainWindow::RunRecordingCommand(SettingsCommand command) {
         } else {
             lastDataFolder_ = QFileInfo(path).absolutePath();
             if (before.Recording()) {
-                recordingShown_.reset();  // told here, not as an end
+                Panel().Connection().recordingShown.reset();  // told here, not as an end
                 parts_.messages.Message(this, QString::fromStdString(RecordingReplacedText(before.acquisition.filePath,
                                                                                            path.toStdString())));
             }

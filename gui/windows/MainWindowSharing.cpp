@@ -28,6 +28,7 @@
 #include "automation/OutputOptions.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
@@ -91,10 +92,15 @@ void MainWindow::AddSharingItems(QMenu* settings) {
             &QAction::triggered, this, &MainWindow::ChoosePublishing);
 }
 
-// The session's outputs, as the user's settings choose them: the automation
-// socket always, publishing when chosen. They start with the connection and
-// stop with it; their news comes to the status bar.
+// Each session's outputs, as the user's settings choose them: the automation
+// socket of its port always, publishing (under its meter's serial number)
+// when chosen. They start with the connection and stop with it; their news
+// comes to the status bar.
 void MainWindow::ConfigureOutputs() {
+    for (const std::unique_ptr<MeterPanel>& panel : panels_) ConfigureOutputsOf(*panel);
+}
+
+void MainWindow::ConfigureOutputsOf(MeterPanel& panel) {
     OutputOptions options;
     const PublishingChoice choice = StoredPublishing();
     if (choice.enabled) {
@@ -106,7 +112,7 @@ void MainWindow::ConfigureOutputs() {
                                      10000);
         }
     }
-    (void)Session().SetOutputs(MakeOutputs(options));
+    (void)panel.Session().SetOutputs(MakeOutputs(options));
 }
 
 void MainWindow::ChoosePublishing() {

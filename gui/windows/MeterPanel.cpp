@@ -1,5 +1,8 @@
 #include "gui/windows/MeterPanel.h"
 
+#include <QMessageBox>
+
+#include "base/Windows1252Text.h"
 #include "files/LayoutRecord.h"
 #include "gui/windows/DataSamplingWindow.h"
 #include "gui/windows/DistributionWindow.h"
@@ -11,6 +14,7 @@
 #include "gui/windows/ToolWindow.h"
 #include "gui/windows/WindowPlacement.h"
 #include "measure/EngineLayout.h"
+#include "presentation/MeterName.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
@@ -38,7 +42,24 @@ MeterPanel::MeterPanel(MeterSession& session, QtSessionObserver& observer, UserM
     needle_->StartTimer();
 }
 
-MeterPanel::~MeterPanel() = default;
+MeterPanel::~MeterPanel() {
+    if (connection_.lostMeterBox != nullptr) connection_.lostMeterBox->close();
+    delete view_;
+}
+
+QString MeterPanel::MeterName() const {
+    const QString told = QString::fromStdString(ToUtf8FromWindows1252(corvane::MeterName(session_.State())));
+    if (!told.isEmpty()) return told;
+    for (const QString* port : {&connection_.label, &connection_.connectingPort, &connection_.commandLinePort}) {
+        if (!port->isEmpty()) return *port;
+    }
+    return {};
+}
+
+void MeterPanel::NameToolWindows(bool named) {
+    const QString name = named ? MeterName() : QString();
+    for (ToolWindow* window : toolWindows_) window->SetMeterName(name);
+}
 
 void MeterPanel::StoreLayout(LayoutRecord& record) const {
     StoreEngineBlock(session_.Engine(), record);

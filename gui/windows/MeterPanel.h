@@ -2,10 +2,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include <QPointer>
 #include <QRect>
+#include <QString>
 
+#include "presentation/ConnectionClock.h"
+
+class QMessageBox;
 class QWidget;
 
 namespace corvane {
@@ -23,6 +29,17 @@ class ToolWindow;
 class UserMessages;
 struct LayoutRecord;
 
+// What the frame keeps of a panel's connection.
+struct PanelConnection {
+    QString commandLinePort;             // the port to connect to without asking; empty: ask
+    QString connectingPort;              // the port a Connect asked for, until it answered
+    QString label;                       // the port as the title shows it
+    ConnectionClock clock;               // since the last connection
+    QPointer<QMessageBox> lostMeterBox;  // the lost meter's message while it is up
+    // The file of the recording the recording pane shows, until its end is told.
+    std::optional<QString> recordingShown;
+};
+
 // One meter in the frame: its session with the session's observer (both
 // owned by the front end and outliving the panel), its main view and its
 // tool windows (the charts, the reports, the data sampling). The session
@@ -36,6 +53,7 @@ public:
     // rectangle), one a step further along than the one before.
     MeterPanel(MeterSession& session, QtSessionObserver& observer, UserMessages& messages, QWidget* frame,
                std::function<QRect()> frameOuter);
+    // Deletes the main view, wherever the frame has put it.
     ~MeterPanel();
     MeterPanel(const MeterPanel&) = delete;
     MeterPanel& operator=(const MeterPanel&) = delete;
@@ -43,6 +61,13 @@ public:
     MeterSession& Session() const { return session_; }
     QtSessionObserver& Observer() const { return observer_; }
     MainView& View() const { return *view_; }
+    PanelConnection& Connection() { return connection_; }
+    const PanelConnection& Connection() const { return connection_; }
+    // The meter's name ("CV-30 204711"; the port while the meter has not
+    // named itself; empty with neither), which its tool windows carry in
+    // their captions while the frame shows several meters.
+    QString MeterName() const;
+    void NameToolWindows(bool named);
     NeedleWindow& Needle() const { return *needle_; }
     TimeGraphWindow& TimeGraph() const { return *timeGraph_; }
     StatisticsWindow& Statistics() const { return *statistics_; }
@@ -74,7 +99,8 @@ public:
 private:
     MeterSession& session_;
     QtSessionObserver& observer_;
-    MainView* view_ = nullptr;  // a child of the frame
+    MainView* view_ = nullptr;  // a child of the frame, or of its grid of panels; deleted with the panel
+    PanelConnection connection_;
     std::unique_ptr<NeedleWindow> needle_;
     std::unique_ptr<TimeGraphWindow> timeGraph_;
     std::unique_ptr<StatisticsWindow> statistics_;

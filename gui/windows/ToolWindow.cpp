@@ -9,12 +9,14 @@
 #include "base/Windows1252Text.h"
 #include "gui/windows/AccessibleWindows.h"
 #include "gui/windows/WindowPlacement.h"
+#include "presentation/MeterName.h"
 
 namespace corvane {
 
 ToolWindow::ToolWindow(const QString& caption, bool resizable)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
+      caption_(caption),
       resizable_(resizable) {
     InstallAccessibleWindows();
     setWindowTitle(caption);
@@ -24,6 +26,11 @@ ToolWindow::ToolWindow(const QString& caption, bool resizable)
 }
 
 ToolWindow::~ToolWindow() = default;
+
+void ToolWindow::SetMeterName(const QString& name) {
+    const QString title = QString::fromStdString(CaptionWithMeter(caption_.toStdString(), name.toStdString()));
+    if (windowTitle() != title) setWindowTitle(title);
+}
 
 void ToolWindow::Show(bool show) {
     shown_ = show ? 1 : 0;

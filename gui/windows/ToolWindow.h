@@ -29,6 +29,11 @@ public:
     ToolWindow(const QString& caption, bool resizable);
     ~ToolWindow() override;
 
+    // The caption with the meter's name ("Histogram: CV-30 204711"), for a
+    // window among those of several meters; an empty name gives the caption
+    // alone.
+    void SetMeterName(const QString& name);
+
     // 1 while the window is meant to be visible, else 0.
     int IsShown() const { return shown_ != 0 ? 1 : 0; }
     bool IsResizable() const { return resizable_; }
@@ -73,6 +78,7 @@ private:
     QRect HomeRect() const;
     OuterPlacement::Size PlaceSize() const;
 
+    const QString caption_;
     const bool resizable_;
     OuterPlacement* place_ = nullptr;  // a child object
     std::function<QPoint(const QSize&)> home_;
