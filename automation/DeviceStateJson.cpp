@@ -1,35 +1,22 @@
 #include "automation/DeviceStateJson.h"
 
-#include <charconv>
-
 #include <nlohmann/json.hpp>
 
+#include "base/FloatWidening.h"
 #include "base/Windows1252Text.h"
 
 namespace corvane {
-namespace {
-
-// 0.1f as 0.1, not as the double nearest the float (0.10000000149011612).
-double Shortest(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    double widened = 0.0;
-    std::from_chars(text, result.ptr, widened);
-    return widened;
-}
-
-}  // namespace
 
 nlohmann::ordered_json DeviceStateObject(const DeviceState& s, long droppedLines) {
     nlohmann::ordered_json json;
-    json["userMultiplier"] = Shortest(s.userMultiplier);
-    json["userOffset"] = Shortest(s.userOffset);
+    json["userMultiplier"] = WidenAsWritten(s.userMultiplier);
+    json["userOffset"] = WidenAsWritten(s.userOffset);
     json["minScale"] = s.minScale;
     json["wavelength"] = s.wavelength;
     json["wavelengthMask"] = s.wavelengthMask;
-    json["triggerLevel"] = Shortest(s.triggerLevel);
-    json["firmwareVersion"] = Shortest(s.firmwareVersion);
-    json["maxAnalogOutput"] = Shortest(s.maxAnalogOutput);
+    json["triggerLevel"] = WidenAsWritten(s.triggerLevel);
+    json["firmwareVersion"] = WidenAsWritten(s.firmwareVersion);
+    json["maxAnalogOutput"] = WidenAsWritten(s.maxAnalogOutput);
     json["headVersion"] = s.headVersion;
     json["mode"] = s.mode;
     json["analogOutDelay"] = s.analogOutDelay;
@@ -51,7 +38,7 @@ std::string DeviceStateJson(const DeviceState& state, long droppedLines) {
 nlohmann::ordered_json ReadingObject(const TakenReading& reading) {
     nlohmann::ordered_json json;
     json["t"] = reading.secondsSinceConnect;
-    json["value"] = Shortest(reading.value);
+    json["value"] = WidenAsWritten(reading.value);
     json["unit"] = reading.energy ? "J" : "W";
     return json;
 }

@@ -1,22 +1,13 @@
 #include "measure/AcquisitionEngine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
+#include "base/FloatWidening.h"
 #include "base/Windows1252Text.h"
 
 namespace corvane {
 namespace {
-
-// 1.05f as 1.05, not as the double nearest the float (1.0499999523).
-double Shortest(float value) {
-    char text[32];
-    const auto written = std::to_chars(text, text + sizeof text, value);
-    double widened = 0.0;
-    std::from_chars(text, written.ptr, widened);
-    return widened;
-}
 
 const char* PeriodUnitName(std::int32_t unit, bool energyMode) {
     static constexpr const char* kNames[] = {"s", "min", "h", "d", "w", "pulses"};
@@ -40,7 +31,7 @@ RecordingDescription Describe(const DeviceState& device, const MonitorAcquisitio
     RecordingDescription d;
     d.serialNumber = ToUtf8FromWindows1252(device.serialNumber);
     d.head = ToUtf8FromWindows1252(device.detectorName);
-    d.firmware = Shortest(device.firmwareVersion);
+    d.firmware = WidenAsWritten(device.firmwareVersion);
     d.wavelength = device.wavelength;
     d.unit = energy ? "J" : "W";
     d.mode = energy ? "energy" : "power";

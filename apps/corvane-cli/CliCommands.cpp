@@ -24,11 +24,11 @@
 #include "files/LayoutRecordFile.h"
 #include "measure/EngineLayout.h"
 #include "measure/WindowReports.h"
+#include "presentation/MainViewText.h"
+#include "presentation/NumberEntry.h"
 #include "protocol/MeterCommands.h"
 #include "serial/PortList.h"
 #include "session/PortSearch.h"
-#include "presentation/MainViewText.h"
-#include "presentation/NumberEntry.h"
 
 namespace corvane::cli {
 namespace {
@@ -55,15 +55,6 @@ std::string LatestReading(MeterSession& session) {
 }
 
 // ---- a meter that goes away ---------------------------------------------------
-
-std::string LocalClockTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
 
 // The meter answers: connected, and not being tried again after a loss.
 bool MeterThere(const MeterSession& session) { return session.IsConnected() && !session.AwaitingMeter(); }
@@ -388,6 +379,15 @@ int RunInspect(const std::string& file) {
         return 1;
     }
     return 0;
+}
+
+std::string LocalClockTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
 }
 
 }  // namespace corvane::cli

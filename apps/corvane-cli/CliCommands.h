@@ -46,6 +46,8 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 // in energy mode or not (nothing for a period unit it does not know).
 RecordingKind RecordKind(const RecordOptions& options);
 std::optional<SamplingSettings> RecordSampling(const RecordOptions& options, bool energy);
+// The local time of day, "10:31:02", as the lines of a lost meter say it.
+std::string LocalClockTime();
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value);
 int RunSend(const ConnectOptions& connect, const std::string& text);

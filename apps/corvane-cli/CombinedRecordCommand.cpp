@@ -51,15 +51,6 @@ struct Meter {
     bool gaveUp = false;  // lost for longer than --reconnect allows
 };
 
-std::string LocalClockTime() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 // Every meter opened and identified at the same time, each on its own
 // session: a port that does not open or a meter that does not answer holds
 // up none of the others. Each says why it failed on standard error.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/VirtualMeter.h"
+#include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 
@@ -22,17 +23,11 @@ namespace corvane {
 namespace {
 
 using std::chrono::milliseconds;
+using test::ReadFile;
 
 std::vector<std::string> Cli(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
     return arguments;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
