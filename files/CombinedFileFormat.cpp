@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include "base/ClassicLocaleFormat.h"
+#include "base/Windows1252Text.h"
 
 namespace corvane {
 namespace {
@@ -24,6 +26,20 @@ std::string CombinedFieldText(std::string_view text) {
     const auto first = fit.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return fit.substr(first, fit.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> CombinedMeterNames(const std::vector<std::string>& serialNumbers) {
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    for (std::size_t i = 0; i < serialNumbers.size(); ++i) {
+        std::string serial = CombinedFieldText(ToUtf8FromWindows1252(serialNumbers[i]));
+        if (serial.empty() || serial == "N/A") serial = "meter " + std::to_string(i + 1);
+        std::string name = serial;
+        for (int n = 2; taken.contains(name); ++n) name = serial + "-" + std::to_string(n);
+        taken.insert(name);
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 std::string CombinedMeterHeading(std::string_view name, std::string_view unit) {

@@ -27,6 +27,12 @@ namespace corvane {
 // and the result is trimmed of spaces at its ends.
 std::string CombinedFieldText(std::string_view text);
 
+// The meters' names in a combined file, from the serial numbers they told
+// (8-bit, as the meter sends them): each made fit for a field and unique
+// ("204711", "204711-2"); "meter 3" for the third meter when it told none
+// (empty or "N/A").
+std::vector<std::string> CombinedMeterNames(const std::vector<std::string>& serialNumbers);
+
 // The heading of a meter's column: "204711 (W)"; a meter whose serial number
 // is not known is named by the caller ("meter 2").
 std::string CombinedMeterHeading(std::string_view name, std::string_view unit);

@@ -1,22 +1,9 @@
 #include "measure/DerivedReading.h"
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <utility>
 
 namespace corvane {
-namespace {
-
-constexpr std::array<std::pair<DerivedKind, std::string_view>, 5> kKeywords = {{
-    {DerivedKind::Ratio, "ratio"},
-    {DerivedKind::RatioPercent, "percent"},
-    {DerivedKind::RatioDb, "db"},
-    {DerivedKind::Difference, "difference"},
-    {DerivedKind::Sum, "sum"},
-}};
-
-}  // namespace
 
 std::string DerivedName(DerivedKind kind, std::string_view a, std::string_view b) {
     const std::string ratio = std::string(b) + "/" + std::string(a);
@@ -28,20 +15,6 @@ std::string DerivedName(DerivedKind kind, std::string_view a, std::string_view b
         case DerivedKind::Sum: return std::string(a) + "+" + std::string(b);
     }
     return ratio;
-}
-
-std::string_view DerivedKeyword(DerivedKind kind) {
-    for (const auto& [k, word] : kKeywords) {
-        if (k == kind) return word;
-    }
-    return "ratio";
-}
-
-std::optional<DerivedKind> DerivedKindOfKeyword(std::string_view word) {
-    for (const auto& [kind, keyword] : kKeywords) {
-        if (keyword == word) return kind;
-    }
-    return std::nullopt;
 }
 
 std::optional<double> Derive(DerivedKind kind, const std::optional<TimedReading>& a,
@@ -64,6 +37,25 @@ std::optional<double> Derive(DerivedKind kind, const std::optional<TimedReading>
     if (kind == DerivedKind::RatioPercent) return ratio * 100.0;
     if (ratio <= 0.0) return std::nullopt;
     return 10.0 * std::log10(ratio);
+}
+
+std::optional<double> DeriveNow(DerivedKind kind, const std::optional<TimedReading>& a,
+                                const std::optional<TimedReading>& b, std::int64_t intervalMs, std::int64_t nowMs) {
+    const auto fresh = [&](const std::optional<TimedReading>& r) { return r && nowMs - r->timeMs <= 2 * intervalMs; };
+    if (!fresh(a) || !fresh(b)) return std::nullopt;
+    return Derive(kind, a, b, intervalMs);
+}
+
+std::optional<std::string> DerivedUnit(DerivedKind kind, std::string_view unitA, std::string_view unitB) {
+    switch (kind) {
+        case DerivedKind::Ratio: return std::string();
+        case DerivedKind::RatioPercent: return std::string("%");
+        case DerivedKind::RatioDb: return std::string("dB");
+        case DerivedKind::Difference:
+        case DerivedKind::Sum: break;
+    }
+    if (unitA != unitB) return std::nullopt;
+    return std::string(unitA);
 }
 
 }  // namespace corvane

@@ -6,20 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "files/DerivedChoice.h"
+
 namespace corvane {
 
-// What two meters tell together: B against A (a ratio as a number, in % or
-// in dB), their difference B - A, or their sum.
-enum class DerivedKind { Ratio, RatioPercent, RatioDb, Difference, Sum };
-
-// A derived reading of two meters, A and B, named by their place among the
-// meters of a recording or a window (0 is the first).
-struct DerivedReading {
-    DerivedKind kind = DerivedKind::Ratio;
-    std::size_t a = 0;
-    std::size_t b = 1;
-    bool operator==(const DerivedReading&) const = default;
-};
+// DerivedKind, DerivedReading (which two meters) and their keywords are in
+// files/DerivedChoice.h, where a set-up file reads them.
 
 // A meter's reading and when it came, in milliseconds of a clock every meter
 // shares (a steady one: only differences count).
@@ -33,11 +25,6 @@ struct TimedReading {
 // numbers where known) in place of A and B.
 std::string DerivedName(DerivedKind kind, std::string_view a = "A", std::string_view b = "B");
 
-// The word that names a kind on the command line: "ratio", "percent", "db",
-// "difference", "sum"; and back (nothing for a word that names none).
-std::string_view DerivedKeyword(DerivedKind kind);
-std::optional<DerivedKind> DerivedKindOfKeyword(std::string_view word);
-
 // The derived reading of A's and B's latest readings, or nothing when one
 // side has none, when they came more than one interval apart (one of them is
 // stale), when a ratio would divide by zero, or when a ratio in dB is not
@@ -45,5 +32,18 @@ std::optional<DerivedKind> DerivedKindOfKeyword(std::string_view word);
 // energy.
 std::optional<double> Derive(DerivedKind kind, const std::optional<TimedReading>& a,
                              const std::optional<TimedReading>& b, std::int64_t intervalMs);
+
+// The derived reading to show at nowMs: Derive's, and nothing once either
+// reading is older than two intervals (its meter gives no more readings: a
+// value made from it would be stale). Two intervals, not one, leave room for
+// a reading that is late by the time its batch of input is read.
+std::optional<double> DeriveNow(DerivedKind kind, const std::optional<TimedReading>& a,
+                                const std::optional<TimedReading>& b, std::int64_t intervalMs, std::int64_t nowMs);
+
+// The unit of a derived reading of two meters whose readings are in unitA
+// and unitB ("W" or "J"): none for a plain ratio (""), "%" and "dB" for its
+// other forms, the meters' own for a difference or a sum. Nothing when a
+// difference or a sum would add watts to joules.
+std::optional<std::string> DerivedUnit(DerivedKind kind, std::string_view unitA, std::string_view unitB);
 
 }  // namespace corvane

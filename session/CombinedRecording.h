@@ -75,7 +75,7 @@ public:
     // path is no place for a recording (CheckDataFilePath) or already holds
     // something (a second header in one file would make it no table), when
     // no meter is given or more than kMaxMeters, or when a derived reading
-    // names a meter not given. The clock starts here.
+    // names a meter not given or would add watts to joules. The clock starts here.
     [[nodiscard]] Status Start(const std::string& path, std::vector<CombinedMeter> meters);
     // What Start says of path: a place for a recording that holds nothing yet.
     [[nodiscard]] static Status CheckPath(const std::string& path);

@@ -7,7 +7,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <set>
 #include <thread>
 
 #include "apps/corvane-cli/ProgressLine.h"
@@ -15,7 +14,6 @@
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "automation/OutputOptions.h"
-#include "base/Windows1252Text.h"
 #include "files/CombinedFileFormat.h"
 #include "files/DataFileAppender.h"
 #include "session/CombinedRecording.h"
@@ -69,15 +67,10 @@ void ConnectAll(std::vector<std::unique_ptr<Meter>>& meters, const ConnectOption
 // Each meter's column name: its serial number, made fit for the file and
 // unique ("204711", "204711-2"); "meter 3" when the meter does not tell one.
 void NameMeters(std::vector<Meter*>& meters) {
-    std::set<std::string> taken;
-    for (std::size_t i = 0; i < meters.size(); ++i) {
-        std::string serial = CombinedFieldText(ToUtf8FromWindows1252(meters[i]->cli.Meter().State().serialNumber));
-        if (serial.empty() || serial == "N/A") serial = "meter " + std::to_string(i + 1);
-        std::string name = serial;
-        for (int n = 2; taken.contains(name); ++n) name = serial + "-" + std::to_string(n);
-        taken.insert(name);
-        meters[i]->name = name;
-    }
+    std::vector<std::string> serials;
+    for (Meter* meter : meters) serials.push_back(meter->cli.Meter().State().serialNumber);
+    const std::vector<std::string> names = CombinedMeterNames(serials);
+    for (std::size_t i = 0; i < meters.size(); ++i) meters[i]->name = names[i];
 }
 
 // A data file's name from a meter's name: no folder separators, no blanks.
@@ -135,29 +128,6 @@ bool OwnRecordingsEnded(const std::vector<Meter*>& meters) {
 
 }  // namespace
 
-std::optional<DerivedReading> DerivedOfText(const std::string& text, std::size_t meters) {
-    const std::size_t colon = text.find(':');
-    const std::optional<DerivedKind> kind = DerivedKindOfKeyword(text.substr(0, colon));
-    if (!kind) return std::nullopt;
-    DerivedReading derived{*kind, 0, 1};
-    if (colon != std::string::npos) {
-        const std::string places = text.substr(colon + 1);
-        const std::size_t slash = places.find('/');
-        const auto place = [](const std::string& digits) -> std::optional<std::size_t> {
-            if (digits.empty() || digits.size() > 1 || digits[0] < '1' || digits[0] > '9') return std::nullopt;
-            return static_cast<std::size_t>(digits[0] - '1');
-        };
-        if (slash == std::string::npos) return std::nullopt;
-        const auto b = place(places.substr(0, slash));
-        const auto a = place(places.substr(slash + 1));
-        if (!a || !b) return std::nullopt;
-        derived.a = *a;
-        derived.b = *b;
-    }
-    if (derived.a >= meters || derived.b >= meters) return std::nullopt;
-    return derived;
-}
-
 int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record,
                       const CombinedRecordOptions& combined) {
     if (combined.ports.empty() || combined.ports.size() > CombinedRecording::kMaxMeters) {
@@ -175,7 +145,7 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
     CombinedRecordingOptions options;
     options.interval = milliseconds(combined.intervalMs);
     for (const std::string& text : combined.derive) {
-        const std::optional<DerivedReading> derived = DerivedOfText(text, combined.ports.size());
+        const std::optional<DerivedReading> derived = DerivedReadingOfText(text, combined.ports.size());
         if (!derived) {
             std::cerr << "--derive takes ratio, percent, db, difference or sum, and may name two of the "
                       << combined.ports.size() << " ports by place as KIND:B/A (db:2/1), not " << text << "."

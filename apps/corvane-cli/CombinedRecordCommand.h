@@ -18,15 +18,8 @@ struct CombinedRecordOptions {
     std::vector<std::string> ports;   // 1 to 8
     std::string file;                 // the combined file
     int intervalMs = 100;             // the rows' interval
-    std::vector<std::string> derive;  // "ratio", "db:3/1", ...: see DerivedOfText
+    std::vector<std::string> derive;  // "ratio", "db:3/1", ...: see DerivedReadingOfText
 };
-
-// A derived reading as the command line names it: KIND, or KIND:B/A with the
-// meters' places among the ports counted from 1 ("db:3/1": the third port
-// against the first); KIND alone is the second port against the first. KIND
-// is ratio, percent, db, difference or sum. Nothing for a text that names
-// none, or a place beyond `meters`.
-std::optional<DerivedReading> DerivedOfText(const std::string& text, std::size_t meters);
 
 // The exit status: 0 when every meter was recorded to the end and every file
 // written; 1 when a port did not open or its meter did not answer (the others

@@ -67,5 +67,12 @@ TEST(CombinedFileFormatTest, HeadingsNeverHoldWhatWouldNeedQuotes) {
     EXPECT_EQ(CombinedFieldText(" a\r\nb, "), "a  b");
 }
 
+// Two meters with one serial number, one that told none, one whose number
+// holds a comma: every column keeps a name of its own.
+TEST(CombinedFileFormatTest, MeterNamesAreFitAndUnique) {
+    EXPECT_EQ(CombinedMeterNames({"204711", "204711", "N/A", "", "20,47\xB5"}),
+              (std::vector<std::string>{"204711", "204711-2", "meter 3", "meter 4", "20 47\xC2\xB5"}));
+}
+
 }  // namespace
 }  // namespace corvane

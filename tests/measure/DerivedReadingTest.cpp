@@ -61,6 +61,32 @@ TEST(DerivedReadingTest, ValuesWorkedByHand) {
     }
 }
 
+// What the window shows: nothing once a side has stopped, even when both
+// stopped together and their last readings still pair up.
+TEST(DerivedReadingTest, NothingOnceASideIsOlderThanTwoIntervals) {
+    struct Case {
+        const char* name;
+        std::optional<TimedReading> a;
+        std::optional<TimedReading> b;
+        std::int64_t now;
+        std::optional<double> expected;
+    } cases[] = {
+        // Interval 100 ms: at 10200 the reading of 10000 is 200 ms old, two intervals: still shown.
+        {"both fresh", At(1.0, 10000), At(2.0, 10050), 10200, 3.0},
+        // At 10201 A's reading is 201 ms old: A has stopped.
+        {"A stopped", At(1.0, 10000), At(2.0, 10050), 10201, std::nullopt},
+        // Both stopped at once: they pair up, but both are stale.
+        {"both stopped", At(1.0, 10000), At(2.0, 10000), 20000, std::nullopt},
+        {"no B", At(1.0, 10000), kNone, 10000, std::nullopt},
+        // Fresh, but more than one interval apart: Derive's own refusal stands.
+        {"fresh but apart", At(1.0, 10000), At(2.0, 10150), 10160, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DeriveNow(K::Sum, c.a, c.b, 100, c.now), c.expected);
+    }
+}
+
 TEST(DerivedReadingTest, NamesPutTheMetersInPlaceOfAAndB) {
     struct Case {
         K kind;
@@ -79,6 +105,17 @@ TEST(DerivedReadingTest, NamesPutTheMetersInPlaceOfAAndB) {
         EXPECT_EQ(DerivedKindOfKeyword(c.keyword), c.kind);
     }
     EXPECT_EQ(DerivedKindOfKeyword("quotient"), std::nullopt);
+}
+
+TEST(DerivedReadingTest, UnitsOfEachKind) {
+    EXPECT_EQ(DerivedUnit(K::Ratio, "W", "J"), "");
+    EXPECT_EQ(DerivedUnit(K::RatioPercent, "W", "W"), "%");
+    EXPECT_EQ(DerivedUnit(K::RatioDb, "J", "J"), "dB");
+    EXPECT_EQ(DerivedUnit(K::Difference, "W", "W"), "W");
+    EXPECT_EQ(DerivedUnit(K::Sum, "J", "J"), "J");
+    // Watts and joules do not add up.
+    EXPECT_EQ(DerivedUnit(K::Sum, "W", "J"), std::nullopt);
+    EXPECT_EQ(DerivedUnit(K::Difference, "J", "W"), std::nullopt);
 }
 
 }  // namespace
