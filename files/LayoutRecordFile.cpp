@@ -16,6 +16,7 @@
 #include "files/DataFileLineReader.h"
 #include "files/LayoutRecordCheck.h"
 #include "files/LayoutRecordCodec.h"
+#include "files/MeterSetupFormat.h"
 
 namespace corvane {
 namespace {
@@ -123,6 +124,9 @@ Result<LayoutRecord> ReadLayoutRecord(const std::string& path) {
     // digits read as rectangles), or fail on some field: say what it is.
     if (IsDataFileHead(head.value().Text())) {
         return Fail(Failure::BadData, path + " is a data file (a recording), not a settings file.");
+    }
+    if (IsMeterSetupHead(head.value().Text())) {
+        return Fail(Failure::BadData, path + " is a set-up file of several meters, not a settings file of one.");
     }
     Result<LayoutRecord> read = DecodeWholeRecord(path, head.value());
     if (!read.ok()) return read;

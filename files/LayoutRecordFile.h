@@ -13,11 +13,12 @@ namespace corvane {
 // Reads the whole record before anything is decoded, so a short file yields
 // no record at all; never creates the file. Fails with NotFound when there is
 // no such file, BadData when the file is a data file (a recording: its first
-// bytes are data-file lines, IsDataFileHead; told before any field), when it
-// ends before 224 bytes (an empty file included: see IsEmptyLayoutFile) or
-// when a field fails CheckLayoutRecord ("<path>: the mode is 7; ..."),
-// OsError with errno when it cannot be opened or read. The text names the
-// file and the reason.
+// bytes are data-file lines, IsDataFileHead) or a set-up file of several
+// meters (IsMeterSetupHead; files/MeterSetupFile.h reads it), either told
+// before any field, when it ends before 224 bytes (an empty file included:
+// see IsEmptyLayoutFile) or when a field fails CheckLayoutRecord ("<path>:
+// the mode is 7; ..."), OsError with errno when it cannot be opened or read.
+// The text names the file and the reason.
 [[nodiscard]] Result<LayoutRecord> ReadLayoutRecord(const std::string& path);
 // The same without CheckLayoutRecord: the record as stored, for showing a
 // file whatever it holds. Never for loading.
