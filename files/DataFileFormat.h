@@ -24,6 +24,12 @@ inline constexpr std::string_view kDataFileOutText = "Out";
 // meter lost and back and start with kMeterLostPrefix.
 inline constexpr char kDataFileNoteMark = '#';
 inline constexpr std::string_view kMeterLostPrefix = "# meter lost at ";
+// An alarm's notes: its beginning and its end, each saying what and when
+// ("# alarm: reading 13.12 mW above 12.90 mW at 2026-12-16 10:31:02",
+// "# alarm cleared: reading 12.61 mW back below 12.90 mW at ..."; the texts
+// are measure/AlarmText's).
+inline constexpr std::string_view kAlarmPrefix = "# alarm: ";
+inline constexpr std::string_view kAlarmClearedPrefix = "# alarm cleared: ";
 
 // A statistics block's lines, in order: each its label, then its number; the
 // extremes may be "Out", the stabilities are percentages (kStabilityUnit).

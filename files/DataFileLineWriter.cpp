@@ -62,6 +62,15 @@ const std::string& DataFileLineWriter::LostLine(std::time_t lostAt, std::string_
     return text_;
 }
 
+const std::string& DataFileLineWriter::AlarmLine(bool cleared, std::string_view what, std::time_t at) {
+    text_ = cleared ? kAlarmClearedPrefix : kAlarmPrefix;
+    text_ += what;
+    text_ += " at ";
+    AppendLocalTime(at, true);
+    text_ += kDataFileLineEnd;
+    return text_;
+}
+
 void DataFileLineWriter::AppendLocalTime(std::time_t at, bool withDate) {
     std::tm local{};
     localtime_r(&at, &local);

@@ -37,6 +37,9 @@ public:
     // A gap the recording ended in, with why the meter was lost:
     // "# meter lost at 2026-12-15 10:31:02 (it stopped answering)".
     const std::string& LostLine(std::time_t lostAt, std::string_view cause);
+    // An alarm that began, or ended (cleared), at a local time, saying what:
+    // "# alarm: reading 13.12 mW above 12.90 mW at 2026-12-16 10:31:02".
+    const std::string& AlarmLine(bool cleared, std::string_view what, std::time_t at);
 
 private:
     void AppendNumber(const char* format, double number);
