@@ -131,6 +131,15 @@ constexpr std::chrono::milliseconds kStoppingSettle{50};
 
 MeterIdentity IdentityOf(const DeviceState& state) { return {state.serialNumber, state.detectorName}; }
 
+// An awaited part that is empty (a meter a set-up names by its serial
+// number alone) takes any.
+bool IsAwaitedMeter(const MeterIdentity& found, const MeterIdentity& awaited) {
+    const auto agrees = [](const std::string& part, const std::string& wanted) {
+        return wanted.empty() || part == wanted;
+    };
+    return agrees(found.serialNumber, awaited.serialNumber) && agrees(found.detectorName, awaited.detectorName);
+}
+
 std::string Describe(const MeterIdentity& meter) {
     const std::string serial = meter.serialNumber.empty() ? "no serial number" : "serial number " + meter.serialNumber;
     const std::string head = meter.detectorName.empty() ? "no head name" : "head " + meter.detectorName;
@@ -336,6 +345,31 @@ void MeterSession::ScheduleReconnectTry() {
     });
 }
 
+Outcome<void> MeterSession::AwaitMeter(const std::string& nameOrPath, const std::string& serialNumber,
+                                       Completion<void> done) {
+    return Queue<void>(
+        [this, nameOrPath, serialNumber]() -> Status {
+            if (link_->IsConnected() || awaiting_) {
+                return Fail(Failure::CallerMistake, "A meter is connected or awaited already.");
+            }
+            {
+                std::lock_guard lock(portNameMutex_);
+                portName_ = nameOrPath;
+            }
+            {
+                std::lock_guard lock(awaitedMutex_);
+                awaited_ = {serialNumber, std::string()};
+            }
+            awaiting_ = true;
+            if (TryReconnectNow() == MeterReturn::Back) return Success();
+            const std::string meter = serialNumber.empty() ? "The meter" : "The meter " + serialNumber;
+            observer_.DeviceLost(meter + " is not on " + nameOrPath + ". It is taken as soon as it answers there.");
+            if (!shuttingDown_) ScheduleReconnectTry();
+            return Success();
+        },
+        std::move(done));
+}
+
 MeterIdentity MeterSession::AwaitedMeter() const {
     std::lock_guard lock(awaitedMutex_);
     return awaited_;
@@ -361,12 +395,12 @@ MeterSession::MeterReturn MeterSession::TryReconnectNow() {
     }
     const MeterIdentity found = IdentityOf(State());
     const MeterIdentity awaited = AwaitedMeter();
-    if (found != awaited) {
+    if (!IsAwaitedMeter(found, awaited)) {
         LetGo();
         otherMeterDevice_ = device;
         quiet.End();
         observer_.Message("Another meter answered on " + port + " (" + Describe(found) +
-                          "), not the one that went away (" + Describe(awaited) +
+                          "), not the one awaited there (" + Describe(awaited) +
                           "). Its readings are not taken; the recording stays paused until that meter is back.");
         return MeterReturn::OtherMeter;
     }

@@ -138,6 +138,16 @@ public:
     // once; that device is not tried again until it goes away or the name
     // leads to another device. Disconnect ends the wait.
     bool AwaitingMeter() const { return awaiting_.load() || LossBeingTold(); }
+    // Waits for a meter that is not connected yet as for one that went away:
+    // the port (a name or path; a /dev/serial/by-id/ link follows its device)
+    // is tried at once and then every ReconnectInterval(), and the meter that
+    // answers there is taken when its serial number is serialNumber (any
+    // meter when empty); another is let go and the user told once. Until the
+    // meter answers, the observer hears DeviceLost, with AwaitingMeter()
+    // true. What a set-up of several meters does for a meter that is not
+    // there. Refused while a meter is connected or awaited.
+    Outcome<void> AwaitMeter(const std::string& nameOrPath, const std::string& serialNumber,
+                             Completion<void> done = {});
     std::chrono::milliseconds ReconnectInterval() const { return timings_.reconnectInterval; }
     // The meter the session waits for.
     MeterIdentity AwaitedMeter() const;

@@ -229,5 +229,28 @@ TEST_F(ReconnectTest, AMeterThatStopsAnsweringIsAwaitedAndDisconnectEndsTheWait)
     EXPECT_FALSE(session_.IsConnected());
 }
 
+// A meter a set-up names that is not there yet is awaited on its port: a
+// stranger that answers there is let go, the meter of the serial number
+// asked for is taken when it comes.
+TEST_F(ReconnectTest, AMeterNotThereYetIsAwaitedByItsSerialNumber) {
+    ASSERT_TRUE(session_.AwaitMeter(link_, "204712").get().ok());
+    ASSERT_TRUE(observer_.WaitFor("lost", milliseconds(2000)));
+    EXPECT_TRUE(session_.AwaitingMeter());
+    EXPECT_FALSE(session_.AwaitMeter(link_, "204712").get().ok()) << "one wait at a time";
+
+    sim::VirtualMeter& stranger = Plug(sim::MeterConfig::Numbered(0));
+    ASSERT_TRUE(observer_.WaitFor("message", milliseconds(5000)));
+    EXPECT_TRUE(stranger.WaitForCommand("*CSU", milliseconds(1000)));
+    EXPECT_TRUE(session_.AwaitingMeter());
+
+    Plug(sim::MeterConfig::Numbered(1));
+    ASSERT_TRUE(WaitUntilBack());
+    EXPECT_TRUE(session_.IsConnected());
+    EXPECT_EQ(session_.State().serialNumber, "204712");
+    const long taken = session_.Readings();
+    for (int i = 0; i < 400 && session_.Readings() == taken; ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_GT(session_.Readings(), taken);
+}
+
 }  // namespace
 }  // namespace corvane
