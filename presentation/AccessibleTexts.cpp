@@ -1,6 +1,7 @@
 #include "presentation/AccessibleTexts.h"
 
 #include "base/ClassicLocaleFormat.h"
+#include "presentation/TogetherGraphGeometry.h"
 #include "presentation/ValueLabel.h"
 
 namespace corvane {
@@ -48,6 +49,17 @@ std::string TimeGraphDescription(std::span<const GraphPoint> points, const Value
     FormatInClassicLocale(seconds, "%.0f", static_cast<double>(points.back().time - points.front().time));
     return "Last value " + ValueLabelText(points.back().value, unit) + "; range " + ValueLabelText(range.min, unit) +
            " to " + ValueLabelText(range.max, unit) + " over " + seconds + " s";
+}
+
+std::string TogetherGraphDescription(const TogetherHistory& history) {
+    if (history.Curves().empty()) return std::string(kNoReadings);
+    std::string text;
+    for (const CurveHistory& curve : history.Curves()) {
+        const std::optional<double> latest = curve.values.back();
+        if (!text.empty()) text += "; ";
+        text += curve.name + ": " + (latest ? CurveValueText(*latest, curve.unit) : "no reading");
+    }
+    return text;
 }
 
 std::string NeedleDescription(const NeedleFace& face) {

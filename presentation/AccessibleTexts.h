@@ -9,6 +9,7 @@
 #include "presentation/NeedleGeometry.h"
 #include "presentation/TimeGraphGeometry.h"
 #include "presentation/TimeGraphHistory.h"
+#include "presentation/TogetherHistory.h"
 
 namespace corvane {
 
@@ -28,6 +29,11 @@ std::string MainViewAccessibleText(const MainViewText& text, std::string_view de
 // seconds from the oldest point to the newest, values written as the graph's
 // labels; "No readings" while the graph has no point.
 std::string TimeGraphDescription(std::span<const GraphPoint> points, const ValueRange& range, std::string_view unit);
+
+// The graph of every meter: "CV-30 204711: 12.30 mW; 204712/204711 %: no
+// reading", each curve's name and its value at the newest sample, written with
+// its unit, in the legend's order; "No readings" while the graph has no curve.
+std::string TogetherGraphDescription(const TogetherHistory& history);
 
 // The needle: "12.3 mW on a dial from 0.0 to 30.0 mW", the reading on the
 // dial's scale and the arc's ends as its labels write them.
