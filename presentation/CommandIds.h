@@ -65,6 +65,12 @@ enum class FrameCommand {
     // One more meter in the window, and the one in focus taken out.
     AddMeter,
     RemoveMeter,
+    // What the meters tell together: derived readings, and one file of them all.
+    AddDerivedReading,
+    RemoveDerivedReadings,
+    ShowAllMeters,
+    StartCombinedRecording,
+    StopCombinedRecording,
 };
 
 // The popups are tables of numbered commands (presentation/ScaleMenus,

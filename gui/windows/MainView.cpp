@@ -15,6 +15,7 @@
 #include "base/Windows1252Text.h"
 #include "gui/menus/ScalePopupMenu.h"
 #include "gui/windows/AccessibleWindows.h"
+#include "gui/windows/ReadingFont.h"
 #include "presentation/AccessibleTexts.h"
 #include "presentation/MainViewGeometry.h"
 #include "presentation/ReadingPresence.h"
@@ -27,28 +28,6 @@ namespace corvane {
 namespace {
 
 const QString kApplicationName = QStringLiteral("Corvane");
-
-// The system's 8-bit texts (the micro prefix is the byte 0xB5) for drawing.
-QString ViewText(std::string_view text) { return QString::fromStdString(ToUtf8FromWindows1252(text)); }
-
-// The platform's sans-serif in bold, with cellHeight pixels from the top of
-// its ascent to the bottom of its descent and an average character
-// averageWidth pixels wide (0: the font's own width).
-QFont ReadingFont(int cellHeight, int averageWidth) {
-    QFont font(QStringLiteral("sans-serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setWeight(QFont::Bold);
-    const int tried = std::max(cellHeight, 1);
-    font.setPixelSize(tried);
-    font.setPixelSize(PixelSizeForCellHeight(cellHeight, tried, QFontMetrics(font).height()));
-    font.setStretch(StretchForAverageWidth(averageWidth, QFontMetrics(font).averageCharWidth()));
-    return font;
-}
-
-// Draws text with the top-left corner of its cell at origin in the painter's font.
-void DrawTextAt(QPainter& painter, ViewPoint origin, const QString& text) {
-    painter.drawText(QPoint(origin.x, origin.y + painter.fontMetrics().ascent()), text);
-}
 
 }  // namespace
 
@@ -135,14 +114,7 @@ void MainView::UpdateAccessibleText(const DeviceState& state, const MainViewText
 
 void MainView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    UpdateFonts();
-}
-
-void MainView::UpdateFonts() {
-    const MainViewFontSizes sizes = MainViewFontSizesFor(width(), height());
-    unitFont_ = ReadingFont(sizes.unitHeight, sizes.unitWidth);
-    valueFont_ = ReadingFont(sizes.numberHeight, sizes.numberWidth);
-    fontsSize_ = size();
+    fonts_.FitTo(size());
 }
 
 void MainView::contextMenuEvent(QContextMenuEvent* event) {
@@ -151,7 +123,7 @@ void MainView::contextMenuEvent(QContextMenuEvent* event) {
 
 void MainView::paintEvent(QPaintEvent*) {
     // A widget that was never shown gets no resize event before it is rendered.
-    if (fontsSize_ != size()) UpdateFonts();
+    fonts_.FitTo(size());
     const DeviceState state = session_.State();
     const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
     const QString absence = AbsenceWords();
@@ -164,7 +136,7 @@ void MainView::paintEvent(QPaintEvent*) {
     painter.setBackgroundMode(Qt::OpaqueMode);
     DrawIdentification(painter, state);
     if (absence.isEmpty()) {
-        DrawReading(painter, text);
+        DrawReading(painter, fonts_, size(), text);
     } else {
         DrawAbsence(painter, text, absence);
     }
@@ -176,30 +148,19 @@ void MainView::DrawIdentification(QPainter& painter, const DeviceState& state) c
     DrawTextAt(painter, kSerialNumberOrigin, ViewText(state.serialNumber));
 }
 
-void MainView::DrawReading(QPainter& painter, const MainViewText& text) const {
-    const QString value = ViewText(text.value);
-    painter.setFont(valueFont_);
-    const QFontMetrics metrics = painter.fontMetrics();
-    const MainViewOrigins origins =
-        MainViewTextOrigins(width(), height(), metrics.horizontalAdvance(value), metrics.height());
-    DrawTextAt(painter, origins.number, value);
-    painter.setFont(unitFont_);
-    DrawTextAt(painter, origins.unit, ViewText(text.unit));
-}
-
 void MainView::DrawAbsence(QPainter& painter, const MainViewText& text, const QString& words) const {
     const AbsenceWordsCell cell = AbsenceWordsCellFor(width(), height(), static_cast<int>(words.size()));
     const QFont wordsFont = ReadingFont(cell.height, cell.averageWidth);
     const QFontMetrics wordsMetrics(wordsFont);
     // The last reading on one line, number and unit, in the unit's font.
     const QString last = (ViewText(text.value) + ViewText(text.unit)).simplified();
-    const QFontMetrics lastMetrics(unitFont_);
+    const QFontMetrics lastMetrics(fonts_.Unit());
     const MainViewAbsenceOrigins origins =
         MainViewAbsenceTextOrigins(width(), height(), wordsMetrics.horizontalAdvance(words), wordsMetrics.height(),
                                    lastMetrics.horizontalAdvance(last));
     painter.setFont(wordsFont);
     DrawTextAt(painter, origins.words, words);
-    painter.setFont(unitFont_);
+    painter.setFont(fonts_.Unit());
     painter.setPen(Qt::gray);
     DrawTextAt(painter, origins.lastReading, last);
     painter.setPen(Qt::black);

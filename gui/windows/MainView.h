@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
-#include <QFont>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include "gui/windows/ReadingFont.h"
 #include "presentation/MainViewText.h"
 
 class QContextMenuEvent;
@@ -82,10 +82,8 @@ private:
     // Takes the accessible text for what the view shows and announces it
     // when it changed.
     void UpdateAccessibleText(const DeviceState& state, const MainViewText& text, const QString& absence);
-    void UpdateFonts();
     void UpdateScaleChecks(QMenu& menu) const;
     void DrawIdentification(QPainter& painter, const DeviceState& state) const;
-    void DrawReading(QPainter& painter, const MainViewText& text) const;
     // The words ("No meter") where the number is, the last reading dimmed below.
     void DrawAbsence(QPainter& painter, const MainViewText& text, const QString& words) const;
     // "No meter" or "Reconnecting..." while no reading is live; empty otherwise.
@@ -95,9 +93,7 @@ private:
     QTimer redrawTimer_{this};  // "redrawTimer"
     bool initialUpdateDone_ = false;
     QString title_;
-    QFont valueFont_;      //!< Remade on every size change.
-    QFont unitFont_;       //!< Remade on every size change.
-    QSize fontsSize_;      //!< The client size the fonts were made for.
+    ReadingFonts fonts_;   //!< Fitted to every size change.
     QStringList painted_;  //!< What the last paint showed.
     QString accessibleText_;
 };

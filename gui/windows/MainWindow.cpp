@@ -14,6 +14,7 @@
 #include "gui/app/OnUiThread.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
+#include "gui/app/WindowNotifier.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/NumberDialog.h"
 #include "gui/dialogs/PortDialog.h"
@@ -24,17 +25,24 @@
 #include "gui/windows/MainView.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/StatisticsWindow.h"
+#include "gui/windows/TogetherGraphWindow.h"
 #include "gui/windows/WindowPlacement.h"
+#include "presentation/CurveSample.h"
 #include "presentation/PromptLabels.h"
 #include "presentation/RecordingPane.h"
 #include "presentation/WavelengthMenus.h"
+#include "session/CombinedRecording.h"
+#include "session/LatestReadings.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
 
-MainWindow::MainWindow(const FrameParts& parts, QWidget* parent) : QMainWindow(parent), parts_(parts) {
+MainWindow::MainWindow(const FrameParts& parts, QWidget* parent)
+    : QMainWindow(parent), parts_(parts), latest_(std::make_unique<LatestReadings>()) {
     setWindowIcon(ApplicationIcon());
     place_ = new OuterPlacement(*this);
+    allMeters_ = std::make_unique<TogetherGraphWindow>([this] { return TogetherCurves(); }, parts_.messages);
+    allMeters_->SetHome([this](const QSize& size) { return BesideFrameOnItsScreen(place_->Outer(), size, 0).topLeft(); });
     setCentralWidget(&AddPanel(parts_.session, parts_.observer).View());
     portDialog_ = new PortDialog(parts_.messages, this);
     wavelengths_ = new WavelengthPopups(this);
@@ -85,7 +93,9 @@ QAction* MainWindow::Action(MenuCommand command) const {
 
 void MainWindow::BuildMenus() {
     QMenuBar* bar = menuBar();
-    AddDisplayItems(bar->addMenu(QStringLiteral("Display")));
+    QMenu* display = bar->addMenu(QStringLiteral("Display"));
+    AddDisplayItems(display);
+    AddDerivedItems(display);
     settingsMenu_ = bar->addMenu(QStringLiteral("Settings"));
     AddDataSamplingItem(settingsMenu_);
     AddSettingsItems(settingsMenu_);
@@ -109,6 +119,7 @@ void MainWindow::BuildMenus() {
             this, &MainWindow::RemoveMeter);
     AddSettingsCommand(ctrl, SettingsCommand::ZeroOffsetMenu);
     AddRecordingItems(ctrl);
+    AddCombinedRecordingItems(ctrl);
     AddStatisticsItems(ctrl);
     AddSettingsCommand(ctrl, SettingsCommand::SendSerialCommand);
 
@@ -218,6 +229,7 @@ void MainWindow::UpdateCommandStates() {
     UpdateRecordingCommands(state, connected);
     UpdateDisplayCommands(state, connected, canTalk);
     UpdateLayoutCommands(connected, canTalk);
+    UpdateTogetherCommands();
     UpdatePanes();
     for (const std::unique_ptr<MeterPanel>& panel : panels_) panel->ShowBusy(panel->Session().CommandInFlight());
     NameToolWindows();
@@ -233,7 +245,8 @@ void MainWindow::UpdatePanes() {
     panes_[1]->setText(connected && state.attenuator == 1 ? QStringLiteral("ATT") : QString());
     panes_[2]->setText(connected && state.wavelength > 0 ? QStringLiteral("%1 nm").arg(state.wavelength) : QString());
     const EngineSnapshot snapshot = Session().Snapshot();
-    panes_[3]->setText(snapshot.Recording() ? QStringLiteral("REC") : QString());
+    const bool combinedRecording = combined_ != nullptr && combined_->Running();
+    panes_[3]->setText(snapshot.Recording() || combinedRecording ? QStringLiteral("REC") : QString());
     const Status fault = Session().Engine().RecordingFault();
     const std::uint32_t now = Session().Ticks().Now();
     QString progress = QString::fromStdString(RecordingPaneText(snapshot, now, fault));
@@ -344,10 +357,16 @@ void MainWindow::changeEvent(QEvent* event) {
             if (isMinimized()) panel->HideToolWindows();
             else if (change->oldState() & Qt::WindowMinimized) panel->RestoreToolWindows();
         }
+        if (allMeters_->IsShown() && isMinimized()) allMeters_->HideKeepingShown();
+        else if (allMeters_->IsShown() && (change->oldState() & Qt::WindowMinimized)) allMeters_->Show(true);
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         // Bring the shown tool windows back above the frame, leaving the
         // focus where the user clicked.
         for (const std::unique_ptr<MeterPanel>& panel : panels_) panel->RaiseToolWindows();
+        if (allMeters_->IsShown()) {
+            allMeters_->show();
+            allMeters_->raise();
+        }
     }
 }
 
@@ -363,11 +382,13 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (closing_) return;
     closing_ = true;
     emit closing();  // the windows are still where the user left them
+    StopCombinedRecording();
     for (const std::unique_ptr<MeterPanel>& panel : panels_) {
         panel->Observer().SetParentWindow(nullptr);
         panel->HideAllToolWindows();
         if (panel->Connection().lostMeterBox != nullptr) panel->Connection().lostMeterBox->close();
     }
+    allMeters_->hide();
     hide();
     auto running = std::make_shared<std::size_t>(panels_.size());
     for (const std::unique_ptr<MeterPanel>& panel : panels_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,16 +14,24 @@
 #include <QTimer>
 
 #include "files/LayoutRecord.h"
+#include "measure/DerivedReading.h"
 #include "presentation/CommandIds.h"
 #include "session/MeterSession.h"
 
+class QGridLayout;
 class QSettings;
 class QToolBar;
 
 namespace corvane {
 
+class CombinedRecording;
 struct CommandFeedback;
+class DerivedView;
+struct DerivedShown;
 struct DeviceState;
+class LatestReadings;
+struct CurveSample;
+class TogetherGraphWindow;
 class MainView;
 class MeterSession;
 class PortDialog;
@@ -31,6 +40,7 @@ class MeterPanel;
 class OuterPlacement;
 class UserMessages;
 class WavelengthPopups;
+class WindowNotifier;
 
 // A command of the frame's menus and tool bar, of either kind; the frame
 // keeps the action of each.
@@ -39,8 +49,9 @@ using MenuCommand = std::variant<SettingsCommand, FrameCommand>;
 // What a settings file is chosen for.
 enum class SettingsFileUse { Save, Load };
 
-// The most meters one window shows.
+// The most meters one window shows, and the most derived readings.
 inline constexpr std::size_t kMaxMeters = 8;
+inline constexpr std::size_t kMaxDerivedReadings = 8;
 
 // A meter's session and its observer, made by the front end for "Add
 // Meter...".
@@ -97,6 +108,36 @@ public:
     // Where "Add Meter..." asks for the new meter's port (empty: cancelled).
     // The port dialog unless set (tests answer without a dialog).
     void SetMeterPortChooser(std::function<QString()> chooser) { meterPortChooser_ = std::move(chooser); }
+
+    // What the meters tell together (MainWindowTogether.cpp). A derived
+    // reading of two meters (by their places among the panels) shows as a
+    // view of its own after the meters' views; refused (false) for a meter
+    // the window does not have, for one meter twice, and beyond
+    // kMaxDerivedReadings. A meter removed takes its derived readings with it.
+    bool AddDerivedReading(const DerivedReading& derived);
+    void ClearDerivedReadings();
+    const std::vector<DerivedReading>& DerivedReadings() const { return derived_; }
+    // What the view of a derived reading shows now: its name and value, "—"
+    // while a side has no reading of the last two intervals.
+    DerivedShown DerivedShownAt(std::size_t index) const;
+    DerivedView* DerivedViewAt(std::size_t index) const { return derivedViews_.at(index); }
+    // Where "Derived Reading..." asks for the reading (none: cancelled). The
+    // dialog unless set (tests answer without one).
+    void SetDerivedReadingChooser(std::function<std::optional<DerivedReading>()> chooser);
+    // The interval of the derived readings and of the combined file's rows.
+    std::chrono::milliseconds TogetherInterval() const { return togetherInterval_; }
+    void SetTogetherInterval(std::chrono::milliseconds interval) { togetherInterval_ = interval; }
+    // The combined recording: one CSV file of every meter's readings, a row
+    // per interval, then the derived readings. Refused when one runs or the
+    // file is no place for it (see CombinedRecording::Start). Its file is
+    // asked for by a save dialog unless a chooser is set.
+    Status StartCombinedRecording(const QString& path);
+    void StopCombinedRecording();
+    const CombinedRecording* Combined() const;
+    // The "All Meters" graph of "Display": every meter's curve and every
+    // derived reading's on one time axis.
+    TogetherGraphWindow& AllMeters() const { return *allMeters_; }
+    void SetCombinedFileChooser(std::function<QString(const QString& proposed)> chooser);
 
     void Connect();
     void AutoConnect();
@@ -244,6 +285,22 @@ private:
     void ConfigureOutputs();
     void ConfigureOutputsOf(MeterPanel& panel);
     void ChoosePublishing();
+    // What the meters tell together (MainWindowTogether.cpp).
+    void AddDerivedItems(QMenu* display);
+    void AddCombinedRecordingItems(QMenu* ctrl);
+    void UpdateTogetherCommands();
+    void FollowTogether(MeterSession& session);
+    void ForgetTogether(std::size_t index, MeterSession& session);
+    // The meters' names in derived readings and the combined file (serial
+    // numbers), and a meter's unit now ("W" or "J").
+    std::vector<std::string> TogetherNames() const;
+    std::string TogetherUnit(std::size_t index) const;
+    void AddDerivedFromMenu();
+    // What the "All Meters" graph samples: every meter's curve, then every
+    // derived reading's.
+    std::vector<CurveSample> TogetherCurves() const;
+    void AddDerivedViews(QGridLayout& layout, int columns);
+    void CombinedRecordingFromMenu();
     // The stability report (MainWindowReport.cpp).
     void AddReportItem(QMenu* display);
     void MakeStabilityReport();
@@ -288,6 +345,16 @@ private:
     std::function<void(const QString&)> reportOpener_;
     bool reportInProgress_ = false;
     OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
+    std::unique_ptr<LatestReadings> latest_;  // every panel's session followed
+    std::unique_ptr<TogetherGraphWindow> allMeters_;
+    std::vector<DerivedReading> derived_;
+    std::vector<DerivedView*> derivedViews_;  // children of the grid of views, one per derived reading
+    std::function<std::optional<DerivedReading>()> derivedChooser_;
+    std::chrono::milliseconds togetherInterval_{100};
+    std::unique_ptr<WindowNotifier> notifier_;
+    std::unique_ptr<CombinedRecording> combined_;
+    std::vector<MeterSession*> combinedSessions_;  // each column's session; null once removed
+    std::function<QString(const QString&)> combinedFileChooser_;
 };
 
 }  // namespace corvane

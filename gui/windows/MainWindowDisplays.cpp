@@ -15,6 +15,7 @@
 #include "gui/windows/StatisticsWindow.h"
 #include "gui/windows/StatusWindow.h"
 #include "gui/windows/TimeGraphWindow.h"
+#include "gui/windows/TogetherGraphWindow.h"
 #include "presentation/CommandRules.h"
 #include "session/MeterSession.h"
 
@@ -69,6 +70,7 @@ void MainWindow::UpdateToolWindowChecks() {
         {FrameCommand::ShowStatistics, &Panel().Statistics()},
         {FrameCommand::ShowDistribution, &Panel().Distribution()},
         {FrameCommand::ShowDataSampling, &Panel().DataSampling()},
+        {FrameCommand::ShowAllMeters, allMeters_.get()},
     };
     for (const auto& [command, window] : items) Action(command)->setChecked(window->isVisible());
 }

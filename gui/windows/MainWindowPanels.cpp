@@ -69,16 +69,25 @@ private:
 
 PanelFrame* FrameOf(const MainView& view) { return dynamic_cast<PanelFrame*>(view.parentWidget()); }
 
+// How far one panel's tool windows open from those of the panel before it:
+// about a caption's height, down and to the right.
+constexpr int kPanelCascade = 28;
+
 // Side by side, then wrapping: as many columns as a square of them needs.
 int GridColumns(std::size_t panels) { return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(panels)))); }
 
 }  // namespace
 
 MeterPanel& MainWindow::AddPanel(MeterSession& session, QtSessionObserver& observer) {
-    panels_.push_back(
-        std::make_unique<MeterPanel>(session, observer, parts_.messages, this, [this] { return place_->Outer(); }));
+    // Each meter's tool windows open where the first meter's do, a step
+    // further along for each panel before it, so that none hides another.
+    const int cascade = static_cast<int>(panels_.size()) * kPanelCascade;
+    panels_.push_back(std::make_unique<MeterPanel>(session, observer, parts_.messages, this, [this, cascade] {
+        return place_->Outer().translated(cascade, cascade);
+    }));
     MeterPanel& panel = *panels_.back();
     MeterPanel* const self = &panel;
+    FollowTogether(session);
     MainView& view = panel.View();
     // The title is the focused meter's; each view keeps its own.
     connect(&view, &MainView::titleChanged, this, [this, self](const QString& title) {
@@ -154,6 +163,7 @@ void MainWindow::RemoveMeter() {
     panels_.erase(panels_.begin() + static_cast<std::ptrdiff_t>(index));
     focus_ = std::min(index, panels_.size() - 1);
     MeterSession& session = panel->Session();
+    ForgetTogether(index, session);
     panel->Observer().SetParentWindow(nullptr);  // what it still has to say goes with it
     panel->HideAllToolWindows();
     panel.reset();
@@ -208,7 +218,7 @@ void MainWindow::ArrangePanels() {
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    const int columns = GridColumns(panels_.size());
+    const int columns = GridColumns(panels_.size() + derived_.size());
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         MainView& view = panels_[i]->View();
         auto* frame = new PanelFrame(view, grid);
@@ -219,6 +229,7 @@ void MainWindow::ArrangePanels() {
         layout->addWidget(frame, cell / columns, cell % columns);
         view.show();
     }
+    AddDerivedViews(*layout, columns);
     setCentralWidget(grid);
     MarkFocus();
 }

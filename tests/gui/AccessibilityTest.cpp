@@ -111,8 +111,9 @@ void AccessibilityTest::toolWindowsAreWindowsNamedByTheirTitles() {
     }
     titles.sort();
     QCOMPARE(titles,
-             QStringList({QStringLiteral("Data Sampling"), QStringLiteral("Distribution"), QStringLiteral("Histogram"),
-                          QStringLiteral("Needle"), QStringLiteral("Statistics"), QStringLiteral("Status")}));
+             QStringList({QStringLiteral("All Meters"), QStringLiteral("Data Sampling"), QStringLiteral("Distribution"),
+                          QStringLiteral("Histogram"), QStringLiteral("Needle"), QStringLiteral("Statistics"),
+                          QStringLiteral("Status")}));
     QCOMPARE(QAccessible::queryAccessibleInterface(&rig.frame)->role(), QAccessible::Window);
 }
 
