@@ -32,6 +32,8 @@ struct DeviceState;
 class LatestReadings;
 struct CurveSample;
 class TogetherGraphWindow;
+struct MeterSetup;
+struct SetupMeter;
 class MainView;
 class MeterSession;
 class PortDialog;
@@ -190,9 +192,18 @@ public:
     // the settings read.
     LayoutRecord StoreLayout() const;
     void LoadLayout(const LayoutRecord& record);
+    // With several meters the settings files and the default layout hold a
+    // set-up (MainWindowSetup.cpp): every meter's port, serial number and
+    // layout record, the derived readings and the combined recording's
+    // choices. Loading one makes the window's meters those of the set-up,
+    // each awaited on its port until the meter of its serial number answers.
+    MeterSetup StoreSetup() const;
+    void LoadSetup(const MeterSetup& setup);
     // Start-up: loads the default layout file when there is one (an empty
     // file is skipped; one that cannot be read is reported and start-up goes
-    // on). True when a layout was loaded.
+    // on). True when a layout was loaded. A default set-up of several meters
+    // brings its meters unless the command line named a port: then the first
+    // meter's layout alone is taken.
     bool RestoreDefaultLayout();
 
     // What the layout record cannot hold, in the user's settings: the
@@ -311,6 +322,10 @@ private:
     void SaveSettings();
     void LoadSettings();
     void SaveDefaultLayout();
+    void LoadSetupMeter(MeterPanel& panel, const SetupMeter& meter);
+    Status SaveSetup(const std::string& path) const;
+    Status SaveDefaultSetup() const;
+    void RestoreDefaultSetup(const MeterSetup& setup);
     void StartStatistics(MeterPanel& panel);
     void StopStatistics(MeterPanel& panel);
     // The meter went away: while the session waits for it (and tries to get

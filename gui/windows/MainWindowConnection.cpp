@@ -70,6 +70,14 @@ void MainWindow::OnConnected(MeterPanel& panel) {
     if (!connection.connectingPort.isEmpty()) {
         connection.clock.Start(panel.Session().Ticks().Now());
         connection.label = connection.connectingPort;
+        connection.connectingPort.clear();  // a set-up's awaited meter has no Connect to clear it
+    }
+    if (connection.pendingLayout) {
+        (void)panel.Session().ApplyLayout(*connection.pendingLayout, OnUiThread<int>(this, [this](const Result<int>&) {
+                                              RebuildMenu();
+                                              UpdateCommandStates();
+                                          }));
+        connection.pendingLayout.reset();
     }
     panel.StartNewHistories();
     panel.View().SetConnectionTitle(connection.label);
@@ -82,6 +90,8 @@ void MainWindow::Disconnect() {
     PanelConnection& connection = panel.Connection();
     // The user stops waiting for a lost meter: its message promises no more.
     if (connection.lostMeterBox != nullptr) connection.lostMeterBox->close();
+    connection.pendingLayout.reset();
+    connection.connectingPort.clear();
     (void)panel.Session().Disconnect(RefreshWhenDone());
     if (!connection.label.isEmpty()) panel.View().SetConnectionTitle(connection.label);
     UpdateCommandStates();

@@ -2,8 +2,9 @@
 // "Load Settings..." and "Save As Default Layout...", and the default layout
 // read at start-up. One 224-byte record holds the frame's rectangle, the
 // acquisition engine's block and the five tool windows' blocks in the order
-// needle, histogram, statistics, status, data sampling. What it cannot hold
-// is remembered in the user's settings at quit.
+// needle, histogram, statistics, status, data sampling; with several meters
+// the files hold a set-up of them (MainWindowSetup.cpp). What the record
+// cannot hold is remembered in the user's settings at quit.
 
 #include <cmath>
 
@@ -13,6 +14,7 @@
 #include <QSettings>
 
 #include "files/LayoutRecordFile.h"
+#include "files/MeterSetupFile.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/DistributionWindow.h"
@@ -124,18 +126,30 @@ void MainWindow::LoadLayout(const LayoutRecord& record) {
     UpdateCommandStates();
 }
 
+// One meter: the layout record, byte for byte as ever; several: the set-up.
 void MainWindow::SaveSettings() {
     const QString path = ChooseSettingsFile(SettingsFileUse::Save);
     if (path.isEmpty()) return;
-    const Status written = WriteLayoutRecord(path.toStdString(), StoreLayout(), WriteMode::KeepTail);
+    const Status written = panels_.size() > 1
+                               ? SaveSetup(path.toStdString())
+                               : WriteLayoutRecord(path.toStdString(), StoreLayout(), WriteMode::KeepTail);
     if (!written.ok()) parts_.messages.Warning(this, FromMessageText(written.error().text));
 }
 
 void MainWindow::LoadSettings() {
     const QString path = ChooseSettingsFile(SettingsFileUse::Load);
     if (path.isEmpty()) return;
-    // The whole record is read before anything changes; a file that is
-    // missing, unreadable or too short changes nothing and is named.
+    // The whole file is read before anything changes; a file that is
+    // missing, unreadable, too short or wrong changes nothing and is named.
+    if (IsMeterSetupFile(path.toStdString())) {
+        const Result<MeterSetup> setup = ReadMeterSetup(path.toStdString());
+        if (!setup.ok()) {
+            parts_.messages.Warning(this, FromMessageText(setup.error().text));
+            return;
+        }
+        LoadSetup(setup.value());
+        return;
+    }
     const Result<LayoutRecord> read = ReadLayoutRecord(path.toStdString());
     if (!read.ok()) {
         parts_.messages.Warning(this, FromMessageText(read.error().text));
@@ -145,7 +159,7 @@ void MainWindow::LoadSettings() {
 }
 
 void MainWindow::SaveDefaultLayout() {
-    const Status written = WriteDefaultLayout(StoreLayout());
+    const Status written = panels_.size() > 1 ? SaveDefaultSetup() : WriteDefaultLayout(StoreLayout());
     if (written.ok()) {
         parts_.messages.Message(this, QStringLiteral("Done!"));
     } else {
@@ -156,6 +170,15 @@ void MainWindow::SaveDefaultLayout() {
 bool MainWindow::RestoreDefaultLayout() {
     const std::string path = DefaultLayoutPath();
     if (IsEmptyLayoutFile(path)) return false;
+    if (IsMeterSetupFile(path)) {
+        const Result<MeterSetup> setup = ReadMeterSetup(path);
+        if (!setup.ok()) {
+            parts_.messages.Message(this, WithReason(QStringLiteral("Unable to load Default Layout"), setup.error()));
+            return false;
+        }
+        RestoreDefaultSetup(setup.value());
+        return true;
+    }
     const Result<LayoutRecord> read = ReadLayoutRecord(path);
     if (!read.ok()) {
         if (read.error().kind != Failure::NotFound) {

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 
+#include "files/LayoutRecord.h"
 #include "presentation/ConnectionClock.h"
 
 class QMessageBox;
@@ -27,7 +28,6 @@ class StatusWindow;
 class TimeGraphWindow;
 class ToolWindow;
 class UserMessages;
-struct LayoutRecord;
 
 // What the frame keeps of a panel's connection.
 struct PanelConnection {
@@ -38,6 +38,8 @@ struct PanelConnection {
     QPointer<QMessageBox> lostMeterBox;  // the lost meter's message while it is up
     // The file of the recording the recording pane shows, until its end is told.
     std::optional<QString> recordingShown;
+    // A set-up's settings for the meter, sent to it once it is connected.
+    std::optional<LayoutRecord> pendingLayout;
 };
 
 // One meter in the frame: its session with the session's observer (both

@@ -1,19 +1,24 @@
 // What two meters of one window tell together: a derived reading shown as a
 // view of its own, and the combined recording of the window's meters.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QAction>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "gui/windows/DerivedView.h"
+#include "files/LayoutRecordFile.h"
+#include "files/MeterSetupFile.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/TogetherGraphWindow.h"
 #include "presentation/DerivedText.h"
 #include "session/CombinedRecording.h"
 #include "tests/gui/TwoMeterRig.h"
+#include "gui/windows/MeterPanel.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
@@ -146,6 +151,56 @@ private slots:
             }
         }
         QVERIFY(paired > 0);
+    }
+
+    // Two meters save a set-up, one meter its 224-byte record; loading the
+    // set-up brings the second meter back, on a port named by a link that
+    // does not exist yet: it is awaited and said so, the first goes on, and
+    // it is taken when the link appears.
+    void aSetUpOfTwoMetersIsSavedAndLoadedAndAMissingMeterAwaited() {
+        test::TwoMeterRig rig;
+        rig.ConnectBoth();
+        QVERIFY(rig.frame.AddDerivedReading({DerivedKind::RatioDb, 0, 1}));
+        test::TempFolder dir;
+        std::string path = dir.File("two.setup");
+        rig.frame.SetSettingsFileChooser([&path](SettingsFileUse) { return QString::fromStdString(path); });
+        rig.Click(0);
+        rig.frame.Action(FrameCommand::SaveSettings)->trigger();
+        Result<MeterSetup> saved = ReadMeterSetup(path);
+        QVERIFY2(saved.ok(), saved.ok() ? "" : saved.error().text.c_str());
+        QCOMPARE(saved.value().meters.size(), std::size_t{2});
+        QCOMPARE(saved.value().meters[1].port, rig.second.DevicePath());
+        QCOMPARE(saved.value().meters[1].serialNumber, std::string("204712"));
+        QCOMPARE(saved.value().derived, (std::vector<DerivedReading>{{DerivedKind::RatioDb, 0, 1}}));
+
+        rig.Click(1);
+        rig.frame.RemoveMeter();
+        const std::string record = dir.File("one.dat");
+        path = record;
+        rig.frame.Action(FrameCommand::SaveSettings)->trigger();
+        QCOMPARE(std::filesystem::file_size(record), kLayoutRecordSize);
+        QVERIFY(ReadLayoutRecord(record).ok());
+
+        // The second meter's port is now a link that is not there.
+        const std::string link = dir.File("second-meter");
+        MeterSetup setup = saved.value();
+        setup.meters[1].port = link;
+        path = dir.File("missing.setup");
+        QVERIFY(WriteMeterSetup(path, setup).ok());
+        QTRY_VERIFY(!rig.session.CommandInFlight());
+        rig.frame.UpdateCommandStates();
+        rig.frame.Action(FrameCommand::LoadSettings)->trigger();
+        QCOMPARE(rig.frame.PanelCount(), std::size_t{2});
+        QCOMPARE(rig.frame.DerivedReadings(), setup.derived);
+        QTRY_VERIFY(rig.Second().AwaitingMeter());
+        QTRY_VERIFY(rig.frame.findChild<QMessageBox*>(QStringLiteral("lostMeterMessage")) != nullptr);
+        const long before = rig.session.Readings();
+        QTRY_VERIFY(rig.session.Readings() > before + 2);
+
+        std::filesystem::create_symlink(rig.second.DevicePath(), link);
+        QTRY_VERIFY(rig.Second().IsConnected() && !rig.Second().AwaitingMeter());
+        QCOMPARE(rig.Second().State().serialNumber, std::string("204712"));
+        QTRY_VERIFY(rig.frame.findChild<QMessageBox*>(QStringLiteral("lostMeterMessage")) == nullptr);
     }
 };
 
