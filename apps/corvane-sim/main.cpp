@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     app.add_option("--head-version", config.headVersion, "Head version code (3003: photodiode with attenuator)")
         ->capture_default_str();
     app.add_option("--name", config.name, "Detector name (*NAM, Name key)")->capture_default_str();
-    app.add_option("--serial", config.serialNumber, "Serial number line answered to *SNN")->capture_default_str();
+    CLI::Option* serial =
+        app.add_option("--serial", config.serialNumber, "Serial number line answered to *SNN")->capture_default_str();
     app.add_option("--wavelength", config.wavelength, "Wavelength in nm")->capture_default_str();
     app.add_option("--level", config.level, "Mean reading, W or J")->capture_default_str();
     CLI::Option* noise = app.add_option("--noise", config.noise, "Relative noise of the readings (0.01 = 1 %)")
@@ -99,7 +100,16 @@ int main(int argc, char** argv) {
         ->excludes(drift)
         ->excludes(stepSize)
         ->excludes(scatter);
-    app.add_option("--seed", config.seed, "Seed of the signal, for repeatable runs")->capture_default_str();
+    CLI::Option* seed =
+        app.add_option("--seed", config.seed, "Seed of the signal, for repeatable runs")->capture_default_str();
+    int index = 0;
+    app.add_option("--index", index,
+                   "The meter at this place among several (0: the default one): serial number 204711 + N, in "
+                   "*SNN and the memory image, and a signal of its own, as corvane --simulate numbers its meters")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("N")
+        ->excludes(serial)
+        ->excludes(seed);
     CLI::Option* period = app.add_option("--period-ms", periodMs, "Time between power readings")
                               ->check(CLI::PositiveNumber)
                               ->capture_default_str();
@@ -137,6 +147,12 @@ int main(int argc, char** argv) {
         }
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    }
+    if (index > 0) {
+        const MeterConfig numbered = MeterConfig::Numbered(index);
+        config.serialNumber = numbered.serialNumber;
+        config.imageText = numbered.imageText;
+        config.seed = numbered.seed;
     }
     config.head = heads.at(CLI::detail::to_lower(head));
     config.readingPeriod = rate > 0.0 ? std::chrono::microseconds{std::llround(1e6 / rate)}

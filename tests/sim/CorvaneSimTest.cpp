@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,14 +28,15 @@ std::string FirstLine(int fd) {
     }
 }
 
-TEST(CorvaneSim, PrintsItsDeviceServesItAndStopsOnSigterm) {
+// Starts the program with these arguments; its pid, and the device path it
+// printed first.
+std::pair<pid_t, std::string> Start(std::vector<std::string> args) {
     int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    if (::pipe2(out, O_CLOEXEC) != 0) return {0, ""};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    std::vector<std::string> args{CORVANE_SIM_PROGRAM, "--firmware", "1.10", "--head",     "energy",
-                                  "--steady",          "--level",    "0.5",  "--pulse-ms", "20"};
+    args.insert(args.begin(), CORVANE_SIM_PROGRAM);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -42,10 +44,15 @@ TEST(CorvaneSim, PrintsItsDeviceServesItAndStopsOnSigterm) {
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    ASSERT_EQ(spawned, 0);
-
-    const std::string path = FirstLine(out[0]);
+    const std::string path = spawned == 0 ? FirstLine(out[0]) : "";
     ::close(out[0]);
+    return {spawned == 0 ? pid : 0, path};
+}
+
+TEST(CorvaneSim, PrintsItsDeviceServesItAndStopsOnSigterm) {
+    const auto [pid, path] =
+        Start({"--firmware", "1.10", "--head", "energy", "--steady", "--level", "0.5", "--pulse-ms", "20"});
+    ASSERT_NE(pid, 0);
     EXPECT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
     {
         corvane::sim::testing::MeterClient client(path);
@@ -61,6 +68,21 @@ TEST(CorvaneSim, PrintsItsDeviceServesItAndStopsOnSigterm) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The fourth of several meters (--index 3) tells a serial number of its own,
+// as the fourth of corvane --simulate's does.
+TEST(CorvaneSim, IndexGivesTheMeterASerialNumberOfItsOwn) {
+    const auto [pid, path] = Start({"--index", "3"});
+    ASSERT_NE(pid, 0);
+    {
+        corvane::sim::testing::MeterClient client(path);
+        ASSERT_TRUE(client.IsOpen()) << path;
+        EXPECT_EQ(client.Ask("*SNN"), "S/N:204714");
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
 }
 
 }  // namespace
