@@ -8,31 +8,14 @@
 #include <QString>
 
 #include "base/Windows1252Text.h"
+#include "gui/charts/PlotFrame.h"
 #include "presentation/TimeGraphGeometry.h"
 
 namespace corvane {
 
 namespace {
 
-const QColor kGridColour(60, 60, 60);
 const QColor kCurveColour(0, 0, 255);
-
-QPoint ToPoint(const GraphPixel& pixel) { return QPoint(pixel.x, pixel.y); }
-
-void PaintFrame(QPainter& painter, const PlotRect& frame) {
-    painter.fillRect(QRect(frame.left, frame.top, frame.Width(), frame.Height()), Qt::white);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::NoBrush);
-    // A one-pixel outline covers one pixel more than the rectangle's size.
-    painter.drawRect(QRect(frame.left, frame.top, frame.Width() - 1, frame.Height() - 1));
-}
-
-void PaintGrid(QPainter& painter, const TimeGraphGeometry& geometry) {
-    painter.setPen(QPen(kGridColour, 1, Qt::DotLine));
-    for (const GraphSegment& line : geometry.gridLines) painter.drawLine(ToPoint(line.first), ToPoint(line.last));
-}
-
-QRect ToQRect(const PlotRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 // One column's run a line: far fewer calls than a polyline through every point.
 void PaintCurve(QPainter& painter, const TimeGraphGeometry& geometry) {
@@ -69,8 +52,8 @@ void PaintLabels(QPainter& painter, const TimeGraphGeometry& geometry, const QRe
 
 void PaintTimeGraph(QPainter& painter, const TimeGraphGeometry& geometry, const QRect& area) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    PaintFrame(painter, geometry.frame);
-    PaintGrid(painter, geometry);
+    PaintPlotFrame(painter, geometry.frame);
+    PaintDottedGrid(painter, geometry.gridLines);
     PaintCurve(painter, geometry);
     PaintLabels(painter, geometry, area);
 }

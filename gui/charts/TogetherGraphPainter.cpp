@@ -12,13 +12,12 @@
 #include <QString>
 
 #include "base/Windows1252Text.h"
+#include "gui/charts/PlotFrame.h"
 #include "presentation/TogetherGraphGeometry.h"
 
 namespace corvane {
 
 namespace {
-
-const QColor kGridColour(60, 60, 60);
 
 // Okabe and Ito's colours: blue, vermillion, bluish green, black, reddish
 // purple, orange, sky blue; in place of their yellow a mid grey.
@@ -26,24 +25,6 @@ const std::array<QColor, 8> kCurveColours = {
     QColor(0, 114, 178),   QColor(213, 94, 0),  QColor(0, 158, 115),  QColor(0, 0, 0),
     QColor(204, 121, 167), QColor(230, 159, 0), QColor(86, 180, 233), QColor(128, 128, 128),
 };
-
-QPoint ToPoint(const GraphPixel& pixel) { return QPoint(pixel.x, pixel.y); }
-
-QRect ToQRect(const PlotRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-
-void PaintStrip(QPainter& painter, const UnitStrip& strip) {
-    const PlotRect& frame = strip.frame;
-    painter.fillRect(ToQRect(frame), Qt::white);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::NoBrush);
-    // A one-pixel outline covers one pixel more than the rectangle's size.
-    painter.drawRect(QRect(frame.left, frame.top, frame.Width() - 1, frame.Height() - 1));
-}
-
-void PaintGrid(QPainter& painter, const TogetherGraphGeometry& geometry) {
-    painter.setPen(QPen(kGridColour, 1, Qt::DotLine));
-    for (const GraphSegment& line : geometry.gridLines) painter.drawLine(ToPoint(line.first), ToPoint(line.last));
-}
 
 // A line two pixels wide as two one-pixel lines, the second a pixel lower:
 // a pen of one pixel takes the raster engine's fast path, while a wider one
@@ -98,8 +79,8 @@ QPen TogetherCurvePen(std::size_t colour) {
 
 void PaintTogetherGraph(QPainter& painter, const TogetherGraphGeometry& geometry) {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    for (const UnitStrip& strip : geometry.strips) PaintStrip(painter, strip);
-    PaintGrid(painter, geometry);
+    for (const UnitStrip& strip : geometry.strips) PaintPlotFrame(painter, strip.frame);
+    PaintDottedGrid(painter, geometry.gridLines);
     for (const CurveLines& curve : geometry.curves) {
         PaintCurve(painter, curve, geometry.strips[curve.strip].frame);
     }
