@@ -29,8 +29,8 @@ class TogetherHistory {
 public:
     static constexpr double kDefaultSpan = 200.0;
     static constexpr std::size_t kMostCurves = 16;
-    // 200 s at 5 samples a second, with room for a timer that runs a little
-    // fast or times that round a little short of the span.
+    // 200 s at 5 samples a second (the window takes 2), with room for a timer
+    // that runs a little fast or times that round a little short of the span.
     static constexpr std::size_t kMostTimes = 1024;
 
     // Times are seconds since originSeconds (of any steady clock).

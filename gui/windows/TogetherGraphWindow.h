@@ -21,13 +21,15 @@ class UserMessages;
 
 // The "All Meters" tool window: every meter's and every derived reading's
 // curve against one time axis over the last span seconds (200 by default), a
-// colour and a legend entry each, one strip per unit. Every 200 ms, shown or
-// hidden, it asks its sampler for the curves now and, when it is visible,
-// repaints. The right-click menu sets the time span and clears the history.
+// colour and a legend entry each, one strip per unit. Twice a second, shown
+// or hidden, it asks its sampler for the curves now and, when it is visible,
+// repaints: over the default span that is about one sample per pixel column
+// of a window of usual width, and it keeps eight meters' curves cheap to
+// draw. The right-click menu sets the time span and clears the history.
 class TogetherGraphWindow : public ToolWindow {
     Q_OBJECT
 public:
-    static constexpr int kSamplePeriodMs = 200;
+    static constexpr int kSamplePeriodMs = 500;
 
     // The curves now, in the legend's order; called on the UI thread.
     using Sampler = std::function<std::vector<CurveSample>()>;

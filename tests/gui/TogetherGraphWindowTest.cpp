@@ -84,7 +84,7 @@ void TogetherGraphWindowTest::samplesEveryTickShownOrHidden() {
     auto* timer = window_->findChild<QTimer*>(QStringLiteral("sampleTimer"));
     QVERIFY(timer != nullptr);
     QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 200);
+    QCOMPARE(timer->interval(), 500);  // twice a second: about a sample a pixel over 200 s
     QVERIFY(!window_->isVisible());
 
     curves_ = {{"A", "W", 1.0}};
