@@ -28,7 +28,8 @@ Status CombinedRecording::Start(const std::string& path, std::vector<CombinedMet
             return Fail(Failure::CallerMistake, "A derived reading names a meter the recording does not have.");
         }
         if (!DerivedUnit(d.kind, meters[d.a].unit, meters[d.b].unit)) {
-            return Fail(Failure::Refused, "The derived reading " + DerivedName(d.kind, meters[d.a].name, meters[d.b].name) +
+            return Fail(Failure::Refused, "The derived reading " +
+                                              DerivedName(d.kind, meters[d.a].name, meters[d.b].name) +
                                               " would add watts to joules; a ratio of the two can be recorded.");
         }
     }

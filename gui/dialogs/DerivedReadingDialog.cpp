@@ -14,8 +14,10 @@ struct KindChoice {
 };
 
 constexpr KindChoice kKinds[] = {
-    {DerivedKind::Ratio, "Ratio B/A"},        {DerivedKind::RatioPercent, "Ratio B/A in %"},
-    {DerivedKind::RatioDb, "Ratio B/A in dB"}, {DerivedKind::Difference, "Difference B-A"},
+    {DerivedKind::Ratio, "Ratio B/A"},
+    {DerivedKind::RatioPercent, "Ratio B/A in %"},
+    {DerivedKind::RatioDb, "Ratio B/A in dB"},
+    {DerivedKind::Difference, "Difference B-A"},
     {DerivedKind::Sum, "Sum A+B"},
 };
 

@@ -42,7 +42,8 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent)
     setWindowIcon(ApplicationIcon());
     place_ = new OuterPlacement(*this);
     allMeters_ = std::make_unique<TogetherGraphWindow>([this] { return TogetherCurves(); }, parts_.messages);
-    allMeters_->SetHome([this](const QSize& size) { return BesideFrameOnItsScreen(place_->Outer(), size, 0).topLeft(); });
+    allMeters_->SetHome(
+        [this](const QSize& size) { return BesideFrameOnItsScreen(place_->Outer(), size, 0).topLeft(); });
     setCentralWidget(&AddPanel(parts_.session, parts_.observer).View());
     portDialog_ = new PortDialog(parts_.messages, this);
     wavelengths_ = new WavelengthPopups(this);
@@ -305,6 +306,15 @@ void MainWindow::RebuildMenu() {
 // failure has been told by the session itself (a time-out, a lost device).
 Completion<void> MainWindow::RefreshWhenDone() {
     return OnUiThread<void>(this, [this](const Status&) { UpdateCommandStates(); });
+}
+
+// A time-out or a lost meter has told the user itself; the menus follow
+// the meter's answers.
+Completion<int> MainWindow::RebuildWhenLayoutApplied() {
+    return OnUiThread<int>(this, [this](const Result<int>&) {
+        RebuildMenu();
+        UpdateCommandStates();
+    });
 }
 
 void MainWindow::SendWavelength(int nm) {

@@ -259,6 +259,8 @@ private:
     void ShowSharedPanes(const QString& connection, const QString& progress, const QString& brief);
     // The completion of a command to the meter: the command rules run again.
     Completion<void> RefreshWhenDone();
+    // The completion of a layout sent to the meter: the menus are rebuilt.
+    Completion<int> RebuildWhenLayoutApplied();
     // The same, and then the status bar says what came of the command (a
     // refusal no reply warned of also in a box with the warning icon).
     Completion<void> SayWhenDone(std::function<CommandFeedback(const Status&)> feedback);
@@ -359,7 +361,7 @@ private:
     std::function<QString(const QString&)> reportFileChooser_;
     std::function<void(const QString&)> reportOpener_;
     bool reportInProgress_ = false;
-    OuterPlacement* place_ = nullptr;  // the frame's outer rectangle, a child object
+    OuterPlacement* place_ = nullptr;         // the frame's outer rectangle, a child object
     std::unique_ptr<LatestReadings> latest_;  // every panel's session followed
     std::unique_ptr<TogetherGraphWindow> allMeters_;
     std::vector<DerivedReading> derived_;

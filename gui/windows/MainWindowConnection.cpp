@@ -73,10 +73,7 @@ void MainWindow::OnConnected(MeterPanel& panel) {
         connection.connectingPort.clear();  // a set-up's awaited meter has no Connect to clear it
     }
     if (connection.pendingLayout) {
-        (void)panel.Session().ApplyLayout(*connection.pendingLayout, OnUiThread<int>(this, [this](const Result<int>&) {
-                                              RebuildMenu();
-                                              UpdateCommandStates();
-                                          }));
+        (void)panel.Session().ApplyLayout(*connection.pendingLayout, RebuildWhenLayoutApplied());
         connection.pendingLayout.reset();
     }
     panel.StartNewHistories();

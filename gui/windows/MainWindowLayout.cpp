@@ -15,7 +15,6 @@
 
 #include "files/LayoutRecordFile.h"
 #include "files/MeterSetupFile.h"
-#include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/DistributionWindow.h"
 #include "gui/windows/MainWindow.h"
@@ -117,10 +116,7 @@ void MainWindow::LoadLayout(const LayoutRecord& record) {
     // time-out or a lost meter has told the user itself, and with no meter
     // nothing is sent. The menus follow the meter's answers.
     if (Session().IsConnected()) {
-        (void)Session().ApplyLayout(record, OnUiThread<int>(this, [this](const Result<int>&) {
-                                        RebuildMenu();
-                                        UpdateCommandStates();
-                                    }));
+        (void)Session().ApplyLayout(record, RebuildWhenLayoutApplied());
     }
     RebuildMenu();
     UpdateCommandStates();

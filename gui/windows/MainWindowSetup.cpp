@@ -10,7 +10,6 @@
 
 #include "files/LayoutRecordFile.h"
 #include "files/MeterSetupFile.h"
-#include "gui/app/OnUiThread.h"
 #include "gui/app/UserMessages.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
@@ -90,11 +89,11 @@ void MainWindow::LoadSetupMeter(MeterPanel& panel, const SetupMeter& meter) {
     const QString port = QString::fromStdString(meter.port);
     const bool onThePort = (session.IsConnected() || session.AwaitingMeter()) && session.PortName() == meter.port;
     if (onThePort || meter.port.empty()) {
-        if (session.IsConnected()) (void)session.ApplyLayout(meter.layout, OnUiThread<int>(this, [this](const Result<int>&) {
-                                       RebuildMenu();
-                                       UpdateCommandStates();
-                                   }));
-        else panel.Connection().pendingLayout = meter.layout;
+        if (session.IsConnected()) {
+            (void)session.ApplyLayout(meter.layout, RebuildWhenLayoutApplied());
+        } else {
+            panel.Connection().pendingLayout = meter.layout;
+        }
         return;
     }
     panel.Connection().pendingLayout = meter.layout;

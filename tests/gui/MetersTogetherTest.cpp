@@ -10,15 +10,15 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "gui/windows/DerivedView.h"
 #include "files/LayoutRecordFile.h"
 #include "files/MeterSetupFile.h"
+#include "gui/windows/DerivedView.h"
 #include "gui/windows/MainWindow.h"
+#include "gui/windows/MeterPanel.h"
 #include "gui/windows/TogetherGraphWindow.h"
 #include "presentation/DerivedText.h"
 #include "session/CombinedRecording.h"
 #include "tests/gui/TwoMeterRig.h"
-#include "gui/windows/MeterPanel.h"
 #include "tests/support/FileText.h"
 #include "tests/support/TempFolder.h"
 
