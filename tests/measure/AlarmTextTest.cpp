@@ -5,21 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LocalTime.h"
+
 namespace corvane {
 namespace {
 
-// A wall-clock time given in local time, as the texts show it.
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
+using test::LocalTime;
 
 constexpr AlarmChange kCross = AlarmChange::Crossing;
 constexpr AlarmChange kClear = AlarmChange::Cleared;

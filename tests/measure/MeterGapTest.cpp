@@ -11,24 +11,12 @@
 
 #include "files/DataFileLineWriter.h"
 #include "tests/measure/EngineTestSupport.h"
+#include "tests/support/LocalTime.h"
 
 namespace corvane::test {
 namespace {
 
 using Clock = std::chrono::system_clock;
-
-// A wall-clock time given in local time, as the data file writes it.
-std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
-}
 
 TEST(MeterGapTest, GapLinesGiveLocalTimesAndTheLength) {
     DataFileLineWriter formatter;
