@@ -26,6 +26,8 @@
 # CORVANE_BIN, build/bin unless set) and Xvfb, which it installs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/common.sh
+source bench/common.sh
 counts=${1:-all}
 seconds=${2:-60}
 rate=10
@@ -37,28 +39,12 @@ case ",$windows," in
   *) warmup=${CORVANE_BENCH_WARMUP:-10} ;;
 esac
 
-if ! command -v Xvfb >/dev/null; then
-  as_root=()
-  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends xvfb
-fi
-for program in corvane corvane-sim; do
-  [ -x "$bin/$program" ] || { echo "$bin/$program is missing: build first (scripts/run.sh)" >&2; exit 1; }
-done
+bench_need_xvfb
+bench_need_programs "$bin" corvane corvane-sim
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work
 
-display=":$((50 + RANDOM % 200))"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+bench_start_xvfb
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)

@@ -34,6 +34,8 @@
 # builds them in build/). Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/common.sh
+source bench/common.sh
 rate=${1:-1000}
 periods=${2:-144}
 build=${CORVANE_BUILD_DIR:-build}
@@ -41,18 +43,9 @@ readings_per_period=6000  # 10 minutes at ten readings a second
 warmup=60
 sample_every=5
 
-for program in corvane-cli corvane-sim; do
-  [ -x "$build/bin/$program" ] || { echo "$build/bin/$program is missing: build first (scripts/run.sh)" >&2; exit 1; }
-done
+bench_need_programs "$build/bin" corvane-cli corvane-sim
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work
 
 "$build/bin/corvane-sim" --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
 sim=$!
