@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QLine>
 #include <QPainter>
 #include <QPoint>
 #include <QPolygon>
@@ -26,13 +27,12 @@ const std::array<QColor, 8> kCurveColours = {
     QColor(204, 121, 167), QColor(230, 159, 0), QColor(86, 180, 233), QColor(128, 128, 128),
 };
 
-// A line two pixels wide as two one-pixel lines, the second a pixel lower:
-// a pen of one pixel takes the raster engine's fast path, while a wider one
-// goes through its general stroker and polygon fill, which costs some forty
-// times as much for a noisy curve of a thousand points.
-void DrawTwoPixelsWide(QPainter& painter, const QPolygon& line) {
-    painter.drawPolyline(line);
-    painter.drawPolyline(line.translated(0, 1));
+// A legend's swatch two pixels wide, as two one-pixel lines, the second a
+// pixel lower, so that its colour is plain to see.
+void DrawSwatch(QPainter& painter, const GraphSegment& swatch) {
+    const QLine line(ToPoint(swatch.first), ToPoint(swatch.last));
+    painter.drawLine(line);
+    painter.drawLine(line.translated(0, 1));
 }
 
 void PaintCurve(QPainter& painter, const CurveLines& curve, const PlotRect& frame) {
@@ -47,7 +47,7 @@ void PaintCurve(QPainter& painter, const CurveLines& curve, const PlotRect& fram
         QPolygon polygon;
         polygon.reserve(static_cast<int>(line.size()));
         for (const GraphPixel& pixel : line) polygon << ToPoint(pixel);
-        DrawTwoPixelsWide(painter, polygon);
+        painter.drawPolyline(polygon);
     }
     painter.restore();
 }
@@ -86,7 +86,7 @@ void PaintTogetherGraph(QPainter& painter, const TogetherGraphGeometry& geometry
     }
     for (const LegendEntry& entry : geometry.legend) {
         painter.setPen(TogetherCurvePen(entry.colour));
-        DrawTwoPixelsWide(painter, QPolygon({ToPoint(entry.swatch.first), ToPoint(entry.swatch.last)}));
+        DrawSwatch(painter, entry.swatch);
     }
     PaintTexts(painter, geometry);
 }

@@ -10,11 +10,13 @@ namespace corvane {
 
 struct TogetherGraphGeometry;
 
-// The pen of the curve at a place in the legend: 1 pixel wide (a curve is
-// drawn twice, a pixel apart, to be 2 pixels wide), in one of
-// eight colours that people with any common colour-vision deficiency still
-// tell apart on white (Okabe and Ito's, their yellow, too pale on white, left
-// out for a mid grey); solid for the first eight curves, dashed for the next.
+// The pen of the curve at a place in the legend: one pixel wide, as the
+// per-meter graph's curve (a wider pen takes Qt's general stroker, some
+// forty times as slow, and a noisy curve's pixels are most of what the graph
+// costs, so each is drawn once), in one of eight colours that people with
+// any common colour-vision deficiency still tell apart on white (Okabe and
+// Ito's, their yellow, too pale on white, left out for a mid grey); solid
+// for the first eight curves, dashed for the next.
 QPen TogetherCurvePen(std::size_t colour);
 
 // Draws a laid-out graph of every meter in logical pixels on a surface
