@@ -25,6 +25,10 @@ std::string MeterName(const DeviceState& state) {
     return std::string(name) + ' ' + std::string(serial);
 }
 
+std::string ToldSerialNumber(const DeviceState& state) {
+    return std::string(Told(state.serialNumber, kUntold.serialNumber));
+}
+
 std::string CaptionWithMeter(std::string_view caption, std::string_view meterName) {
     if (meterName.empty()) return std::string(caption);
     return std::string(caption) + ": " + std::string(meterName);

@@ -14,20 +14,11 @@
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "gui/windows/WindowPlacement.h"
-#include "protocol/DeviceState.h"
+#include "presentation/MeterName.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
-
-// The serial number the meter told, or empty while it told none.
-std::string ToldSerialNumber(const DeviceState& state) {
-    if (state.serialNumber == DeviceState{}.serialNumber) return {};
-    const std::size_t first = state.serialNumber.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    const std::size_t last = state.serialNumber.find_last_not_of(" \t");
-    return state.serialNumber.substr(first, last - first + 1);
-}
 
 // The port a panel's meter is on, or is to be on: the one opened or awaited,
 // else the command line's; empty: none yet (the set-up asks when loaded).
