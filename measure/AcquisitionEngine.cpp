@@ -310,6 +310,12 @@ void AcquisitionEngine::MeterBack(std::chrono::system_clock::time_point at) {
     gap_.reset();
 }
 
+void AcquisitionEngine::NoteInRecording(const std::string& line) {
+    std::lock_guard lock(mutex_);
+    const std::string path = RecordingPathLocked();
+    if (!path.empty()) AppendToFile(path, line);
+}
+
 bool AcquisitionEngine::MeterAway() const {
     std::lock_guard lock(mutex_);
     return gap_.has_value();

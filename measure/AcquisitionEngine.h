@@ -128,6 +128,10 @@ public:
     // A gap is open: the meter went away and has not come back.
     bool MeterAway() const;
 
+    // A note line (a comment, "# ...\r\n", such as an alarm's) for the
+    // recording in progress, in order with its readings; nothing without one.
+    void NoteInRecording(const std::string& line);
+
 private:
     struct Gap {
         std::time_t lostAt = 0;      // wall clock, for the file

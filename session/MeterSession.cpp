@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "measure/AlarmText.h"
 #include "measure/EngineLayout.h"
 #include "protocol/PortProbe.h"
 #include "protocol/PostConnect.h"
@@ -19,6 +20,7 @@ public:
         : observer_(observer), readings_(readings), ticks_(ticks) {}
 
     void SetEngine(AcquisitionEngine* engine) { engine_ = engine; }
+    void SetSession(MeterSession* session) { session_ = session; }
     // Readings are dropped while the session waits for a meter to come back.
     void SetTaking(bool taking) { taking_ = taking; }
     // Messages and warnings are dropped during a reconnection try.
@@ -35,6 +37,7 @@ public:
         if (!taking_) return;
         engine_->NewValue(value);
         ++readings_;
+        session_->JudgeReading(value);
         std::lock_guard lock(listenersMutex_);
         if (listeners_.empty()) return;
         const std::uint32_t sinceConnect = ticks_.Now() - connectTick_.load();  // unsigned: the tick wraps
@@ -59,6 +62,7 @@ private:
     SessionObserver& observer_;
     std::atomic<long>& readings_;
     AcquisitionEngine* engine_ = nullptr;
+    MeterSession* session_ = nullptr;
     std::atomic<bool> taking_{true};
     std::atomic<bool> quiet_{false};
     const TickSource& ticks_;
@@ -153,8 +157,10 @@ MeterSession::MeterSession(SessionObserver& observer, SessionTimings timings, co
       timings_(timings),
       ticks_(ticks),
       relay_(std::make_unique<Relay>(observer, readings_, ticks)),
-      engine_(*relay_, ticks) {
+      engine_(*relay_, ticks),
+      alarms_(ticks) {
     relay_->SetEngine(&engine_);
+    relay_->SetSession(this);
     link_ = std::make_unique<MeterLink>(engine_.Store(), *relay_, *relay_, timings_.link);
     link_->SetPortLostHandler([this](const std::string& reason, MeterLink::PortLoss loss) { PortLost(reason, loss); });
     link_->SetStopCheck([this] { return StopRequested(); });
@@ -251,6 +257,7 @@ void MeterSession::Identified() {
     firstLiveSequence_ = engine_.Readings().NextSequence();
     identified_ = true;
     engine_.MeterBack(std::chrono::system_clock::now());
+    if (const std::optional<AlarmNews> back = alarms_.MeterBack(engine_.UnitText())) TellAlarm(*back);
     relay_->SetTaking(true);
     observer_.Connected(PortName());
     observer_.SettingsChanged(true);
@@ -289,6 +296,7 @@ Outcome<void> MeterSession::SetOutputs(std::vector<std::unique_ptr<SessionOutput
 void MeterSession::DisconnectNow() {
     worker_->CancelDelayed();  // no more reconnection tries
     StopOutputs();
+    alarms_.Forget();
     const bool wasAwaiting = awaiting_.exchange(false);
     identified_ = false;
     const bool wasConnected = link_->IsConnected();
@@ -333,6 +341,7 @@ void MeterSession::PortLost(const std::string& reason, MeterLink::PortLoss loss)
         engine_.MeterLost(std::chrono::system_clock::now(),
                           loss == MeterLink::PortLoss::DeviceGone ? "its port went away" : "it stopped answering");
         awaiting_ = true;
+        if (const std::optional<AlarmNews> away = alarms_.MeterAway(engine_.UnitText())) TellAlarm(*away);
         if (!shuttingDown_) ScheduleReconnectTry();
     }
     observer_.DeviceLost(reason);
@@ -579,5 +588,35 @@ EngineSnapshot MeterSession::RefreshStatisticsProgress() { return engine_.Refres
 int MeterSession::AddReadingListener(ReadingListener listener) { return relay_->AddListener(std::move(listener)); }
 
 void MeterSession::RemoveReadingListener(int id) { relay_->RemoveListener(id); }
+
+// ---- alarms -------------------------------------------------------------------------
+
+Status MeterSession::SetAlarmLimits(const std::optional<AlarmLimits>& limits) { return alarms_.SetLimits(limits); }
+
+int MeterSession::AddAlarmListener(AlarmListener listener) {
+    std::lock_guard lock(alarmListenersMutex_);
+    alarmListeners_.emplace_back(++lastAlarmListenerId_, std::move(listener));
+    return lastAlarmListenerId_;
+}
+
+void MeterSession::RemoveAlarmListener(int id) {
+    std::lock_guard lock(alarmListenersMutex_);
+    std::erase_if(alarmListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void MeterSession::JudgeReading(float value) {
+    if (!alarms_.Armed()) return;
+    const bool energy = engine_.Store().Read([](const DeviceState& s) { return s.energyMode != 0; });
+    for (const AlarmNews& news : alarms_.NewReading(value, energy)) TellAlarm(news);
+}
+
+void MeterSession::TellAlarm(const AlarmNews& news) {
+    engine_.NoteInRecording(AlarmNoteLine(news.event, news.unit, std::chrono::system_clock::to_time_t(news.at)));
+    {
+        std::lock_guard lock(alarmListenersMutex_);
+        for (const auto& [id, listener] : alarmListeners_) listener(news);
+    }
+    observer_.Alarm(news);
+}
 
 }  // namespace corvane

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -23,6 +23,8 @@
 #include "protocol/MeterCommands.h"
 #include "protocol/MeterLink.h"
 #include "protocol/ReadingSink.h"
+#include "session/AlarmNews.h"
+#include "session/AlarmWatch.h"
 #include "session/CommandWorker.h"
 #include "session/MeterExchanges.h"
 #include "session/SessionObserver.h"
@@ -249,6 +251,27 @@ public:
     int AddReadingListener(ReadingListener listener);
     void RemoveReadingListener(int id);
 
+    // ---- alarms ---------------------------------------------------------------
+    // The meter's limits (measure/AlarmLimits.h), judged from the next reading
+    // on; none: no alarms, not even a meter away. Refused, and nothing
+    // changed, as CheckAlarmLimits refuses. Each alarm and its end is told
+    // once, as AlarmNews: a note in the recording in progress ("# alarm:
+    // ..."), then to the alarm listeners, then to the observer (Alarm). A
+    // reading's alarms are told on the receive pump, a meter away where its
+    // loss is seen, a meter back on the worker. A Disconnect ends the alarms
+    // in force untold; the limits stay.
+    [[nodiscard]] Status SetAlarmLimits(const std::optional<AlarmLimits>& limits);
+    std::optional<AlarmLimits> AlarmLimitsSet() const { return alarms_.Limits(); }
+    // The alarms in force, each as its crossing was told.
+    std::vector<AlarmNews> ActiveAlarms() const { return alarms_.Active(); }
+    // A listener hears every AlarmNews on the thread that tells it, under the
+    // alarm listeners' lock (a leaf but for what the listener takes), so it
+    // must return at once and must not call back into the session; once
+    // RemoveAlarmListener returns, it is not running and will not run again.
+    using AlarmListener = std::function<void(const AlarmNews&)>;
+    int AddAlarmListener(AlarmListener listener);
+    void RemoveAlarmListener(int id);
+
     // For benchmarks and tests of the receive path: the bytes as if the pump
     // had read them.
     void TakeInput(const char* data, std::size_t n) { link_->TakeInput(data, n); }
@@ -312,6 +335,10 @@ private:
     void WaitFor(std::chrono::milliseconds time);
     bool StopRequested() const;
 
+    // A reading on the pump, judged by the alarm limits; the news told.
+    void JudgeReading(float value);
+    void TellAlarm(const AlarmNews& news);
+
     SessionObserver& observer_;
     const SessionTimings timings_;
     const TickSource& ticks_;
@@ -336,6 +363,11 @@ private:
 
     mutable std::mutex portNameMutex_;  //!< Protects portName_.
     std::string portName_;
+
+    AlarmWatch alarms_;               // has its own lock, a leaf
+    std::mutex alarmListenersMutex_;  //!< Protects alarmListeners_ and lastAlarmListenerId_; held while they run.
+    std::vector<std::pair<int, AlarmListener>> alarmListeners_;
+    int lastAlarmListenerId_ = 0;
 
     std::vector<std::unique_ptr<SessionOutput>> outputs_;  //!< Worker only.
     bool outputsStarted_ = false;                          //!< Worker only.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "session/AlarmNews.h"
+
 namespace corvane {
 
 // What a front end learns from its MeterSession. The desktop program posts
@@ -9,7 +11,8 @@ namespace corvane {
 //
 // Threads: Connected, Disconnected and SettingsChanged come on the session's
 // worker; DeviceLost, Message and Warning may come from the worker or the
-// receive pump, OutputNews from an output's own thread. Each must return at
+// receive pump, OutputNews from an output's own thread, Alarm from the pump
+// or the worker. Each must return at
 // once, never waiting for the user, and never call back into the session.
 class SessionObserver {
 public:
@@ -37,6 +40,9 @@ public:
     // News of an output (SessionOutput): where it serves, that it cannot,
     // its connection's ups and downs. Not for a box: a status line at most.
     virtual void OutputNews(const std::string& text) { Message(text); }
+    // An alarm of the meter began or ended (MeterSession::SetAlarmLimits),
+    // told once each; on the pump, the worker or where a loss is seen.
+    virtual void Alarm(const AlarmNews& news) { (void)news; }
 };
 
 }  // namespace corvane

@@ -167,6 +167,35 @@ TEST_F(ReconnectTest, ARecordingGoesOnAcrossTwoGapsWithEveryReadingOnce) {
     EXPECT_EQ(recording.end->dataFileEnd, std::filesystem::file_size(dataPath_));
 }
 
+// A meter that goes away is an alarm of its own, told at once and ended when
+// it is back, in the recording around the gap's line.
+TEST_F(ReconnectTest, AMeterAwayIsAnAlarmUntilItIsBack) {
+    AlarmLimits limits;
+    limits.band.high = 1.0;
+    ASSERT_TRUE(session_.SetAlarmLimits(limits).ok());
+    ASSERT_TRUE(session_.StartRecording(dataPath_, RecordingKind::Raw).ok());
+    sim::VirtualMeter& first = Plug();
+    ASSERT_TRUE(session_.Connect(link_).get().ok());
+    Unplug(first, session_.Readings());  // told before the loss, which Unplug waits for
+    ASSERT_EQ(session_.ActiveAlarms().size(), 1u);
+    EXPECT_EQ(session_.ActiveAlarms()[0].event.kind, AlarmKind::MeterAway);
+    Plug();
+    ASSERT_TRUE(WaitUntilBack());
+    ASSERT_TRUE(observer_.WaitFor("alarm meter back", milliseconds(1000)));
+    EXPECT_TRUE(session_.ActiveAlarms().empty());
+    session_.StopRecording();
+
+    std::vector<std::string> notes;
+    for (const std::string& line : DataLines()) {
+        if (line.rfind("# ", 0) == 0) notes.push_back(line);
+    }
+    const std::string at = R"( at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)";
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_TRUE(std::regex_match(notes[0], std::regex("# alarm: meter away" + at))) << notes[0];
+    EXPECT_EQ(notes[1].rfind("# meter lost at ", 0), 0u) << notes[1];
+    EXPECT_TRUE(std::regex_match(notes[2], std::regex("# alarm cleared: meter back" + at))) << notes[2];
+}
+
 TEST_F(ReconnectTest, AnotherMeterOnThePortIsLetGoAndTheRecordingStaysPaused) {
     sim::VirtualMeter& first = Plug();
     ASSERT_TRUE(session_.Connect(link_).get().ok());

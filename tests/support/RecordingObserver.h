@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "measure/AlarmText.h"
 #include "session/SessionObserver.h"
 
 namespace corvane::test {
@@ -19,6 +20,7 @@ public:
     void SettingsChanged(bool rebuild) override { Add(rebuild ? "settings+menus" : "settings"); }
     void Message(const std::string& text) override { Add("message " + text); }
     void Warning(const std::string& text) override { Add("warning " + text); }
+    void Alarm(const AlarmNews& news) override { Add("alarm " + AlarmWhat(news.event, news.unit)); }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(mutex_);
