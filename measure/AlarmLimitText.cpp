@@ -1,12 +1,15 @@
 // The text forms of the alarm limits (measure/AlarmLimits.h): what the
-// command line's --limit, --limit-rms, --limit-p2p and --limit-drift take.
+// command line's --limit, --limit-rms, --limit-p2p and --limit-drift take,
+// and the one line that keeps them all.
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "measure/AlarmLimits.h"
 
@@ -231,6 +234,130 @@ Result<double> ParseDurationText(std::string_view text) {
     }
     if (seconds < 0.0) return Refuse("the duration " + Quoted(duration) + " is negative");
     return seconds;
+}
+
+Result<double> ParseHysteresisText(std::string_view text) {
+    const std::string_view trimmed = Trim(text);
+    const auto refused = [&] {
+        return Refuse("the hysteresis " + Quoted(trimmed) + " is no percent from 0% to below 100%, such as 1%");
+    };
+    if (!trimmed.ends_with('%')) return refused();
+    Result<double> percent = ReadWholeNumber(Trim(trimmed.substr(0, trimmed.size() - 1)));
+    if (!percent || percent.value() < 0.0 || percent.value() >= 100.0) return refused();
+    return percent.value() / 100.0;
+}
+
+namespace {
+
+// The shortest text that reads back as the same double, in the C locale's form.
+std::string ExactNumber(double value) {
+    std::array<char, 32> buffer{};
+    const auto [end, failure] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return failure == std::errc() ? std::string(buffer.data(), end) : std::string("nan");
+}
+
+std::string BoundText(const std::optional<double>& bound, const std::string& unit) {
+    return bound ? ExactNumber(*bound) + unit : std::string();
+}
+
+std::string StatisticText(const StatisticLimit& limit, std::string_view unit) {
+    return ExactNumber(limit.percent) + std::string(unit) + ":" + ExactNumber(limit.windowSeconds) + "s";
+}
+
+struct StatisticWord {
+    std::string_view key;
+    AlarmKind kind;
+    std::string_view unit;
+};
+constexpr std::array<StatisticWord, 3> kStatisticWords{{
+    {"rms", AlarmKind::Rms, "%"},
+    {"p2p", AlarmKind::PeakToPeak, "%"},
+    {"drift", AlarmKind::Drift, "%/h"},
+}};
+
+// The damping every limit shares in the text: the band's, or the first
+// statistic limit's without a band.
+AlarmDamping SharedDamping(const AlarmLimits& limits) {
+    if (limits.band.low || limits.band.high) return limits.bandDamping;
+    for (const StatisticWord& word : kStatisticWords) {
+        if (const std::optional<StatisticLimit>& limit = StatisticLimitOf(limits, word.kind)) return limit->damping;
+    }
+    return {};
+}
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = text.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+        words.push_back(text.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+}  // namespace
+
+std::string AlarmLimitsText(const AlarmLimits& limits) {
+    std::vector<std::string> words;
+    if (limits.band.low || limits.band.high) {
+        words.push_back("band=" + BoundText(limits.band.low, limits.band.unit) + ":" +
+                        BoundText(limits.band.high, limits.band.unit));
+    }
+    const AlarmDamping damping = SharedDamping(limits);
+    words.push_back("hold=" + ExactNumber(damping.holdSeconds) + "s");
+    words.push_back("hysteresis=" + ExactNumber(damping.hysteresis * 100.0) + "%");
+    for (const StatisticWord& word : kStatisticWords) {
+        if (const std::optional<StatisticLimit>& limit = StatisticLimitOf(limits, word.kind)) {
+            words.push_back(std::string(word.key) + "=" + StatisticText(*limit, word.unit));
+        }
+    }
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+Result<AlarmLimits> ParseAlarmLimitsText(std::string_view text) {
+    AlarmLimits limits;
+    AlarmDamping damping;
+    bool anyLimit = false;
+    for (const std::string_view word : Words(text)) {
+        const std::size_t equals = word.find('=');
+        const std::string_view key = word.substr(0, equals);
+        const std::string_view value = equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
+        if (key == "band") {
+            Result<ReadingBand> band = ParseLimitText(value);
+            if (!band) return band.error();
+            limits.band = band.value();
+            anyLimit = true;
+        } else if (key == "hold") {
+            Result<double> hold = ParseDurationText(value);
+            if (!hold) return hold.error();
+            damping.holdSeconds = hold.value();
+        } else if (key == "hysteresis") {
+            Result<double> hysteresis = ParseHysteresisText(value);
+            if (!hysteresis) return hysteresis.error();
+            damping.hysteresis = hysteresis.value();
+        } else if (const auto* statistic = std::find_if(kStatisticWords.begin(), kStatisticWords.end(),
+                                                        [&](const StatisticWord& w) { return w.key == key; });
+                   statistic != kStatisticWords.end()) {
+            Result<StatisticLimit> limit = ParseStatisticLimitText(statistic->kind, value);
+            if (!limit) return limit.error();
+            StatisticField(limits, statistic->kind) = limit.value();
+            anyLimit = true;
+        } else {
+            return Refuse("unknown word " + Quoted(word) + " in the limits: band, hold, hysteresis, rms, p2p or drift");
+        }
+    }
+    if (!anyLimit) return Refuse("no limit in " + Quoted(Trim(text)));
+    if (limits.band.low || limits.band.high) limits.bandDamping = damping;
+    for (std::optional<StatisticLimit>* limit : {&limits.rms, &limits.peakToPeak, &limits.drift}) {
+        if (*limit) (*limit)->damping = damping;
+    }
+    if (Status checked = CheckAlarmLimits(limits); !checked) return checked.error();
+    return limits;
 }
 
 }  // namespace corvane

@@ -105,4 +105,23 @@ const std::optional<StatisticLimit>& StatisticLimitOf(const AlarmLimits& limits,
 // refused without a unit, below 0 or not finite.
 [[nodiscard]] Result<double> ParseDurationText(std::string_view text);
 
+// A hysteresis as the user writes it, a percent of the limit from 0 % to
+// below 100 % ("1%", "0.5 %"), as the fraction AlarmDamping holds (0.01).
+[[nodiscard]] Result<double> ParseHysteresisText(std::string_view text);
+
+// ---- the limits kept in the user's settings and the set-up file ---------------
+//
+// All of a meter's limits on one line of words KEY=VALUE, each value in the
+// command line's form above, the numbers in the C locale's form:
+// "band=0.011:0.0129 hold=2s hysteresis=1% rms=1%:60s p2p=5%:60s
+// drift=2%/h:1800s" ("band=0.011W:0.0129W" when the band said its unit). A
+// target +- percent is kept as the band it makes. One hold time and one
+// hysteresis stand for every limit, as the dialog and the command line set
+// them: those of the band, or of the first statistic limit without a band.
+std::string AlarmLimitsText(const AlarmLimits& limits);
+// The line back; refused, naming the word, for an unknown key, a value the
+// command line's form refuses, or limits CheckAlarmLimits refuses. A line
+// with no limit (empty, or only a hold time or hysteresis) is refused too.
+[[nodiscard]] Result<AlarmLimits> ParseAlarmLimitsText(std::string_view text);
+
 }  // namespace corvane

@@ -198,5 +198,45 @@ TEST(CheckAlarmLimitsTest, RefusesWhatCannotBeJudgedSayingWhy) {
     }
 }
 
+// The line the user's settings and the set-up file keep: every limit back as
+// it was, one hold time and hysteresis for all.
+TEST(AlarmLimitsTextTest, KeepsEveryLimitOnOneLine) {
+    AlarmLimits limits;
+    limits.band = {.low = 0.011, .high = 0.0129, .unit = "W"};
+    limits.bandDamping = {.holdSeconds = 2.5, .hysteresis = 0.015};
+    limits.rms = StatisticLimit{.percent = 1.0, .windowSeconds = 60.0, .damping = limits.bandDamping};
+    limits.drift = StatisticLimit{.percent = 2.0, .windowSeconds = 1800.0, .damping = limits.bandDamping};
+    const std::string text = AlarmLimitsText(limits);
+    EXPECT_EQ(text, "band=0.011W:0.0129W hold=2.5s hysteresis=1.5% rms=1%:60s drift=2%/h:1800s");
+    const Result<AlarmLimits> back = ParseAlarmLimitsText(text);
+    ASSERT_TRUE(back.ok()) << back.error().text;
+    EXPECT_EQ(back.value(), limits);
+
+    AlarmLimits statisticOnly;
+    statisticOnly.peakToPeak = StatisticLimit{.percent = 5.0, .windowSeconds = 30.0, .damping = {1.0, 0.0}};
+    EXPECT_EQ(AlarmLimitsText(statisticOnly), "hold=1s hysteresis=0% p2p=5%:30s");
+    EXPECT_EQ(ParseAlarmLimitsText(AlarmLimitsText(statisticOnly)).value(), statisticOnly);
+}
+
+TEST(AlarmLimitsTextTest, RefusesALineItCannotTakeSayingWhy) {
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"", "no limit"},
+        {"hold=2s", "no limit"},
+        {"band=0.013:0.012", "0.013"},
+        {"band=:0.013 colour=red", "unknown word \"colour=red\""},
+        {"band=:0.013 hysteresis=100%", "hysteresis"},
+        {"rms=0%", "RMS"},
+        {"band=:0.013 hold=2", "needs its unit"},
+    };
+    for (const auto& c : cases) {
+        const Result<AlarmLimits> parsed = ParseAlarmLimitsText(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.text;
+        EXPECT_NE(parsed.error().text.find(c.says), std::string::npos) << c.text << ": " << parsed.error().text;
+    }
+}
+
 }  // namespace
 }  // namespace corvane
