@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   dpkg-dev file help2man man-db desktop-file-utils appstream
   libmosquitto-dev mosquitto openssl ca-certificates
+  dbus-daemon dbus-bin dunst xvfb
 )
 
 missing=()
