@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 namespace corvane {
 
 // What an alarm is about: the reading against its band, a statistic of the
@@ -52,6 +54,33 @@ constexpr const char* AlarmKindName(AlarmKind kind) {
         case AlarmKind::MeterAway: return "meter";
     }
     return "?";
+}
+
+// The kind as a key in what programs read (the outputs' JSON, the
+// environment of a program run at an alarm): "reading", "rms", "p2p",
+// "drift", "meter".
+constexpr const char* AlarmKindKey(AlarmKind kind) {
+    switch (kind) {
+        case AlarmKind::Reading: return "reading";
+        case AlarmKind::Rms: return "rms";
+        case AlarmKind::PeakToPeak: return "p2p";
+        case AlarmKind::Drift: return "drift";
+        case AlarmKind::MeterAway: return "meter";
+    }
+    return "?";
+}
+
+// The unit an event's value and limit are in: the meter's ("W" or "J") for a
+// reading, "%" for the stabilities, "%/h" for a drift; none for a meter away.
+constexpr std::string_view AlarmValueUnit(AlarmKind kind, std::string_view meterUnit) {
+    switch (kind) {
+        case AlarmKind::Reading: return meterUnit;
+        case AlarmKind::Rms:
+        case AlarmKind::PeakToPeak: return "%";
+        case AlarmKind::Drift: return "%/h";
+        case AlarmKind::MeterAway: break;
+    }
+    return {};
 }
 
 }  // namespace corvane
