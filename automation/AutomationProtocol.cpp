@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "automation/AlarmJson.h"
 #include "automation/DeviceStateJson.h"
 #include "base/Windows1252Text.h"
 
@@ -121,7 +122,13 @@ std::string ErrorAnswer(std::string_view word, std::string_view reason) {
 
 std::string ParseErrorAnswer(const Error& error) { return ErrorAnswer(AnswerWordOf(error), error.text); }
 
-std::string DroppedNotice(long dropped) { return Line(Json{{"dropped", dropped}}); }
+std::string DroppedNotice(long dropped, long alarmsDropped) {
+    Json json{{"dropped", dropped}};
+    if (alarmsDropped > 0) json["alarmsDropped"] = alarmsDropped;
+    return Line(json);
+}
+
+std::string AlarmLine(const AlarmNews& news) { return Line(Json{{"alarm", AlarmObject(news)}}); }
 
 std::string WaitingText(const AutomationRequest& request, const DeviceState& state) {
     std::string text;

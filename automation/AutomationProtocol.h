@@ -7,6 +7,7 @@
 #include "automation/NamedSettings.h"
 #include "base/Result.h"
 #include "protocol/DeviceState.h"
+#include "session/AlarmNews.h"
 
 namespace corvane {
 
@@ -16,7 +17,7 @@ namespace corvane {
 // the people who write clients.
 //
 //   {"op":"status"}                                   {"ok":true,"status":{...}}
-//   {"op":"subscribe"}                                {"ok":true}, then a reading a line
+//   {"op":"subscribe"}                                {"ok":true}, then a reading a line, and the alarms
 //   {"op":"set","setting":"wavelength","value":1064}  {"ok":true,"status":{...}} once the meter took it
 //   {"op":"send","text":"*VER"}                       {"ok":true,"lines":[...]}
 //
@@ -63,8 +64,12 @@ std::string ErrorAnswer(std::string_view word, std::string_view reason);
 // The answer for a failed ParseRequest.
 std::string ParseErrorAnswer(const Error& error);
 // Told to a subscriber before the next reading it gets: this many readings
-// did not fit in its queue and were dropped.
-std::string DroppedNotice(long dropped);
+// did not fit in its queue and were dropped ({"dropped":N}), and, only when
+// there were any, this many alarm lines ({"dropped":N,"alarmsDropped":M}).
+std::string DroppedNotice(long dropped, long alarmsDropped = 0);
+// An alarm or its end, told to every subscriber where it happened among its
+// readings: {"alarm":{...}}, the object of AlarmJson.h.
+std::string AlarmLine(const AlarmNews& news);
 
 // What a meter request waits on, for the answer that refuses another, in
 // brief: its kind and its commands ("set wavelength *PWC01064"), or its text

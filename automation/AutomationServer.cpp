@@ -86,6 +86,8 @@ public:
 private:
     // ---- the receive pump ----
     void Publish(const TakenReading& reading);
+    // ---- the pump or the session's worker, where an alarm is told ----
+    void PublishAlarm(const AlarmNews& news);
     // ---- any thread ----
     void Wake();
     // ---- the I/O thread ----
@@ -115,6 +117,7 @@ private:
     std::thread io_;
     std::atomic<bool> stopping_{false};
     int readingListener_ = -1;
+    int alarmListener_ = -1;
 
     std::map<ClientId, Client> clients_;  //!< The I/O thread's only (and Stop's, after the join).
     ClientId lastId_ = 0;                 //!< The I/O thread's only.
@@ -151,6 +154,7 @@ Status AutomationServer::Impl::Start(const std::string& portName) {
         requests_->wakeFd = wake_.Get();
     }
     readingListener_ = session_.AddReadingListener([this](const TakenReading& reading) { Publish(reading); });
+    alarmListener_ = session_.AddAlarmListener([this](const AlarmNews& news) { PublishAlarm(news); });
     io_ = std::thread([this] { Loop(); });
     return Success();
 }
@@ -158,7 +162,9 @@ Status AutomationServer::Impl::Start(const std::string& portName) {
 void AutomationServer::Impl::Stop() {
     if (!Serving()) return;
     session_.RemoveReadingListener(readingListener_);  // the pump no longer pushes nor wakes
+    session_.RemoveAlarmListener(alarmListener_);
     readingListener_ = -1;
+    alarmListener_ = -1;
     stopping_ = true;
     Wake();
     io_.join();
@@ -187,6 +193,16 @@ void AutomationServer::Impl::Publish(const TakenReading& reading) {
         if (subscribers_.empty()) return;
         const std::string line = ReadingJson(reading) + "\n";
         for (auto& [id, queue] : subscribers_) wake = queue.Push(line) || wake;
+    }
+    if (wake) Wake();
+}
+
+void AutomationServer::Impl::PublishAlarm(const AlarmNews& news) {
+    const std::string line = AlarmLine(news);  // alarms are rare: made before the lock, subscribers or not
+    bool wake = false;
+    {
+        std::lock_guard lock(subscribersMutex_);
+        for (auto& [id, queue] : subscribers_) wake = queue.PushAlarm(line) || wake;
     }
     if (wake) Wake();
 }

@@ -13,6 +13,8 @@
 //  - the session's receive pump, in the reading listener: it formats each
 //    reading once and pushes the line into every subscriber's bounded queue
 //    (the subscribers' lock, held only for that), then wakes the I/O thread;
+//    the alarm listener does the same with each alarm, on the pump or the
+//    session's worker, wherever the session tells it;
 //  - the session's worker: "set" and "send" talk to the meter, so the I/O
 //    thread hands them to the session (MeterSession::Run), whose worker
 //    runs them in turn with every other command of the session; the answer

@@ -21,6 +21,10 @@ void MqttOutput::Stop() {
     if (news_) {
         news_("MQTT: " + std::to_string(publisher_->Published()) + " readings published, " +
               std::to_string(publisher_->Dropped()) + " dropped.");
+        if (publisher_->AlarmsDropped() > 0) {  // a reading may go unpublished, an alarm not unsaid
+            news_("MQTT: " + std::to_string(publisher_->AlarmsDropped()) +
+                  " alarm messages were not published: the broker was away.");
+        }
         // Publishing is no reason to fail a recording, but a run that
         // published nothing must not end quietly.
         if (publisher_->Published() == 0 && !publisher_->EverConnected()) {

@@ -11,8 +11,9 @@ namespace corvane {
 // Publishing to an MQTT broker as an output of its session (see
 // MqttPublisher). Its news: the connection's ups and downs as the publisher
 // tells them, a publisher that cannot start, and at its end how many
-// readings were published and dropped, and that nothing was published when
-// the broker never took the connection.
+// readings were published and dropped, how many alarms could not be
+// published, and that nothing was published when the broker never took the
+// connection.
 class MqttOutput : public SessionOutput {
 public:
     explicit MqttOutput(MqttPublisherOptions options) : options_(std::move(options)) {}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "automation/AlarmJson.h"
 #include "automation/DeviceStateJson.h"
 #include "automation/MqttLibrary.h"
 #include "automation/MqttTrust.h"
@@ -21,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKeepAliveSeconds = 10;  // a broker that goes silent is noticed within 15 s
 constexpr int kReadingQos = 0;
-constexpr int kStateQos = 1;    // "online", "offline", the will and the state
+constexpr int kStateQos = 1;    // "online", "offline", the will, the state and the alarms
 constexpr int kVerifyPeer = 1;  // SSL_VERIFY_PEER: a broker whose certificate fails the check is refused
 constexpr std::chrono::milliseconds kStatusCheck{1000};
 constexpr int kLoopWaitMs = 250;  // the network thread looks at the connection's age this often
@@ -88,6 +89,7 @@ Status MqttPublisher::Start() {
     queue_.reserve(options_.queueCapacity);
     started_ = true;
     listenerId_ = session_.AddReadingListener([this](const TakenReading& reading) { Take(reading); });
+    alarmListenerId_ = session_.AddAlarmListener([this](const AlarmNews& news) { TakeAlarm(news); });
     thread_ = std::thread([this] { Run(); });
     network_ = std::thread([this] { Network(); });
     return Success();
@@ -117,6 +119,7 @@ void MqttPublisher::Stop() {
     if (!started_ || stopped_) return;
     stopped_ = true;
     session_.RemoveReadingListener(listenerId_);
+    session_.RemoveAlarmListener(alarmListenerId_);
     {
         std::lock_guard lock(queueMutex_);
         stopRequested_ = true;
@@ -150,6 +153,19 @@ void MqttPublisher::Take(const TakenReading& reading) {
     if (wasEmpty) wake_.notify_one();  // the thread waits only when the queue is empty
 }
 
+void MqttPublisher::TakeAlarm(const AlarmNews& news) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (alarms_.size() >= options_.alarmQueueCapacity) {
+            // The broker has been away a long while: the latest alarms tell the state it is to retain.
+            alarms_.pop_front();
+            ++alarmsDropped_;
+        }
+        alarms_.push_back(news);
+    }
+    wake_.notify_one();
+}
+
 bool MqttPublisher::DueByInterval(const TakenReading& reading) {
     if (options_.intervalSeconds <= 0) return true;
     const double t = reading.secondsSinceConnect;
@@ -171,8 +187,10 @@ void MqttPublisher::Run() {
         bool stopping = false;
         {
             std::unique_lock lock(queueMutex_);
-            wake_.wait_until(lock, nextStatusCheck,
-                             [&] { return stopRequested_ || !queue_.empty() || connections_ != announced; });
+            wake_.wait_until(lock, nextStatusCheck, [&] {
+                return stopRequested_ || !queue_.empty() || connections_ != announced ||
+                       (!alarms_.empty() && connected_.load());
+            });
             batch.swap(queue_);
             connections = connections_;
             stopping = stopRequested_;
@@ -183,11 +201,17 @@ void MqttPublisher::Run() {
         }
         for (const TakenReading& reading : batch) PublishReading(reading);
         batch.clear();
+        PublishAlarms(announced);
         if (Clock::now() >= nextStatusCheck) {
             PublishStatus(false);
             nextStatusCheck = Clock::now() + kStatusCheck;
         }
         if (stopping) break;
+    }
+    {
+        std::lock_guard lock(queueMutex_);  // those the broker, away, never got
+        alarmsDropped_ += static_cast<long>(alarms_.size());
+        alarms_.clear();
     }
     if (connected_.load()) Publish(topics_.online, "offline", kStateQos, true);
     StopNetwork();                  // first: the end of this connection is no news
@@ -209,6 +233,21 @@ void MqttPublisher::PublishStatus(bool evenIfUnchanged) {
     std::string status = DeviceStateObject(session_.State(), session_.DroppedLines()).dump();
     if (!evenIfUnchanged && status == lastStatus_) return;
     if (Publish(topics_.status, status, kStateQos, true)) lastStatus_ = std::move(status);
+}
+
+// While the broker is away they wait, and on a new connection they follow
+// "online" and the state. One handed over just as the connection ends is not
+// lost: libmosquitto sends it again (QoS 1) on the next one.
+void MqttPublisher::PublishAlarms(unsigned announced) {
+    std::deque<AlarmNews> ready;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (!connected_.load() || connections_ != announced) return;
+        ready.swap(alarms_);
+    }
+    for (const AlarmNews& news : ready) {
+        ++(Publish(topics_.alarm, AlarmJson(news), kStateQos, true) ? alarmsPublished_ : alarmsDropped_);
+    }
 }
 
 bool MqttPublisher::Publish(const std::string& topic, const std::string& payload, int qos, bool retain) {
@@ -312,10 +351,10 @@ void MqttPublisher::OnLog(mosquitto*, void* self, int level, const char* text) {
 void MqttPublisher::LinkUp() {
     std::lock_guard lock(linkMutex_);
     const std::optional<MqttNotice> notice = link_.Up(Clock::now());
-    connected_ = true;
     everConnected_ = true;
     {
-        std::lock_guard queueLock(queueMutex_);
+        std::lock_guard queueLock(queueMutex_);  // together: the alarms wait for this connection's "online"
+        connected_ = true;
         ++connections_;
     }
     wake_.notify_one();

@@ -8,12 +8,16 @@
 //   calls libmosquitto and never waits for the broker. A reading that comes
 //   while the broker is not connected, or finds the queue full, is dropped
 //   and counted.
+// - The alarm listener runs on the pump or the session's worker, wherever an
+//   alarm is told: it only copies the news into its own bounded queue under
+//   queueMutex_ (the alarms wait there while the broker is away), never
+//   calling libmosquitto.
 // - The publisher thread (one per publisher) takes the queue in batches and
 //   hands them to libmosquitto; about once a second it reads
 //   MeterSession::State() and DroppedLines() and publishes the state when it
 //   has changed; on every (re)connection it publishes "online" and the
-//   state, and at a clean stop "offline"; then it tells the network thread
-//   to end and disconnects.
+//   state, then the alarms that waited; at a clean stop "offline"; then it
+//   tells the network thread to end and disconnects.
 // - The network thread (one per publisher, the publisher's own, in place of
 //   mosquitto_loop_start) makes each try: it connects (a name lookup waits
 //   here, never on the pump), runs mosquitto_loop, which writes and reads the
@@ -28,13 +32,15 @@
 // Lock order: libmosquitto's callback lock, then linkMutex_, then whatever
 // the notice handler takes (it must return at once and must not call the
 // publisher). queueMutex_, networkMutex_ and reasonMutex_ are leaves;
-// queueMutex_ is taken by the pump under the session's listener lock, and
-// by the network thread under linkMutex_.
+// queueMutex_ is taken by the pump under the session's listener lock, by
+// the alarm listener under the session's alarm listeners' lock, and by the
+// network thread under linkMutex_.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -48,6 +54,7 @@
 #include "automation/MqttTopics.h"
 #include "automation/MqttTrust.h"
 #include "base/Result.h"
+#include "session/AlarmNews.h"
 #include "session/MeterSession.h"
 #include "session/TakenReading.h"
 
@@ -61,6 +68,7 @@ struct MqttPublisherOptions {
     std::string caFile;                // with TLS: the CA certificates to trust (empty: the system's; see MqttTrustFor)
     double intervalSeconds = 0;        // at most one reading per this many seconds of the meter's time; 0: every one
     std::size_t queueCapacity = 4096;  // readings waiting for the publisher thread (6 s of the fastest meter)
+    std::size_t alarmQueueCapacity = 256;        // alarms waiting for the broker; beyond, the oldest go
     std::chrono::milliseconds retryFirst{1000};  // the wait after a failed try, growing by itself
     std::chrono::milliseconds retryMost{5000};   // up to this
 };
@@ -68,13 +76,17 @@ struct MqttPublisherOptions {
 // Publishes a session's readings to an MQTT broker, under
 // PREFIX/<serial>/: each reading to "reading" (QoS 0, as ReadingJson), the
 // device state retained to "status" (one line of DeviceStateObject) when it
-// changes, and "online" retained to "online" on every connection, with the
-// last will "offline" retained there for a program that dies. The broker may
+// changes, "online" retained to "online" on every connection, with the
+// last will "offline" retained there for a program that dies, and each alarm
+// and its end retained to "alarm" (QoS 1, as AlarmJson), once. The broker may
 // be away at the start or go away at any time: readings are then dropped
-// and counted, the owner is told once when it is lost and once when it is
-// back, and the publisher keeps trying in the background. A broker that
-// refuses the log-in, fails the TLS check, or keeps closing the connection
-// at once is told plainly, once, with the library's reason.
+// and counted, alarms wait (the newest alarmQueueCapacity, in order) and go
+// out once it is back, after "online" and the state, so that the last of
+// them is what the broker retains. The owner is told once when the broker is
+// lost and once when it is back, and the publisher keeps trying in the
+// background. A broker that refuses the log-in, fails the TLS check, or keeps
+// closing the connection at once is told plainly, once, with the library's
+// reason.
 class MqttPublisher {
 public:
     // Called with each notice and its sentence, on the network thread, one
@@ -114,6 +126,11 @@ public:
     // full, or libmosquitto refused them. Readings the interval skips are not
     // counted.
     long Dropped() const { return dropped_.load(); }
+    // Alarms (and their ends) handed to libmosquitto for the broker.
+    long AlarmsPublished() const { return alarmsPublished_.load(); }
+    // Alarms not published: pushed out of a full queue while the broker was
+    // away, still waiting for it at the stop, or refused by libmosquitto.
+    long AlarmsDropped() const { return alarmsDropped_.load(); }
 
 private:
     static void OnConnect(mosquitto* client, void* self, int code);
@@ -123,6 +140,8 @@ private:
     // On the pump.
     void Take(const TakenReading& reading);
     bool DueByInterval(const TakenReading& reading);
+    // On the pump or the session's worker.
+    void TakeAlarm(const AlarmNews& news);
     // On the owner's thread, in Start.
     Status Configure(const MqttTrust& trust);
     // On the publisher thread.
@@ -130,6 +149,7 @@ private:
     void Announce();
     void PublishReading(const TakenReading& reading);
     void PublishStatus(bool evenIfUnchanged);
+    void PublishAlarms(unsigned announced);
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain);
     // On the network thread.
     void Network();
@@ -151,6 +171,7 @@ private:
     MqttTopics topics_;              // set by Start, before any other thread runs
     mosquitto* client_ = nullptr;    // the owner's; thread-safe inside libmosquitto
     int listenerId_ = 0;             //!< Owner's thread only.
+    int alarmListenerId_ = 0;        //!< Owner's thread only.
     bool started_ = false;           //!< Owner's thread only.
     bool stopped_ = false;           //!< Owner's thread only.
     std::optional<double> lastDue_;  //!< Pump only: the time of the last reading the interval let through.
@@ -168,9 +189,11 @@ private:
     std::mutex reasonMutex_;    //!< Protects libraryError_.
     std::string libraryError_;  // the library's last error line of this try (an OpenSSL error)
 
-    std::mutex queueMutex_;  //!< Protects queue_, stopRequested_ and connections_.
+    // Protects queue_, alarms_, stopRequested_ and connections_; connected_ is raised under it.
+    std::mutex queueMutex_;
     std::condition_variable wake_;
     std::vector<TakenReading> queue_;
+    std::deque<AlarmNews> alarms_;  // told and not yet handed to libmosquitto
     bool stopRequested_ = false;
     unsigned connections_ = 0;  // connections made so far: a new one is announced
 
@@ -181,6 +204,8 @@ private:
     std::atomic<bool> everConnected_{false};
     std::atomic<long> published_{0};
     std::atomic<long> dropped_{0};
+    std::atomic<long> alarmsPublished_{0};
+    std::atomic<long> alarmsDropped_{0};
 };
 
 }  // namespace corvane

@@ -17,7 +17,7 @@ std::string SafeTopicLevel(std::string_view serialNumber) {
 
 MqttTopics MqttTopicsFor(const std::string& prefix, std::string_view serialNumber) {
     const std::string base = prefix + "/" + SafeTopicLevel(serialNumber) + "/";
-    return {base + "reading", base + "status", base + "online"};
+    return {base + "reading", base + "status", base + "online", base + "alarm"};
 }
 
 }  // namespace corvane

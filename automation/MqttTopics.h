@@ -15,6 +15,7 @@ struct MqttTopics {
     std::string reading;  // every reading (or one per interval), not retained
     std::string status;   // the device state, retained
     std::string online;   // "online" or "offline", retained; the last will says "offline"
+    std::string alarm;    // each alarm and its end (AlarmJson), retained
 };
 
 MqttTopics MqttTopicsFor(const std::string& prefix, std::string_view serialNumber);

@@ -1,20 +1,24 @@
 // The automation socket's lines, without a socket: requests read, answers
-// written, the JSON of a reading and of the meter's state, and a
-// subscriber's bounded queue.
+// written, the JSON of a reading, of the meter's state and of an alarm, and
+// a subscriber's bounded queue.
 
 #include "automation/AutomationProtocol.h"
 
+#include <chrono>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "automation/AlarmJson.h"
 #include "automation/DeviceStateFromJson.h"
 #include "automation/DeviceStateJson.h"
 #include "automation/SubscriberQueue.h"
 #include "protocol/MeterCommands.h"
+#include "tests/support/LocalTime.h"
 
 namespace corvane {
 namespace {
@@ -167,6 +171,59 @@ TEST(AutomationJson, TheMeterStateComesBackFromItsJson) {
     EXPECT_NE(refused.error().text.find("\"wavelength\""), std::string::npos);
 }
 
+TEST(AutomationJson, AnAlarmSaysWhatCrossedWhichLimitWhenInItsUnit) {
+    constexpr AlarmChange kCross = AlarmChange::Crossing;
+    constexpr AlarmChange kClear = AlarmChange::Cleared;
+    constexpr AlarmSide kAbove = AlarmSide::Above;
+    constexpr AlarmSide kBelow = AlarmSide::Below;
+    const auto at = std::chrono::system_clock::from_time_t(test::LocalTime(2026, 12, 16, 10, 31, 2));
+    const struct Case {
+        AlarmEvent event;
+        std::string unit;
+        const char* json;  // without "time"
+    } cases[] = {
+        // A reading's value is the meter's float, written as the meter wrote it.
+        {{AlarmKind::Reading, kCross, kAbove, 0.01312f, 0.0129},
+         "W",
+         R"({"state":"alarm","kind":"reading","side":"above","value":0.01312,"limit":0.0129,"unit":"W",)"
+         R"("text":"reading 13.12 mW above 12.90 mW"})"},
+        {{AlarmKind::Reading, kClear, kBelow, 2.6e-6f, 2.5e-6},
+         "J",
+         R"({"state":"cleared","kind":"reading","side":"below","value":2.6e-6,"limit":2.5e-6,"unit":"J",)"
+         "\"text\":\"reading 2.6000 \xC2\xB5J back above 2.5000 \xC2\xB5J\"}"},
+        {{AlarmKind::Rms, kCross, kAbove, 1.4, 1.0},
+         "W",
+         R"({"state":"alarm","kind":"rms","side":"above","value":1.4,"limit":1.0,"unit":"%",)"
+         R"("text":"RMS stability 1.400 % above 1.000 %"})"},
+        {{AlarmKind::PeakToPeak, kClear, kAbove, 4.2, 5.0},
+         "J",
+         R"({"state":"cleared","kind":"p2p","side":"above","value":4.2,"limit":5.0,"unit":"%",)"
+         R"("text":"PTP stability 4.200 % back below 5.000 %"})"},
+        {{AlarmKind::Drift, kCross, kBelow, -2.3, -2.0},
+         "W",
+         R"({"state":"alarm","kind":"drift","side":"below","value":-2.3,"limit":-2.0,"unit":"%/h",)"
+         R"("text":"drift -2.300 %/h below -2.000 %/h"})"},
+        {{AlarmKind::MeterAway, kCross},
+         "W",
+         R"({"state":"alarm","kind":"meter","side":null,"value":null,"limit":null,"unit":null,"text":"meter away"})"},
+        {{AlarmKind::MeterAway, kClear},
+         "J",
+         R"({"state":"cleared","kind":"meter","side":null,"value":null,"limit":null,"unit":null,"text":"meter back"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const AlarmNews news{c.event, at, c.unit};
+        Json object = Json::parse(AlarmJson(news));
+        EXPECT_EQ(AlarmJson(news).find('\n'), std::string::npos);
+        const std::string time = object["time"].get<std::string>();
+        EXPECT_TRUE(std::regex_match(time, std::regex(R"(2026-12-16T10:31:02[+-]\d\d:\d\d)"))) << time;
+        object.erase("time");
+        EXPECT_EQ(object, Json::parse(c.json));  // the keys in this order, every one in every object
+        // The socket's line carries the same object.
+        EXPECT_EQ(OneLine(AlarmLine(news)), Json({{"alarm", AlarmObject(news)}}));
+    }
+}
+
 TEST(SubscriberQueue, DropsTheOldestWhenFullAndTellsHowMany) {
     SubscriberQueue queue(3);
     EXPECT_TRUE(queue.Push("1\n"));  // was empty: the writer is woken
@@ -180,6 +237,30 @@ TEST(SubscriberQueue, DropsTheOldestWhenFullAndTellsHowMany) {
     EXPECT_EQ(out, "{\"dropped\":2}\n3\n4\n5\n");
     EXPECT_TRUE(queue.Empty());
     EXPECT_EQ(queue.Dropped(), 0);
+}
+
+// Readings never push an alarm out: a client that lags loses readings, and
+// alarms only beyond their own bound.
+TEST(SubscriberQueue, KeepsAlarmsInOrderAmongTheReadingsAndBoundsThemApart) {
+    SubscriberQueue queue(2, 2);
+    for (const char* line : {"r1\n", "a1\n", "r2\n", "r3\n", "a2\n", "a3\n", "r4\n"}) {
+        if (line[0] == 'a') {
+            queue.PushAlarm(line);
+        } else {
+            queue.Push(line);
+        }
+    }
+    EXPECT_EQ(queue.Dropped(), 2);        // r1, r2
+    EXPECT_EQ(queue.AlarmsDropped(), 1);  // a1
+    std::string out;
+    queue.TakeInto(out, 1000);
+    EXPECT_EQ(out, "{\"dropped\":2,\"alarmsDropped\":1}\nr3\na2\na3\nr4\n");
+    EXPECT_EQ(queue.AlarmsDropped(), 0);
+    // Taken lines free their room.
+    for (const char* line : {"a4\n", "a5\n"}) queue.PushAlarm(line);
+    queue.TakeInto(out, 1000);
+    EXPECT_EQ(out.substr(out.size() - 6), "a4\na5\n");
+    EXPECT_EQ(queue.AlarmsDropped(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The automation socket served from a session on the virtual meter: readings
-// to every subscriber, settings through the session's one command queue,
+// and alarms to every subscriber, settings through the session's one command queue,
 // every bad request answered, a client that does not read costing nobody.
 
 #include "automation/AutomationServer.h"
@@ -27,6 +27,7 @@
 #include "automation/DeviceStateJson.h"
 #include "automation/LocalSocket.h"
 #include "automation/SocketPath.h"
+#include "measure/AlarmLimits.h"
 #include "protocol/MeterCommands.h"
 #include "session/MeterSession.h"
 #include "sim/VirtualMeter.h"
@@ -67,6 +68,7 @@ Json Ask(AutomationClient& client, const std::string& request) {
 struct Received {
     std::vector<std::string> readings;
     std::vector<Json> others;
+    std::vector<std::size_t> readingsBefore;  // of each of the others: the readings that came before it
     long dropped = 0;
 };
 
@@ -86,6 +88,7 @@ Received ReadUntil(AutomationClient& client, const std::function<bool(const Rece
             received.dropped += message["dropped"].get<long>();
         } else {
             received.others.push_back(message);
+            received.readingsBefore.push_back(received.readings.size());
         }
     }
     return received;
@@ -387,6 +390,64 @@ TEST_F(AutomationServerTest, SixteenClientsAtOnceAndNoMore) {
     const Result<std::string> after = extra.ReadLine(seconds(10));
     ASSERT_FALSE(after.ok());
     EXPECT_EQ(after.error().kind, Failure::NotConnected);
+}
+
+// Every subscriber gets each alarm and its end once, as the session told
+// it, where it happened among its readings: just before the reading that
+// crossed the limit (the band holds no reading back).
+TEST_F(AutomationServerTest, SubscribersGetEachAlarmAndItsEndOnceAmongTheReadings) {
+    std::mutex heardMutex;
+    std::vector<AlarmNews> heard;
+    const int listener = session_.AddAlarmListener([&](const AlarmNews& news) {
+        std::lock_guard lock(heardMutex);
+        heard.push_back(news);
+    });
+    AlarmLimits limits;
+    limits.band.high = 0.0129;
+    ASSERT_TRUE(session_.SetAlarmLimits(limits).ok());
+    sim::MeterConfig config = sim::MeterConfig::Steady();
+    config.level = 0.0123;
+    config.readingPeriod = milliseconds(20);
+    Connect(config);
+    Serve();
+    AutomationClient first = Attach();
+    AutomationClient second = Attach();
+    EXPECT_EQ(Ask(first, R"({"op":"subscribe"})")["ok"], true);
+    EXPECT_EQ(Ask(second, R"({"op":"subscribe"})")["ok"], true);
+    const long subscribed = session_.Readings();
+    ASSERT_TRUE(WaitUntil([&] { return session_.Readings() >= subscribed + 2; }, seconds(10)));
+
+    meter_->SetLevel(0.0135);
+    ASSERT_TRUE(observer_.WaitFor("alarm reading 13.50 mW above 12.90 mW", seconds(10)));
+    meter_->SetLevel(0.0123);
+    ASSERT_TRUE(observer_.WaitFor("alarm reading 12.30 mW back below 12.90 mW", seconds(10)));
+    StopTheStream();
+    session_.RemoveAlarmListener(listener);
+    ASSERT_EQ(heard.size(), 2u);
+
+    for (AutomationClient* subscriber : {&first, &second}) {
+        ASSERT_TRUE(subscriber->Send(R"({"op":"status"})").ok());
+        const Received got = ReadUntil(
+            *subscriber, [](const Received& r) { return !r.others.empty() && r.others.back().contains("status"); });
+        ASSERT_EQ(got.others.size(), 3u);  // the crossing, the clearing, the status
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(got.others[i], Json::parse(AlarmLine(heard[i])));
+            const std::size_t next = got.readingsBefore[i];
+            ASSERT_GT(next, 0u);
+            ASSERT_LT(next, got.readings.size());
+            EXPECT_FLOAT_EQ(Json::parse(got.readings[next - 1])["value"].get<float>(), i == 0 ? 0.0123f : 0.0135f);
+            EXPECT_FLOAT_EQ(Json::parse(got.readings[next])["value"].get<float>(), i == 0 ? 0.0135f : 0.0123f);
+        }
+        const Json& crossing = got.others[0]["alarm"];
+        EXPECT_EQ(crossing["state"], "alarm");
+        EXPECT_EQ(crossing["kind"], "reading");
+        EXPECT_EQ(crossing["side"], "above");
+        EXPECT_DOUBLE_EQ(crossing["value"].get<double>(), 0.0135);
+        EXPECT_DOUBLE_EQ(crossing["limit"].get<double>(), 0.0129);
+        EXPECT_EQ(crossing["unit"], "W");
+        EXPECT_EQ(got.others[1]["alarm"]["state"], "cleared");
+        EXPECT_DOUBLE_EQ(got.others[1]["alarm"]["value"].get<double>(), 0.0123);
+    }
 }
 
 }  // namespace

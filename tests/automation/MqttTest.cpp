@@ -1,5 +1,6 @@
 // Publishing to MQTT: the URL, the topics, the log-in, the news of the
-// connection, and a publisher on a real Mosquitto broker.
+// connection, and a publisher on a real Mosquitto broker, readings, state
+// and alarms.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,12 +14,14 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "automation/AlarmJson.h"
 #include "automation/DeviceStateJson.h"
 #include "automation/MqttCredentials.h"
 #include "automation/MqttLinkState.h"
@@ -27,6 +30,7 @@
 #include "automation/MqttTopics.h"
 #include "automation/MqttTrust.h"
 #include "base/TickSource.h"
+#include "measure/AlarmLimits.h"
 #include "session/MeterSession.h"
 #include "tests/support/FakeTicks.h"
 #include "tests/support/MqttBroker.h"
@@ -122,6 +126,7 @@ TEST(MqttTopics, TheSerialNumberBecomesOneLevel) {
     EXPECT_EQ(topics.reading, "lab/corvane/S_N:1/reading");
     EXPECT_EQ(topics.status, "lab/corvane/S_N:1/status");
     EXPECT_EQ(topics.online, "lab/corvane/S_N:1/online");
+    EXPECT_EQ(topics.alarm, "lab/corvane/S_N:1/alarm");
 }
 
 TEST(MqttCredentials, ThePasswordComesFromAFileOrTheEnvironment) {
@@ -379,6 +384,12 @@ protected:
         std::lock_guard lock(mutex_);
         return notices_;
     }
+    // A reading of this text, as the meter sends it, at the meter's n-th 100 ms.
+    void Read(int n, const std::string& value) {
+        ticks_.Set(static_cast<std::uint32_t>(n * 100));
+        const std::string line = value + "\r\n";
+        session_.TakeInput(line.data(), line.size());
+    }
     // Readings as the meter sends them, one every 100 ms of the meter's clock: 0.001, 0.002, ...
     void Feed(int first, int count) {
         for (int i = first; i < first + count; ++i) {
@@ -494,6 +505,139 @@ TEST_F(MqttPublisherTest, ABrokerThatGoesAwayIsToldOnceEachWay) {
     EXPECT_EQ(publisher.Published(), 20);
     EXPECT_EQ(publisher.Dropped(), 10);
     EXPECT_EQ(Notices(), (std::vector<MqttNotice>{MqttNotice::Connected, MqttNotice::Lost, MqttNotice::Back}));
+}
+
+// The alarms a session tells, as a listener of its own hears them.
+class HeardAlarms {
+public:
+    explicit HeardAlarms(MeterSession& session)
+        : session_(session), id_(session.AddAlarmListener([this](const AlarmNews& news) {
+              std::lock_guard lock(mutex_);
+              heard_.push_back(news);
+          })) {}
+    ~HeardAlarms() { session_.RemoveAlarmListener(id_); }
+    HeardAlarms(const HeardAlarms&) = delete;
+    HeardAlarms& operator=(const HeardAlarms&) = delete;
+
+    std::vector<std::string> Json() const {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> json;
+        for (const AlarmNews& news : heard_) json.push_back(AlarmJson(news));
+        return json;
+    }
+
+private:
+    MeterSession& session_;
+    const int id_;
+    mutable std::mutex mutex_;
+    std::vector<AlarmNews> heard_;
+};
+
+// An alarm's payload without its time, which must be local ISO 8601 time with the offset.
+nlohmann::json WithoutTime(const std::string& payload) {
+    nlohmann::json json = nlohmann::json::parse(payload);
+    const std::string time = json["time"].get<std::string>();
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)"))) << time;
+    json.erase("time");
+    return json;
+}
+
+AlarmLimits BandUpTo(double high) {
+    AlarmLimits limits;
+    limits.band.high = high;
+    return limits;
+}
+
+TEST_F(MqttPublisherTest, EachAlarmAndItsEndAreRetainedOnTheAlarmTopic) {
+    test::MqttBroker broker(folder_.Path());
+    ASSERT_TRUE(broker.Start()) << broker.Log();
+    ASSERT_TRUE(session_.SetAlarmLimits(BandUpTo(0.0129)).ok());
+    const HeardAlarms heard(session_);
+    std::optional<MqttPublisher> publisher;
+    publisher.emplace(session_, Options(broker), Recorder());
+    ASSERT_TRUE(publisher->Start().ok());
+    ASSERT_TRUE(WaitForNotice(MqttNotice::Connected));
+    const std::string topic = publisher->Topics().alarm;
+    test::MqttSubscriber live(broker.Port(), "lab/#");
+    ASSERT_TRUE(live.WaitSubscribed());
+
+    Read(0, "0.0123");
+    Read(1, "0.0135");
+    ASSERT_TRUE(live.WaitForCount(topic, 1));
+    {  // connects after the crossing: the broker has kept it
+        test::MqttSubscriber later(broker.Port(), topic);
+        ASSERT_TRUE(later.WaitForCount(topic, 1));
+        const test::MqttMessage crossing = later.On(topic).front();
+        EXPECT_TRUE(crossing.retained);
+        EXPECT_EQ(WithoutTime(crossing.payload), nlohmann::json::parse(R"({"state":"alarm","kind":"reading",
+            "side":"above","value":0.0135,"limit":0.0129,"unit":"W","text":"reading 13.50 mW above 12.90 mW"})"));
+    }
+    Read(2, "0.0135");
+    Read(3, "0.0123");
+    ASSERT_TRUE(live.WaitForCount(topic, 2));
+    {
+        test::MqttSubscriber later(broker.Port(), topic);
+        ASSERT_TRUE(later.WaitForCount(topic, 1));
+        const test::MqttMessage cleared = later.On(topic).front();
+        EXPECT_TRUE(cleared.retained);
+        EXPECT_EQ(WithoutTime(cleared.payload), nlohmann::json::parse(R"({"state":"cleared","kind":"reading",
+            "side":"above","value":0.0123,"limit":0.0129,"unit":"W","text":"reading 12.30 mW back below 12.90 mW"})"));
+    }
+    publisher->Stop();
+    // Once each, as the session told them.
+    std::vector<std::string> got;
+    for (const test::MqttMessage& m : live.On(topic)) got.push_back(m.payload);
+    EXPECT_EQ(got, heard.Json());
+    EXPECT_EQ(publisher->AlarmsPublished(), 2);
+    EXPECT_EQ(publisher->AlarmsDropped(), 0);
+    // Gone, it hears no more (the sanitizer builds catch a listener left behind).
+    publisher.reset();
+    Read(4, "0.0135");
+    EXPECT_EQ(heard.Json().size(), 3u);
+}
+
+// The broker is away while the meter crosses its limit and comes back: once
+// the broker is back it gets both, in order, so that it retains the end; a
+// queue too small for both keeps the newest and counts the other.
+TEST_F(MqttPublisherTest, AlarmsToldWhileTheBrokerIsAwayReachItOnceItIsBack) {
+    struct Case {
+        std::size_t capacity;
+        long published;
+        long dropped;
+    } cases[] = {{MqttPublisherOptions{}.alarmQueueCapacity, 2, 0}, {1, 1, 1}};
+    test::MqttBroker broker(folder_.Path());
+    ASSERT_TRUE(session_.SetAlarmLimits(BandUpTo(0.0129)).ok());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capacity);
+        ASSERT_TRUE(broker.Start()) << broker.Log();
+        ForgetNotices();
+        const HeardAlarms heard(session_);
+        MqttPublisherOptions options = Options(broker);
+        options.alarmQueueCapacity = c.capacity;
+        MqttPublisher publisher(session_, options, Recorder());
+        ASSERT_TRUE(publisher.Start().ok());
+        ASSERT_TRUE(WaitForNotice(MqttNotice::Connected));
+        broker.Stop();  // it forgets what it retained
+        ASSERT_TRUE(WaitForNotice(MqttNotice::Lost));
+        Read(n++, "0.0135");
+        Read(n++, "0.0123");
+        ASSERT_EQ(heard.Json().size(), 2u);
+        ASSERT_TRUE(broker.Start()) << broker.Log();
+        ASSERT_TRUE(WaitForNotice(MqttNotice::Back));
+        {
+            test::MqttSubscriber subscriber(broker.Port(), publisher.Topics().alarm);
+            ASSERT_TRUE(subscriber.WaitForLast(publisher.Topics().alarm, heard.Json().back()));
+        }
+        publisher.Stop();
+        EXPECT_EQ(publisher.AlarmsPublished(), c.published);
+        EXPECT_EQ(publisher.AlarmsDropped(), c.dropped);
+        test::MqttSubscriber later(broker.Port(), publisher.Topics().alarm);
+        ASSERT_TRUE(later.WaitForCount(publisher.Topics().alarm, 1));
+        EXPECT_EQ(later.On(publisher.Topics().alarm).front().payload, heard.Json().back());
+        EXPECT_TRUE(later.On(publisher.Topics().alarm).front().retained);
+        broker.Stop();
+    }
 }
 
 TEST_F(MqttPublisherTest, ABrokerThatIsNotThereYetIsWaitedFor) {
