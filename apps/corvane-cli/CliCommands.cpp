@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "apps/corvane-cli/AttachedCommands.h"
+#include "apps/corvane-cli/CommandAlarms.h"
 #include "apps/corvane-cli/ProgressLine.h"
 #include "apps/corvane-cli/ServeCommand.h"
 #include "apps/corvane-cli/StatusText.h"
@@ -62,9 +63,10 @@ bool MeterThere(const MeterSession& session) { return session.IsConnected() && !
 // The meter is there, or it went away and came back within `patience`
 // seconds (negative: until Ctrl-C) and before `runDeadline`: the session
 // tries the port by itself meanwhile. Says on standard error when it is
-// lost, when it is back, and when the wait ends.
+// lost, when it is back, and when the wait ends; the alarms are told while it
+// waits, and one that ends the command ends the wait.
 bool MeterPresent(MeterSession& session, double patience, const std::optional<Clock::time_point>& runDeadline,
-                  ProgressLine& line) {
+                  ProgressLine& line, CommandAlarms& alarms) {
     if (MeterThere(session)) return true;
     if (!session.AwaitingMeter() || patience == 0) return false;
     line.Finish();
@@ -75,6 +77,8 @@ bool MeterPresent(MeterSession& session, double patience, const std::optional<Cl
         patience < 0 ? std::nullopt : std::optional(lostAt + milliseconds(static_cast<long long>(patience * 1000)));
     while (!StopRequested() && !Expired(patienceEnds) && !Expired(runDeadline) && session.AwaitingMeter()) {
         PauseUnlessStopped(kMeterLookInterval);
+        alarms.Tend(line);
+        if (alarms.EndNow()) return false;
         if (MeterThere(session)) {
             const auto away = std::chrono::duration<double>(Clock::now() - lostAt).count();
             std::string seconds;
@@ -94,6 +98,22 @@ std::optional<int> PeriodUnitIndex(const std::string& unit) {
     const auto found = kUnits.find(unit);
     if (found == kUnits.end()) return std::nullopt;
     return found->second;
+}
+
+// The alarm options checked before the meter is touched: nothing when they
+// are wrong (standard error has said why, with the exit status given).
+std::optional<AlarmSetup> CheckedAlarms(const AlarmCliOptions& options, int& exitStatus) {
+    AlarmSetup setup = CheckAlarmOptions(options);
+    exitStatus = setup.exitStatus;
+    if (exitStatus != 0) return std::nullopt;
+    return setup;
+}
+
+// The session given the limits; false when it refused them, said.
+bool Armed(CommandAlarms& alarms, MeterSession& session, const std::string& port) {
+    const Status armed = alarms.Arm(session, "", port);
+    if (!armed.ok()) std::cerr << MessageForTerminal(armed.error().text) << std::endl;
+    return armed.ok();
 }
 
 // A data file that cannot be recorded to (a FIFO, a folder, a missing
@@ -179,10 +199,22 @@ int RunStatus(const ConnectOptions& connect, bool json) {
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     const MqttSetup mqtt = CheckMqttOptions(options.mqtt);
     if (mqtt.exitStatus != 0) return mqtt.exitStatus;
+    int refused = 0;
+    const std::optional<AlarmSetup> alarmSetup = CheckedAlarms(options.alarms, refused);
+    if (!alarmSetup) return refused;
+    CommandAlarms alarms(*alarmSetup);  // before the session, which its listener must not outlive
     CliSession cli;
-    if (!cli.Connect(connect, true)) return cli.Served() ? AttachedWatch(connect.port, options) : FailureExitStatus();
+    if (!cli.Connect(connect, true)) {
+        if (cli.Served() && alarms.Armed()) {
+            std::cerr << "The alarm options need the meter to themselves: another program holds "
+                      << MessageForTerminal(connect.port) << " and serves its automation socket." << std::endl;
+            return 1;
+        }
+        return cli.Served() ? AttachedWatch(connect.port, options) : FailureExitStatus();
+    }
     MeterSession& session = cli.Meter();
     (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
+    if (!Armed(alarms, session, connect.port)) return 1;
     ViewChoices view;
     view.viewScaleIndex = options.scale;
     view.viewAutoScale = options.scale < 0 ? 1 : 0;
@@ -191,7 +223,9 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
     auto running = [&] {
-        return !StopRequested() && !Expired(deadline) && MeterPresent(session, options.reconnect, deadline, line);
+        alarms.Tend(line);
+        return !alarms.EndNow() && !StopRequested() && !Expired(deadline) &&
+               MeterPresent(session, options.reconnect, deadline, line, alarms);
     };
     while (running() && session.Readings() == 0) PauseUnlessStopped(milliseconds(20));  // nothing to show yet
     while (running()) {
@@ -200,6 +234,8 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     }
     if (session.Readings() > 0) line.Show(LatestReading(session), true);
     line.Finish();
+    alarms.Finish(line);
+    if (alarms.EndNow()) return kAlarmExitStatus;
     if (!MeterThere(session)) return 1;  // the session has said why
     if (session.Readings() == 0) {
         std::cerr << "No reading came from the meter." << std::endl;
@@ -237,17 +273,27 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     if (RefusedDataFile(CheckDataFileWritable(options.file))) return 1;
     const MqttSetup mqtt = CheckMqttOptions(options.mqtt);
     if (mqtt.exitStatus != 0) return mqtt.exitStatus;
+    int refused = 0;
+    const std::optional<AlarmSetup> alarmSetup = CheckedAlarms(options.alarms, refused);
+    if (!alarmSetup) return refused;
+    CommandAlarms alarms(*alarmSetup);  // before the session, which its listener must not outlive
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
     (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
     session.ApplySampling(*RecordSampling(options, session.State().energyMode != 0));
     if (RefusedDataFile(session.StartRecording(options.file, RecordKind(options)))) return 1;
+    // Once the recording runs, so that every alarm told has its note in the file.
+    if (!Armed(alarms, session, connect.port)) return 1;
 
     const auto deadline = DeadlineAfter(options.seconds);
     ProgressLine line;
-    while (!StopRequested() && !Expired(deadline) && session.Snapshot().Recording() &&
-           MeterPresent(session, options.reconnect, deadline, line)) {
+    const auto recording = [&] {
+        alarms.Tend(line);
+        return !alarms.EndNow() && !StopRequested() && !Expired(deadline) && session.Snapshot().Recording() &&
+               MeterPresent(session, options.reconnect, deadline, line, alarms);
+    };
+    while (recording()) {
         // The statistics' progress is brought up to date while the run is
         // active, as the statistics window does, so the report at the end
         // shows where the last period stood.
@@ -266,6 +312,8 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     }
     const Status fault = session.Engine().RecordingFault();
     if (!fault.ok()) std::cerr << MessageForTerminal(fault.error().text) << std::endl;
+    alarms.Finish(line);
+    if (alarms.EndNow()) return kAlarmExitStatus;
     return fault.ok() && MeterThere(session) ? 0 : 1;
 }
 

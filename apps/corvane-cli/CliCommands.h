@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/corvane-cli/AlarmOptions.h"
 #include "apps/corvane-cli/CliSession.h"
 #include "apps/corvane-cli/MqttOptions.h"
 #include "measure/RecordingKind.h"
@@ -12,7 +13,8 @@
 namespace corvane::cli {
 
 // Each command returns the process's exit status: 0 on success, 1 when the
-// work failed (the reason is on standard error), 2 for a wrong argument.
+// work failed (the reason is on standard error), 2 for a wrong argument, 3
+// (kAlarmExitStatus) when --exit-on-alarm ended watch or record at an alarm.
 
 int RunPorts();
 int RunDetect(const std::vector<std::string>& ports);
@@ -24,6 +26,7 @@ struct WatchOptions {
     bool dbm = false;
     int scale = -1;  // -1: automatic
     MqttCliOptions mqtt;
+    AlarmCliOptions alarms;
 };
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options);
 
@@ -40,6 +43,7 @@ struct RecordOptions {
     double seconds = 0;     // 0: until the periods end or Ctrl-C
     double reconnect = -1;  // seconds to wait for a meter that went away; negative: until Ctrl-C
     MqttCliOptions mqtt;
+    AlarmCliOptions alarms;  // with --combined too: each meter's session gets the limits
 };
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 // What a recording of `record`'s options writes, and its sampling for a meter

@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "apps/corvane-cli/CommandAlarms.h"
 #include "apps/corvane-cli/ProgressLine.h"
 #include "apps/corvane-cli/ServeCommand.h"
 #include "apps/corvane-cli/StopSignal.h"
@@ -154,6 +155,8 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
         }
         options.derived.push_back(*derived);
     }
+    const AlarmSetup alarmSetup = CheckAlarmOptions(record.alarms);
+    if (alarmSetup.exitStatus != 0) return alarmSetup.exitStatus;
     // Both checked before a meter is touched, and again when recording starts.
     for (const Status& fit : {CheckDataFileWritable(combined.file), CombinedRecording::CheckPath(combined.file)}) {
         if (!fit.ok()) {
@@ -161,6 +164,7 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
             return 1;
         }
     }
+    CommandAlarms alarms(alarmSetup);  // before the sessions, which its listeners must not outlive
 
     std::vector<std::unique_ptr<Meter>> all;
     for (const std::string& port : combined.ports) {
@@ -225,13 +229,21 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
         return 1;
     }
     for (std::size_t i = 0; i < meters.size(); ++i) recording.Attach(i, meters[i]->cli.Meter());
+    // Each meter's own limits, once its own recording runs.
+    for (Meter* m : meters) {
+        if (const Status armed = alarms.Arm(m->cli.Meter(), m->name, m->port); !armed.ok()) {
+            std::cerr << MessageForTerminal(armed.error().text) << std::endl;
+            return 1;
+        }
+    }
 
     const std::optional<Clock::time_point> deadline =
         record.seconds > 0 ? std::optional(Clock::now() + milliseconds(static_cast<long long>(record.seconds * 1000)))
                            : std::nullopt;
     ProgressLine line;
     const auto running = [&] {
-        if (StopRequested() || (deadline && Clock::now() >= *deadline)) return false;
+        alarms.Tend(line);
+        if (alarms.EndNow() || StopRequested() || (deadline && Clock::now() >= *deadline)) return false;
         if (ownFiles && OwnRecordingsEnded(meters)) return false;
         return std::ranges::any_of(meters, [](const Meter* m) { return !m->gaveUp; });
     };
@@ -258,6 +270,8 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
     std::cout << "Combined file " << ForTerminal(combined.file) << ": " << recording.Rows() << " rows" << std::endl;
     const Status fault = recording.Fault();
     if (!fault.ok()) std::cerr << MessageForTerminal(fault.error().text) << std::endl;
+    alarms.Finish(line);
+    if (alarms.EndNow()) return kAlarmExitStatus;
     return whole && fault.ok() ? 0 : 1;
 }
 

@@ -24,8 +24,9 @@ struct CombinedRecordOptions {
 // The exit status: 0 when every meter was recorded to the end and every file
 // written; 1 when a port did not open or its meter did not answer (the others
 // are recorded all the same), a meter was lost at the end, or a file lacks
-// lines; 2 for a wrong argument; the signal's when Ctrl-C came while the
-// meters were being identified.
+// lines; 2 for a wrong argument; 3 when --exit-on-alarm ended it at an alarm
+// of any meter (each meter's session has the limits); the signal's when
+// Ctrl-C came while the meters were being identified.
 int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record,
                       const CombinedRecordOptions& combined);
 

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/corvane-cli/AlarmOptions.h"
 #include "apps/corvane-cli/CliCommands.h"
 #include "apps/corvane-cli/CombinedRecordCommand.h"
 #include "apps/corvane-cli/MqttOptions.h"
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
     status->add_flag("--json", json, "print every field of the meter's state as JSON");
 
     WatchOptions watchOptions;
-    auto* watch = app.add_subcommand("watch", "show the live reading, refreshed every 300 ms");
+    auto* watch = app.add_subcommand("watch",
+                                     "show the live reading, refreshed every 300 ms (exit status 0 when the meter gave "
+                                     "readings and was there at the end, 1 when not, 3 when --exit-on-alarm ended it)");
     AddPort(*watch, connect);
     watch->add_option("--seconds", watchOptions.seconds, "stop after this many seconds (default: Ctrl-C)")
         ->check(SecondsValidator());
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
     watch->add_option("--scale", watchOptions.scale, "a fixed scale index, 0 to 41 (default: automatic)")
         ->check(CLI::Range(-1, 41));
     AddMqttOptions(*watch, watchOptions.mqtt);
+    AddAlarmOptions(*watch, watchOptions.alarms);
 
     RecordOptions record;
     CombinedRecordOptions combined;
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
         "record readings to a data file (appended, never replaced); or several meters at once to a combined "
         "file with --combined (exit status 0 when every meter was recorded to the end, 1 when a port did not open "
         "or its meter did not answer, the others recorded all the same, when a meter was lost at the end or a file "
-        "lacks lines)");
+        "lacks lines, 3 when --exit-on-alarm ended it)");
     recordCommand
         ->add_option("PORT", recordArguments,
                      "PORT FILE: the meter's port (a name, a device path, or \"sim\") and the data file; with "
@@ -133,6 +137,7 @@ int main(int argc, char** argv) {
                      "paused (default: until Ctrl-C)")
         ->check(SecondsValidator());
     AddMqttOptions(*recordCommand, record.mqtt);
+    AddAlarmOptions(*recordCommand, record.alarms);
     raw->excludes(both);
     stats->excludes(both);
 
