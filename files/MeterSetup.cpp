@@ -15,6 +15,7 @@ Status CheckMeter(const SetupMeter& meter, std::size_t index) {
     const std::string where = "meter " + std::to_string(index + 1);
     if (SetupProblem p = SetupTextProblem("port", meter.port)) return Refuse(where, *p);
     if (SetupProblem p = SetupTextProblem("serial", meter.serialNumber)) return Refuse(where, *p);
+    if (SetupProblem p = SetupTextProblem("limits", meter.alarmLimits)) return Refuse(where, *p);
     const Status layout = CheckLayoutRecord(meter.layout);
     if (!layout.ok()) return Fail(Failure::BadData, where + ": " + layout.error().text);
     return Success();

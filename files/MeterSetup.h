@@ -27,6 +27,9 @@ struct SetupMeter {
     std::string port;          // a device path (/dev/ttyUSB0, /dev/serial/by-id/...); empty: ask
     std::string serialNumber;  // the meter expected there, as it names itself; empty: any
     LayoutRecord layout;       // the meter's settings and tool windows
+    // The meter's alarm limits as one line of words ("band=0.011:0.0129
+    // hold=2s ..."; measure/AlarmLimits.h reads and checks them); empty: none.
+    std::string alarmLimits;
 
     bool operator==(const SetupMeter&) const = default;
 };

@@ -35,6 +35,7 @@ void AddMeter(std::string& text, const SetupMeter& meter) {
     AddLine(text, "port", meter.port);
     AddLine(text, "serial", meter.serialNumber);
     AddLine(text, "layout", HexOf(EncodeLayoutRecord(meter.layout)));
+    if (!meter.alarmLimits.empty()) AddLine(text, "limits", meter.alarmLimits);
 }
 
 void AddDerived(std::string& text, const DerivedReading& derived) {

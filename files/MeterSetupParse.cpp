@@ -231,8 +231,10 @@ Status SetupParser::MeterValue(std::string_view key, std::string_view value) {
         if (!plausible.ok()) {
             return Here("meter " + std::to_string(setup_.meters.size()) + ": " + plausible.error().text);
         }
+    } else if (key == "limits") {
+        meter.alarmLimits = value;
     } else {
-        return UnknownKey(key, "port, serial and layout");
+        return UnknownKey(key, "port, serial, layout and limits");
     }
     return Success();
 }

@@ -46,8 +46,9 @@ std::string HexOf(const LayoutRecord& record, const char* digits = "0123456789ab
 
 MeterSetup TwoMeters() {
     MeterSetup setup;
-    setup.meters = {{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K5Z3B-if00-port0", "204711", LayoutOf(1)},
-                    {"/dev/ttyUSB1", "204712", LayoutOf(2)}};
+    setup.meters = {{"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K5Z3B-if00-port0", "204711", LayoutOf(1), ""},
+                    {"/dev/ttyUSB1", "204712", LayoutOf(2), ""}};
+    setup.meters[1].alarmLimits = "band=:0.0129W hold=2s hysteresis=1% rms=1%:60s";
     setup.focus = 1;
     setup.derived = {{DerivedKind::RatioPercent, 0, 1}};
     setup.combined = {250, "/home/user/data"};
@@ -58,7 +59,7 @@ MeterSetup TwoMeters() {
 // "=" and "#" inside a value, empty ones.
 MeterSetup EightMeters() {
     MeterSetup setup;
-    for (int i = 0; i < 8; ++i) setup.meters.push_back({"/dev/ttyUSB" + std::to_string(i), "", LayoutOf(i)});
+    for (int i = 0; i < 8; ++i) setup.meters.push_back({"/dev/ttyUSB" + std::to_string(i), "", LayoutOf(i), ""});
     setup.meters[2].port = "/mnt/my meters/port = #3";
     setup.meters[3].port = "";
     setup.meters[4].serialNumber = "A-204715 rev\t2";
@@ -90,7 +91,8 @@ TEST(MeterSetupFormatTest, FormatWritesTheDocumentedLines) {
     const std::string& t = text.value();
     EXPECT_EQ(t.rfind("corvane-setup 1\n", 0), 0u) << t;
     for (const std::string& line : {std::string("\nfocus = 2\n"),
-                                    "\n[meter]\nport = /dev/ttyUSB1\nserial = 204712\nlayout = " + HexOf(LayoutOf(2)),
+                                    "\n[meter]\nport = /dev/ttyUSB1\nserial = 204712\nlayout = " + HexOf(LayoutOf(2)) +
+                                        "\nlimits = band=:0.0129W hold=2s hysteresis=1% rms=1%:60s\n",
                                     std::string("\n[derived]\nkind = percent\na = 1\nb = 2\n"),
                                     std::string("\n[combined]\ninterval_ms = 250\nfolder = /home/user/data\n")}) {
         EXPECT_NE(t.find(line), std::string::npos) << line << "\nnot in\n" << t;
@@ -121,7 +123,7 @@ TEST(MeterSetupFormatTest, HandWrittenTextIsRead) {
         "layout = " +
         HexOf(LayoutOf(2), "0123456789ABCDEF");
     MeterSetup expected;
-    expected.meters = {{"/dev/my port = 1", "", LayoutOf(1)}, {"", "A-204712", LayoutOf(2)}};
+    expected.meters = {{"/dev/my port = 1", "", LayoutOf(1), ""}, {"", "A-204712", LayoutOf(2), ""}};
     expected.focus = 1;
     expected.derived = {{DerivedKind::RatioDb, 1, 0}};
     const Result<MeterSetup> parsed = ParseMeterSetup(text);
