@@ -53,6 +53,10 @@ std::string AlarmWhat(const AlarmEvent& event, std::string_view unit) {
            Amount(event, event.limit, unit);
 }
 
+std::string AlarmAtText(const AlarmEvent& event, std::string_view unit, std::time_t at, std::time_t now) {
+    return AlarmWhat(event, unit) + " at " + LocalTime(at, !SameDay(at, now));
+}
+
 std::string AlarmNoteLine(const AlarmEvent& event, std::string_view unit, std::time_t at) {
     DataFileLineWriter writer;
     return writer.AlarmLine(event.change == AlarmChange::Cleared, AlarmWhat(event, unit), at);

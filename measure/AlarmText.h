@@ -21,6 +21,11 @@ namespace corvane {
 // 1.500 %/h back below 2.000 %/h", "meter away", "meter back".
 std::string AlarmWhat(const AlarmEvent& event, std::string_view unit);
 
+// What began or ended and when, for a message: "reading 13.12 mW above
+// 12.90 mW at 10:31:02", "meter back at 10:31:40"; the date too when it is
+// another day than now.
+std::string AlarmAtText(const AlarmEvent& event, std::string_view unit, std::time_t at, std::time_t now);
+
 // The data file's note of an event (files/DataFileLineWriter::AlarmLine):
 // "# alarm: reading 13.12 mW above 12.90 mW at 2026-12-16 10:31:02\r\n",
 // "# alarm cleared: reading 12.61 mW back below 12.90 mW at ...\r\n",

@@ -71,6 +71,8 @@ enum class FrameCommand {
     ShowAllMeters,
     StartCombinedRecording,
     StopCombinedRecording,
+    // A meter's alarm limits.
+    AlarmLimits,
 };
 
 // The popups are tables of numbered commands (presentation/ScaleMenus,

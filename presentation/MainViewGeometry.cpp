@@ -40,6 +40,13 @@ MainViewAbsenceOrigins MainViewAbsenceTextOrigins(int clientWidth, int clientHei
     return {words, {clientWidth / 2 - lastReadingWidth / 2, words.y + wordsHeight}};
 }
 
+int AlarmLineHeightFor(int clientHeight, int minimumHeight) { return std::max(clientHeight / 12, minimumHeight); }
+
+ViewPoint AlarmLineOrigin(int clientWidth, int clientHeight, int lineWidth, int lineHeight) {
+    constexpr int kMargin = 4;
+    return {clientWidth / 2 - lineWidth / 2, clientHeight - kMargin - lineHeight};
+}
+
 int PixelSizeForCellHeight(int wantedHeight, int triedPixelSize, int measuredHeight) {
     if (wantedHeight <= 0 || triedPixelSize <= 0) return 1;
     if (measuredHeight <= 0) return std::max(triedPixelSize, 1);

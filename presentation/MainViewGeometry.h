@@ -59,6 +59,14 @@ struct MainViewAbsenceOrigins {
 MainViewAbsenceOrigins MainViewAbsenceTextOrigins(int clientWidth, int clientHeight, int wordsWidth, int wordsHeight,
                                                   int lastReadingWidth);
 
+// While an alarm lasts, its line ("above 12.90 mW since 10:31:02") under the
+// number, in the lowest sixth of the view that the number leaves: its cell a
+// twelfth of the view's height high but never below minimumHeight (the
+// view's own font, so that a small view stays legible), centred, its bottom
+// a margin of 4 pixels above the view's.
+int AlarmLineHeightFor(int clientHeight, int minimumHeight);
+ViewPoint AlarmLineOrigin(int clientWidth, int clientHeight, int lineWidth, int lineHeight);
+
 // Font fitting. A font asked for at triedPixelSize measured measuredHeight
 // (ascent + descent); the pixel size that gives wantedHeight, at least 1.
 int PixelSizeForCellHeight(int wantedHeight, int triedPixelSize, int measuredHeight);

@@ -29,6 +29,11 @@ void QtSessionObserver::Warning(const std::string& text) { Enqueue({text, true})
 
 void QtSessionObserver::OutputNews(const std::string& text) { emit outputNews(FromMessageText(text)); }
 
+void QtSessionObserver::Alarm(const AlarmNews& news) {
+    QMetaObject::invokeMethod(
+        this, [this, news] { emit alarm(news); }, Qt::QueuedConnection);
+}
+
 void QtSessionObserver::SetParentWindow(QWidget* window) {
     window_ = window;
     windowGone_ = window == nullptr;

@@ -32,6 +32,7 @@ public:
     void Message(const std::string& text) override;
     void Warning(const std::string& text) override;
     void OutputNews(const std::string& text) override;
+    void Alarm(const AlarmNews& news) override;
 
     // The window that owns the boxes; null when it is gone or closing.
     void SetParentWindow(QWidget* window);
@@ -47,6 +48,9 @@ signals:
     void settingsChanged(bool rebuildMenus);
     // An output's news, for the status bar.
     void outputNews(const QString& text);
+    // An alarm of the meter began or ended (told once each), on the UI thread
+    // whichever thread told it.
+    void alarm(const corvane::AlarmNews& news);
 
 private:
     struct Notice {

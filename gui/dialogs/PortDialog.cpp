@@ -10,6 +10,7 @@
 #include <QSettings>
 
 #include "gui/app/UserMessages.h"
+#include "gui/app/UserProfile.h"
 #include "gui/app/WaitCursor.h"
 #include "presentation/PromptLabels.h"
 #include "serial/PortList.h"
@@ -202,12 +203,12 @@ void PortDialog::ProposeTypedPath() {
 }
 
 QString PortDialog::LoadPortProfile() const {
-    QSettings profile(QStringLiteral("Tarvento"), QStringLiteral("Corvane"));
+    QSettings profile = UserProfile();
     return profile.value(QStringLiteral("SerialCom/Com")).toString();
 }
 
 void PortDialog::RememberPort() const {
-    QSettings profile(QStringLiteral("Tarvento"), QStringLiteral("Corvane"));
+    QSettings profile = UserProfile();
     profile.setValue(QStringLiteral("SerialCom/Com"), portName_);
 }
 

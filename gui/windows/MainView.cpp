@@ -1,6 +1,8 @@
 #include "gui/windows/MainView.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <optional>
 #include <string_view>
 
@@ -16,6 +18,7 @@
 #include "gui/menus/ScalePopupMenu.h"
 #include "gui/windows/AccessibleWindows.h"
 #include "gui/windows/ReadingFont.h"
+#include "measure/AlarmText.h"
 #include "presentation/AccessibleTexts.h"
 #include "presentation/MainViewGeometry.h"
 #include "presentation/ReadingPresence.h"
@@ -39,7 +42,8 @@ MainView::MainView(MeterSession& session, QWidget* parent) : QWidget(parent), se
     redrawTimer_.setInterval(kRedrawPeriodMs);
     connect(&redrawTimer_, &QTimer::timeout, this, &MainView::RedrawIfChanged);
     const DeviceState state = session_.State();
-    UpdateAccessibleText(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state)), AbsenceWords());
+    UpdateAccessibleText(state, FormatMainView(MainViewInputOf(session_.Snapshot(), state)), AbsenceWords(),
+                         AlarmLine());
 }
 
 MainView::~MainView() = default;
@@ -91,22 +95,42 @@ QString MainView::AbsenceWords() const {
     return QString::fromUtf8(AbsenceText(presence));
 }
 
-QStringList MainView::ShownTexts(const DeviceState& state, const MainViewText& text, const QString& absence) const {
-    return {QString::fromStdString(state.detectorName), QString::fromStdString(state.serialNumber),
-            QString::fromStdString(text.value), QString::fromStdString(text.unit), absence};
+QString MainView::AlarmLine() const {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    QStringList lines;
+    for (const AlarmNews& alarm : session_.ActiveAlarms()) {
+        const std::time_t since = std::chrono::system_clock::to_time_t(alarm.at);
+        lines << ViewText(AlarmSinceText(alarm.event, alarm.unit, since, now));
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+QColor MainView::AlarmColour() { return QColor(0xC0, 0x00, 0x00); }
+
+QStringList MainView::ShownTexts(const DeviceState& state, const MainViewText& text, const QString& absence,
+                                 const QString& alarm) const {
+    return {QString::fromStdString(state.detectorName),
+            QString::fromStdString(state.serialNumber),
+            QString::fromStdString(text.value),
+            QString::fromStdString(text.unit),
+            absence,
+            alarm};
 }
 
 void MainView::RedrawIfChanged() {
     const DeviceState state = session_.State();
     const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
     const QString absence = AbsenceWords();
-    if (ShownTexts(state, text, absence) != painted_) update();
-    UpdateAccessibleText(state, text, absence);
+    const QString alarm = AlarmLine();
+    if (ShownTexts(state, text, absence, alarm) != painted_) update();
+    UpdateAccessibleText(state, text, absence, alarm);
 }
 
-void MainView::UpdateAccessibleText(const DeviceState& state, const MainViewText& text, const QString& absence) {
+void MainView::UpdateAccessibleText(const DeviceState& state, const MainViewText& text, const QString& absence,
+                                    const QString& alarm) {
     QString now = ViewText(MainViewAccessibleText(text, state.detectorName, state.serialNumber));
     if (!absence.isEmpty()) now = absence + QStringLiteral("; last ") + now;
+    if (!alarm.isEmpty()) now += QStringLiteral("; ALARM: ") + alarm;
     if (now == accessibleText_) return;
     accessibleText_ = now;
     AnnounceNameAndValue(*this, accessibleText_);
@@ -127,7 +151,8 @@ void MainView::paintEvent(QPaintEvent*) {
     const DeviceState state = session_.State();
     const MainViewText text = FormatMainView(MainViewInputOf(session_.Snapshot(), state));
     const QString absence = AbsenceWords();
-    painted_ = ShownTexts(state, text, absence);
+    const QString alarm = AlarmLine();
+    painted_ = ShownTexts(state, text, absence, alarm);
 
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
@@ -136,10 +161,26 @@ void MainView::paintEvent(QPaintEvent*) {
     painter.setBackgroundMode(Qt::OpaqueMode);
     DrawIdentification(painter, state);
     if (absence.isEmpty()) {
+        if (!alarm.isEmpty()) painter.setPen(AlarmColour());
         DrawReading(painter, fonts_, size(), text);
+        painter.setPen(Qt::black);
     } else {
         DrawAbsence(painter, text, absence);
     }
+    if (!alarm.isEmpty()) DrawAlarmLine(painter, alarm);
+}
+
+void MainView::DrawAlarmLine(QPainter& painter, const QString& line) const {
+    QFont lineFont = font();
+    lineFont.setBold(true);
+    lineFont.setPixelSize(AlarmLineHeightFor(height(), QFontMetrics(font()).height()));
+    const QFontMetrics metrics(lineFont);
+    // A line wider than the view is cut at its end rather than at both.
+    const QString shown = metrics.elidedText(line, Qt::ElideRight, width() - 8);
+    painter.setFont(lineFont);
+    painter.setPen(AlarmColour());
+    DrawTextAt(painter, AlarmLineOrigin(width(), height(), metrics.horizontalAdvance(shown), metrics.height()), shown);
+    painter.setPen(Qt::black);
 }
 
 void MainView::DrawIdentification(QPainter& painter, const DeviceState& state) const {

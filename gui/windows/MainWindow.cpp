@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QWindowStateChangeEvent>
 
+#include "gui/app/DesktopNotifications.h"
 #include "gui/app/OnUiThread.h"
 #include "gui/app/QtSessionObserver.h"
 #include "gui/app/UserMessages.h"
@@ -102,6 +103,7 @@ void MainWindow::BuildMenus() {
     AddSettingsItems(settingsMenu_);
     AddLayoutItems(settingsMenu_);
     settingsMenu_->addSeparator();
+    AddAlarmItems(settingsMenu_);
     AddSharingItems(settingsMenu_);
 
     QMenu* ctrl = bar->addMenu(QStringLiteral("Ctrl"));

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include <QDBusConnection>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -25,6 +26,7 @@ class QToolBar;
 namespace corvane {
 
 class CombinedRecording;
+class DesktopNotifications;
 struct CommandFeedback;
 class DerivedView;
 struct DerivedShown;
@@ -216,6 +218,21 @@ public:
     void RememberSetUp(QSettings& settings, bool withWindows) const;
     void RestoreRememberedSetUp(const QSettings& settings, bool withWindows);
 
+    // A meter's alarms (MainWindowAlarms.cpp). Sets the panel's limits
+    // (none: no alarms) and keeps them in the user's settings under the
+    // meter's serial number, which a meter connecting without limits takes
+    // again; refused as MeterSession::SetAlarmLimits refuses. A crossing and
+    // its end are told in the status bar and by a desktop notification, a
+    // crossing also by a sound when chosen; the title leads with an alarm in
+    // force while it lasts ("ALARM: above 12.90 mW since 10:31:02 - ...").
+    Status SetAlarmLimits(MeterPanel& panel, const std::optional<AlarmLimits>& limits);
+    bool AlarmSound() const;
+    void SetAlarmSound(bool on);
+    // The notifications go to the session bus unless another is given first
+    // (tests give a private one).
+    void UseNotificationBus(const QDBusConnection& bus);
+    DesktopNotifications& Notifications();
+
 signals:
     // The user closed the window; the windows are still as the user left them.
     void closing();
@@ -325,11 +342,18 @@ private:
     void LoadSettings();
     void SaveDefaultLayout();
     void LoadSetupMeter(MeterPanel& panel, const SetupMeter& meter);
+    void LoadSetupLimits(MeterPanel& panel, const SetupMeter& meter);
     Status SaveSetup(const std::string& path) const;
     Status SaveDefaultSetup() const;
     void RestoreDefaultSetup(const MeterSetup& setup);
     void StartStatistics(MeterPanel& panel);
     void StopStatistics(MeterPanel& panel);
+    // The alarms (MainWindowAlarms.cpp).
+    void AddAlarmItems(QMenu* settings);
+    void ChooseAlarmLimits();
+    void ApplyRememberedLimits(MeterPanel& panel);
+    void OnAlarm(MeterPanel& panel, const AlarmNews& news);
+    void UpdateTitle();
     // The meter went away: while the session waits for it (and tries to get
     // it back), the title says so (MainWindowConnection.cpp).
     // The reason is the session's text for the user: shown in a box that
@@ -372,6 +396,7 @@ private:
     std::unique_ptr<CombinedRecording> combined_;
     std::vector<MeterSession*> combinedSessions_;  // each column's session; null once removed
     std::function<QString(const QString&)> combinedFileChooser_;
+    std::unique_ptr<DesktopNotifications> notifications_;  // made at the first alarm
 };
 
 }  // namespace corvane

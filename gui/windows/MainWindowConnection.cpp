@@ -76,6 +76,7 @@ void MainWindow::OnConnected(MeterPanel& panel) {
         (void)panel.Session().ApplyLayout(*connection.pendingLayout, RebuildWhenLayoutApplied());
         connection.pendingLayout.reset();
     }
+    ApplyRememberedLimits(panel);
     panel.StartNewHistories();
     panel.View().SetConnectionTitle(connection.label);
     NameToolWindows();

@@ -90,8 +90,8 @@ MeterPanel& MainWindow::AddPanel(MeterSession& session, QtSessionObserver& obser
     FollowTogether(session);
     MainView& view = panel.View();
     // The title is the focused meter's; each view keeps its own.
-    connect(&view, &MainView::titleChanged, this, [this, self](const QString& title) {
-        if (&Panel() == self) setWindowTitle(title);
+    connect(&view, &MainView::titleChanged, this, [this, self] {
+        if (&Panel() == self) UpdateTitle();
     });
     view.SetConnectionTitle(QStringLiteral("No Comm"));
     connect(&panel.Statistics(), &StatisticsWindow::startRequested, this, [this, self] { StartStatistics(*self); });
@@ -109,6 +109,7 @@ MeterPanel& MainWindow::AddPanel(MeterSession& session, QtSessionObserver& obser
     connect(&observer, &QtSessionObserver::connected, &view, [this, self] { OnConnected(*self); });
     connect(&observer, &QtSessionObserver::deviceLost, &view,
             [this, self](const QString& reason) { OnDeviceLost(*self, reason); });
+    connect(&observer, &QtSessionObserver::alarm, &view, [this, self](const AlarmNews& news) { OnAlarm(*self, news); });
     connect(&observer, &QtSessionObserver::outputNews, &view, [this, self](const QString& text) {
         const QString name = self->MeterName();
         const bool several = panels_.size() > 1 && !name.isEmpty();
@@ -178,7 +179,7 @@ void MainWindow::FocusPanel(std::size_t index) {
     if (index >= panels_.size()) return;
     focus_ = index;
     MarkFocus();
-    setWindowTitle(Panel().View().ConnectionTitle());
+    UpdateTitle();
     RebuildMenu();
     UpdateCommandStates();
 }

@@ -39,6 +39,9 @@ MeterSetup MainWindow::StoreSetup() const {
         meter.serialNumber = ToldSerialNumber(panel->Session().State());
         meter.layout.frame = ToLayoutRect(place_->Outer());
         panel->StoreLayout(meter.layout);
+        if (const std::optional<AlarmLimits> limits = panel->Session().AlarmLimitsSet()) {
+            meter.alarmLimits = AlarmLimitsText(*limits);
+        }
         setup.meters.push_back(std::move(meter));
     }
     setup.focus = focus_;
@@ -77,6 +80,7 @@ void MainWindow::LoadSetup(const MeterSetup& setup) {
 void MainWindow::LoadSetupMeter(MeterPanel& panel, const SetupMeter& meter) {
     panel.LoadLayout(meter.layout);
     MeterSession& session = panel.Session();
+    LoadSetupLimits(panel, meter);
     const QString port = QString::fromStdString(meter.port);
     const bool onThePort = (session.IsConnected() || session.AwaitingMeter()) && session.PortName() == meter.port;
     if (onThePort || meter.port.empty()) {
@@ -94,6 +98,20 @@ void MainWindow::LoadSetupMeter(MeterPanel& panel, const SetupMeter& meter) {
     // set-up's serial number, now or when it answers.
     (void)session.AwaitMeter(meter.port, meter.serialNumber, RefreshWhenDone());
     frameTimer_.start();
+}
+
+// The set-up's limits replace the meter's; limits that cannot be read (an
+// edited file) are named, and the meter comes without them.
+void MainWindow::LoadSetupLimits(MeterPanel& panel, const SetupMeter& meter) {
+    Result<AlarmLimits> limits = Fail(Failure::NotFound, "");
+    if (!meter.alarmLimits.empty()) limits = ParseAlarmLimitsText(meter.alarmLimits);
+    (void)panel.Session().SetAlarmLimits(limits.ok() ? std::optional(limits.value()) : std::nullopt);
+    if (!limits.ok() && limits.error().kind != Failure::NotFound) {
+        parts_.messages.Message(
+            this, QStringLiteral("The limits of %1 in the set-up are not taken: %2")
+                      .arg(QString::fromStdString(meter.serialNumber.empty() ? meter.port : meter.serialNumber),
+                           FromMessageText(limits.error().text)));
+    }
 }
 
 // Ports on the command line: their meters, with the first meter's layout.

@@ -27,14 +27,13 @@
 #include "automation/MqttTrust.h"
 #include "automation/OutputOptions.h"
 #include "gui/app/UserMessages.h"
+#include "gui/app/UserProfile.h"
 #include "gui/windows/MainWindow.h"
 #include "gui/windows/MeterPanel.h"
 #include "session/MeterSession.h"
 
 namespace corvane {
 namespace {
-
-QSettings Profile() { return QSettings(QStringLiteral("Tarvento"), QStringLiteral("Corvane")); }
 
 // The publishing choices as the user's settings keep them.
 struct PublishingChoice {
@@ -47,7 +46,7 @@ struct PublishingChoice {
 };
 
 PublishingChoice StoredPublishing() {
-    const QSettings profile = Profile();
+    const QSettings profile = UserProfile();
     PublishingChoice choice;
     choice.enabled = profile.value(QStringLiteral("Publishing/enabled"), false).toBool();
     choice.url = profile.value(QStringLiteral("Publishing/url")).toString();
@@ -59,7 +58,7 @@ PublishingChoice StoredPublishing() {
 }
 
 void StorePublishing(const PublishingChoice& choice) {
-    QSettings profile = Profile();
+    QSettings profile = UserProfile();
     profile.setValue(QStringLiteral("Publishing/enabled"), choice.enabled);
     profile.setValue(QStringLiteral("Publishing/url"), choice.url);
     profile.setValue(QStringLiteral("Publishing/user"), choice.user);

@@ -31,6 +31,14 @@ TEST(MainViewGeometry, AbsenceWordsFitTheWidthAndTheLastReadingHangsBelowThem) {
     EXPECT_EQ(MainViewAbsenceTextOrigins(400, 300, 300, 90, 120), (MainViewAbsenceOrigins{{50, 105}, {140, 195}}));
 }
 
+TEST(MainViewGeometry, TheAlarmLineSitsCentredAtTheFoot) {
+    // 600 / 12 = 50; a view 120 high keeps the font's 14.
+    EXPECT_EQ(AlarmLineHeightFor(600, 14), 50);
+    EXPECT_EQ(AlarmLineHeightFor(120, 14), 14);
+    // x = 800 / 2 - 300 / 2 = 250; y = 600 - 4 - 50 = 546.
+    EXPECT_EQ(AlarmLineOrigin(800, 600, 300, 50), (ViewPoint{250, 546}));
+}
+
 TEST(MainViewGeometry, FontFitting) {
     EXPECT_EQ(PixelSizeForCellHeight(200, 200, 233), 172);
     EXPECT_EQ(PixelSizeForCellHeight(0, 1, 2), 1);
