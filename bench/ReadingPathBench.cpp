@@ -92,7 +92,10 @@ BENCHMARK(BM_FramingAndDispatch)->MinTime(0.5);
 
 // Every reading passes (10 a second), goes to the statistics and, through the
 // data file's writer thread (opened, appended and closed), to the raw file; a
-// block follows every 100 readings.
+// block follows every 100 readings. With the argument 1 the session also
+// judges every reading by alarm limits of each kind: a band the readings
+// cross and leave again (12.345 mW to 13.344 mW against 13 mW, its notes
+// written), and limits on the stabilities and the drift.
 void BM_ReadingToDataFile(benchmark::State& state) {
     const MeterStream stream = MakeStream(1000);
     const test::TempFolder folder;
@@ -102,6 +105,17 @@ void BM_ReadingToDataFile(benchmark::State& state) {
     }
     SilentObserver observer;
     MeterSession session(observer);
+    if (state.range(0) == 1) {
+        AlarmLimits limits;
+        limits.band.high = 0.013;
+        limits.rms = StatisticLimit{.percent = 1.0, .windowSeconds = 60.0, .damping = {}};
+        limits.peakToPeak = StatisticLimit{.percent = 5.0, .windowSeconds = 60.0, .damping = {}};
+        limits.drift = StatisticLimit{.percent = 2.0, .windowSeconds = 1800.0, .damping = {}};
+        if (!session.SetAlarmLimits(limits).ok()) {
+            state.SkipWithError("the limits are refused");
+            return;
+        }
+    }
     AcquisitionEngine& engine = session.EngineForTests();
     SamplingSettings sampling;
     sampling.sampleRate = 0;
@@ -121,7 +135,7 @@ void BM_ReadingToDataFile(benchmark::State& state) {
     if (!fault.ok()) state.SkipWithError(fault.error().text.c_str());
     state.SetItemsProcessed(state.iterations() * stream.lines);
 }
-BENCHMARK(BM_ReadingToDataFile)->MinTime(0.5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingToDataFile)->Arg(0)->Arg(1)->MinTime(0.5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvane
