@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/VirtualMeter.h"
+#include "tests/cli/CliArguments.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -28,28 +29,17 @@
 namespace corvane {
 namespace {
 
+using test::Cli;
+using test::WaitUntil;
+
 using std::chrono::milliseconds;
 using test::ReadFile;
-
-std::vector<std::string> Cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
-    return arguments;
-}
 
 sim::MeterConfig Steady(const std::string& serial = "204711") {
     sim::MeterConfig config = sim::MeterConfig::Steady();  // 12.3 mW
     config.imageText = serial;
     config.readingPeriod = milliseconds(20);
     return config;
-}
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return condition();
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

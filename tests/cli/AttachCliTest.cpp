@@ -15,12 +15,15 @@
 
 #include "automation/SocketPath.h"
 #include "sim/VirtualMeter.h"
+#include "tests/cli/CliArguments.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TemporaryRuntimeFolder.h"
 
 namespace corvane {
 namespace {
+
+using test::Cli;
 
 using std::chrono::seconds;
 
@@ -29,11 +32,6 @@ using std::chrono::seconds;
 // temporary runtime folder, never the user's.
 [[maybe_unused]] ::testing::Environment* const kRuntimeFolder =
     ::testing::AddGlobalTestEnvironment(new test::TemporaryRuntimeFolder);
-
-std::vector<std::string> Cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
-    return arguments;
-}
 
 TEST(AttachCli, CommandsOnAServedPortGoThroughTheSocket) {
     sim::VirtualMeter meter(sim::MeterConfig::Steady());

@@ -15,18 +15,17 @@
 #include "files/LayoutRecord.h"
 #include "files/LayoutRecordFile.h"
 #include "sim/VirtualMeter.h"
+#include "tests/cli/CliArguments.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
 
 namespace corvane {
 namespace {
 
-using std::chrono::milliseconds;
+using test::Cli;
+using test::WaitUntil;
 
-std::vector<std::string> Cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
-    return arguments;
-}
+using std::chrono::milliseconds;
 
 std::vector<std::string> Names(const sim::VirtualMeter& meter) {
     std::vector<std::string> names;
@@ -615,15 +614,6 @@ struct LinkedMeter {
     const std::string link = dir.File("meter");
     std::vector<std::unique_ptr<sim::VirtualMeter>> meters;
 };
-
-template <typename Condition>
-bool WaitUntil(Condition condition) {
-    for (int i = 0; i < 1000; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(milliseconds(10));
-    }
-    return condition();
-}
 
 TEST(Cli, RecordCarriesOnWhenTheMeterComesBack) {
     LinkedMeter linked;

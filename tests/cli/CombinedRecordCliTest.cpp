@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/VirtualMeter.h"
+#include "tests/cli/CliArguments.h"
 #include "tests/support/FileText.h"
 #include "tests/support/Subprocess.h"
 #include "tests/support/TempFolder.h"
@@ -22,13 +23,10 @@
 namespace corvane {
 namespace {
 
+using test::Cli;
+
 using std::chrono::milliseconds;
 using test::ReadFile;
-
-std::vector<std::string> Cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
-    return arguments;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

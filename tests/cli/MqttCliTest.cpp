@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/VirtualMeter.h"
+#include "tests/cli/CliArguments.h"
 #include "tests/support/MqttBroker.h"
 #include "tests/support/MqttSubscriber.h"
 #include "tests/support/Subprocess.h"
@@ -27,17 +28,14 @@
 namespace corvane {
 namespace {
 
+using test::Cli;
+
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr auto kPatience = seconds(30);
 const std::string kSerialNumber = "CV/7";  // as the meter's memory image gives it
 const std::string kTopics = "lab/CV_7/";   // under which it publishes: one topic level
-
-std::vector<std::string> Cli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), {CORVANE_CLI_PATH, "--settle", "0"});
-    return arguments;
-}
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
