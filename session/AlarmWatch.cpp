@@ -49,22 +49,15 @@ std::vector<AlarmNews> AlarmWatch::NewReading(float value, bool energy) {
     return news;
 }
 
-std::optional<AlarmNews> AlarmWatch::MeterAway(const std::string& unit) {
-    std::lock_guard lock(mutex_);
-    if (!detector_) return std::nullopt;
-    const double now = SecondsLocked();
-    const std::optional<AlarmEvent> event = detector_->MeterAway(now);
-    if (!event) return std::nullopt;
-    AlarmNews news = NewsLocked(*event, unit, now);
-    KeepActiveLocked(news);
-    return news;
-}
+std::optional<AlarmNews> AlarmWatch::MeterAway(const std::string& unit) { return MeterChange(true, unit); }
 
-std::optional<AlarmNews> AlarmWatch::MeterBack(const std::string& unit) {
+std::optional<AlarmNews> AlarmWatch::MeterBack(const std::string& unit) { return MeterChange(false, unit); }
+
+std::optional<AlarmNews> AlarmWatch::MeterChange(bool away, const std::string& unit) {
     std::lock_guard lock(mutex_);
     if (!detector_) return std::nullopt;
     const double now = SecondsLocked();
-    const std::optional<AlarmEvent> event = detector_->MeterBack(now);
+    const std::optional<AlarmEvent> event = away ? detector_->MeterAway(now) : detector_->MeterBack(now);
     if (!event) return std::nullopt;
     AlarmNews news = NewsLocked(*event, unit, now);
     KeepActiveLocked(news);

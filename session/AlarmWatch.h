@@ -50,6 +50,7 @@ public:
     std::vector<AlarmNews> Active() const;
 
 private:
+    std::optional<AlarmNews> MeterChange(bool away, const std::string& unit);
     double SecondsLocked();
     AlarmNews NewsLocked(const AlarmEvent& event, const std::string& unit, double now);
     void KeepActiveLocked(const AlarmNews& news);
