@@ -429,10 +429,9 @@ int RunInspect(const std::string& file) {
     return 0;
 }
 
-std::string LocalClockTime() {
-    const std::time_t now = std::time(nullptr);
+std::string LocalClockTime(std::time_t at) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&at, &local);
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;

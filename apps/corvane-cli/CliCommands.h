@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options);
 // in energy mode or not (nothing for a period unit it does not know).
 RecordingKind RecordKind(const RecordOptions& options);
 std::optional<SamplingSettings> RecordSampling(const RecordOptions& options, bool energy);
-// The local time of day, "10:31:02", as the lines of a lost meter say it.
-std::string LocalClockTime();
+// The local time of day, "10:31:02", as the lines of a lost meter and of an
+// alarm say it: now, or at.
+std::string LocalClockTime(std::time_t at = std::time(nullptr));
 
 int RunSet(const ConnectOptions& connect, const std::string& setting, const std::string& value);
 int RunSend(const ConnectOptions& connect, const std::string& text);

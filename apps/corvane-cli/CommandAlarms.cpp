@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "apps/corvane-cli/CliCommands.h"
 #include "apps/corvane-cli/ProgressLine.h"
 #include "apps/corvane-cli/TerminalText.h"
 #include "measure/AlarmText.h"
@@ -40,23 +41,14 @@ struct CommandAlarms::Inbox {
 
 namespace {
 
-// "10:31:02", as the lines of a lost meter say the time.
-std::string ClockTime(std::chrono::system_clock::time_point at) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(at);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char text[16];
-    const std::size_t length = std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return std::string(text, length);
-}
-
 // "Alarm at 10:31:02: reading 13.12 mW above 12.90 mW.", "Alarm of meter
 // 204711 cleared at 10:31:05: reading 12.61 mW back below 12.90 mW."
 std::string AlarmLine(const std::string& meterName, const AlarmNews& news) {
     std::string line = "Alarm";
     if (!meterName.empty()) line += " of meter " + ForTerminal(meterName);
     if (news.event.change == AlarmChange::Cleared) line += " cleared";
-    return line + " at " + ClockTime(news.at) + ": " + ForTerminal(AlarmWhat(news.event, news.unit)) + ".";
+    return line + " at " + LocalClockTime(std::chrono::system_clock::to_time_t(news.at)) + ": " +
+           ForTerminal(AlarmWhat(news.event, news.unit)) + ".";
 }
 
 }  // namespace
