@@ -557,7 +557,10 @@ TEST(Cli, ASignalEndsACommandAtAnyPoint) {
             argv.push_back(argument.empty() ? m.meter.DevicePath() : argument);
         test::Subprocess cli(argv);
         if (c.waitFor.empty()) {
-            std::this_thread::sleep_for(milliseconds(500));  // the port is open, the pause runs
+            // The port is open and the 10 s pause runs: the program has had
+            // time to start and open it even on a machine loaded by a
+            // sanitizer build beside it (500 ms was once too short there).
+            std::this_thread::sleep_for(milliseconds(2000));
         } else {
             ASSERT_TRUE(m.meter.WaitForCommand(c.waitFor, milliseconds(10000)));
         }
