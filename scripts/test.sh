@@ -20,7 +20,7 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
-core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests presentation_tests session_tests sim_tests automation_tests cli_tests report_cli_tests)
+core_tests=(base_tests serial_tests protocol_tests files_tests measure_tests report_tests presentation_tests session_tests sim_tests automation_tests cli_tests cli_alarm_tests report_cli_tests)
 
 cmake --preset default "${strict[@]}" >/dev/null
 cmake --build --preset default
