@@ -13,6 +13,7 @@ packages=(
   dpkg-dev file help2man man-db desktop-file-utils appstream
   libmosquitto-dev mosquitto openssl ca-certificates
   dbus-daemon dbus-bin dunst xvfb
+  libcpp-httplib-dev prometheus chromium
 )
 
 missing=()
