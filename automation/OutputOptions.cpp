@@ -2,6 +2,7 @@
 
 #include "automation/AutomationSocketOutput.h"
 #include "automation/MqttOutput.h"
+#include "automation/WebOutput.h"
 
 namespace corvane {
 
@@ -10,6 +11,7 @@ std::vector<std::unique_ptr<SessionOutput>> MakeOutputs(const OutputOptions& opt
     if (options.automationSocket)
         outputs.push_back(std::make_unique<AutomationSocketOutput>(options.socketPortName, options.automationLimits));
     if (options.mqtt) outputs.push_back(std::make_unique<MqttOutput>(*options.mqtt));
+    if (options.web) outputs.push_back(std::make_unique<WebOutput>(options.web));
     return outputs;
 }
 

@@ -7,6 +7,7 @@
 
 #include "automation/AutomationServer.h"
 #include "automation/MqttPublisher.h"
+#include "automation/WebServer.h"
 #include "session/SessionOutput.h"
 
 namespace corvane {
@@ -19,6 +20,7 @@ struct OutputOptions {
     std::string socketPortName;                // the port's name for it; empty: the session's port
     AutomationLimits automationLimits;         // its bounds
     std::optional<MqttPublisherOptions> mqtt;  // publishing, when chosen
+    std::shared_ptr<WebServer> web;            // the web server the meter is shown on, when one runs
 };
 
 std::vector<std::unique_ptr<SessionOutput>> MakeOutputs(const OutputOptions& options);
