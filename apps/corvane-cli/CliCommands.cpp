@@ -203,6 +203,8 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
     const std::optional<AlarmSetup> alarmSetup = CheckedAlarms(options.alarms, refused);
     if (!alarmSetup) return refused;
     CommandAlarms alarms(*alarmSetup);  // before the session, which its listener must not outlive
+    const WebSetup web = StartWebServer(options.web, std::cerr);
+    if (web.exitStatus != 0) return web.exitStatus;
     CliSession cli;
     if (!cli.Connect(connect, true)) {
         if (cli.Served() && alarms.Armed()) {
@@ -213,7 +215,7 @@ int RunWatch(const ConnectOptions& connect, const WatchOptions& options) {
         return cli.Served() ? AttachedWatch(connect.port, options) : FailureExitStatus();
     }
     MeterSession& session = cli.Meter();
-    (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
+    (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt, web))).get();
     if (!Armed(alarms, session, connect.port)) return 1;
     ViewChoices view;
     view.viewScaleIndex = options.scale;
@@ -277,10 +279,12 @@ int RunRecord(const ConnectOptions& connect, const RecordOptions& options) {
     const std::optional<AlarmSetup> alarmSetup = CheckedAlarms(options.alarms, refused);
     if (!alarmSetup) return refused;
     CommandAlarms alarms(*alarmSetup);  // before the session, which its listener must not outlive
+    const WebSetup web = StartWebServer(options.web, std::cerr);
+    if (web.exitStatus != 0) return web.exitStatus;
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
-    (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt))).get();
+    (void)session.SetOutputs(MakeOutputs(OutputsFor(connect, mqtt, web))).get();
     session.ApplySampling(*RecordSampling(options, session.State().energyMode != 0));
     if (RefusedDataFile(session.StartRecording(options.file, RecordKind(options)))) return 1;
     // Once the recording runs, so that every alarm told has its note in the file.

@@ -8,6 +8,7 @@
 #include "apps/corvane-cli/AlarmOptions.h"
 #include "apps/corvane-cli/CliSession.h"
 #include "apps/corvane-cli/MqttOptions.h"
+#include "apps/corvane-cli/WebOptions.h"
 #include "measure/RecordingKind.h"
 #include "measure/SamplingSettings.h"
 
@@ -27,6 +28,7 @@ struct WatchOptions {
     bool dbm = false;
     int scale = -1;  // -1: automatic
     MqttCliOptions mqtt;
+    WebCliOptions web;
     AlarmCliOptions alarms;
 };
 int RunWatch(const ConnectOptions& connect, const WatchOptions& options);
@@ -44,6 +46,7 @@ struct RecordOptions {
     double seconds = 0;     // 0: until the periods end or Ctrl-C
     double reconnect = -1;  // seconds to wait for a meter that went away; negative: until Ctrl-C
     MqttCliOptions mqtt;
+    WebCliOptions web;
     AlarmCliOptions alarms;  // with --combined too: each meter's session gets the limits
 };
 int RunRecord(const ConnectOptions& connect, const RecordOptions& options);

@@ -14,6 +14,7 @@
 #include "apps/corvane-cli/ServeCommand.h"
 #include "apps/corvane-cli/StopSignal.h"
 #include "apps/corvane-cli/TerminalText.h"
+#include "apps/corvane-cli/WebOptions.h"
 #include "automation/OutputOptions.h"
 #include "files/CombinedFileFormat.h"
 #include "files/DataFileAppender.h"
@@ -165,6 +166,8 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
         }
     }
     CommandAlarms alarms(alarmSetup);  // before the sessions, which its listeners must not outlive
+    const WebSetup web = StartWebServer(record.web, std::cerr);  // one page for every meter
+    if (web.exitStatus != 0) return web.exitStatus;
 
     std::vector<std::unique_ptr<Meter>> all;
     for (const std::string& port : combined.ports) {
@@ -211,6 +214,7 @@ int RunCombinedRecord(const ConnectOptions& connect, const RecordOptions& record
         columns.push_back({m->name, energy ? "J" : "W"});
         OutputOptions outputs;
         outputs.socketPortName = m->port;
+        outputs.web = web.server;
         (void)session.SetOutputs(MakeOutputs(outputs)).get();
         if (!ownFiles) continue;
         m->dataFile = (folder / DataFileNameOf(m->name)).string();

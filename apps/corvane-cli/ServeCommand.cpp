@@ -19,7 +19,7 @@ constexpr milliseconds kServeSlice{50};
 
 }  // namespace
 
-int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
+int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions, const WebCliOptions& webOptions) {
     const MqttSetup mqtt = CheckMqttOptions(mqttOptions);
     if (mqtt.exitStatus != 0) return mqtt.exitStatus;
     // A folder the socket cannot go in is refused before the meter is touched.
@@ -33,10 +33,12 @@ int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
         std::cerr << "Cannot serve " << connect.port << ": " << MessageForTerminal(free.error().text) << std::endl;
         return 1;
     }
+    const WebSetup web = StartWebServer(webOptions, std::cout);
+    if (web.exitStatus != 0) return web.exitStatus;
     CliSession cli;
     if (!cli.Connect(connect)) return FailureExitStatus();
     MeterSession& session = cli.Meter();
-    std::vector<std::unique_ptr<SessionOutput>> outputs = MakeOutputs(OutputsFor(connect, mqtt));
+    std::vector<std::unique_ptr<SessionOutput>> outputs = MakeOutputs(OutputsFor(connect, mqtt, web));
     const SessionOutput& socket = *outputs.front();
     (void)session.SetOutputs(std::move(outputs)).get();
     if (!socket.Running()) {
@@ -50,10 +52,11 @@ int RunServe(const ConnectOptions& connect, const MqttCliOptions& mqttOptions) {
     return 1;
 }
 
-OutputOptions OutputsFor(const ConnectOptions& connect, const MqttSetup& mqtt) {
+OutputOptions OutputsFor(const ConnectOptions& connect, const MqttSetup& mqtt, const WebSetup& web) {
     OutputOptions options;
     options.socketPortName = connect.port;
     options.mqtt = mqtt.publish;
+    options.web = web.server;
     return options;
 }
 

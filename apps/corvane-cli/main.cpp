@@ -11,6 +11,7 @@
 #include "apps/corvane-cli/CliCommands.h"
 #include "apps/corvane-cli/CombinedRecordCommand.h"
 #include "apps/corvane-cli/MqttOptions.h"
+#include "apps/corvane-cli/WebOptions.h"
 #include "apps/corvane-cli/ReportCommand.h"
 #include "apps/corvane-cli/ServeCommand.h"
 #include "apps/corvane-cli/StopSignal.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     watch->add_option("--scale", watchOptions.scale, "a fixed scale index, 0 to 41 (default: automatic)")
         ->check(CLI::Range(-1, 41));
     AddMqttOptions(*watch, watchOptions.mqtt);
+    AddWebOptions(*watch, watchOptions.web);
     AddAlarmOptions(*watch, watchOptions.alarms);
 
     RecordOptions record;
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
                      "paused (default: until Ctrl-C)")
         ->check(SecondsValidator());
     AddMqttOptions(*recordCommand, record.mqtt);
+    AddWebOptions(*recordCommand, record.web);
     AddAlarmOptions(*recordCommand, record.alarms);
     raw->excludes(both);
     stats->excludes(both);
@@ -160,6 +163,8 @@ int main(int argc, char** argv) {
     AddPort(*serve, connect);
     MqttCliOptions serveMqtt;
     AddMqttOptions(*serve, serveMqtt);
+    WebCliOptions serveWeb;
+    AddWebOptions(*serve, serveWeb);
 
     std::string file;
     auto* save = app.add_subcommand("save", "write the meter's current settings to a settings file");
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
     }
     if (set->parsed()) return RunSet(connect, setting, value);
     if (send->parsed()) return RunSend(connect, text);
-    if (serve->parsed()) return RunServe(connect, serveMqtt);
+    if (serve->parsed()) return RunServe(connect, serveMqtt, serveWeb);
     if (save->parsed()) return RunSave(connect, file);
     if (apply->parsed()) return RunApply(connect, file);
     if (inspect->parsed()) return RunInspect(file);
