@@ -73,6 +73,8 @@ enum class FrameCommand {
     StopCombinedRecording,
     // A meter's alarm limits.
     AlarmLimits,
+    // The meters on a web page.
+    ShareOnWeb,
 };
 
 // The popups are tables of numbered commands (presentation/ScaleMenus,

@@ -62,6 +62,7 @@ MainWindow::MainWindow(const FrameParts& parts, QWidget* parent)
     connect(&updateTimer_, &QTimer::timeout, this, &MainWindow::UpdateCommandStates);
     updateTimer_.start();
 
+    RestoreWebSharing();
     ConfigureOutputs();
     resize(420, 320);
     UpdateCommandStates();

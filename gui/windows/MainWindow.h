@@ -34,6 +34,7 @@ struct DeviceState;
 class LatestReadings;
 struct CurveSample;
 class TogetherGraphWindow;
+class WebServer;
 struct MeterSetup;
 struct SetupMeter;
 class MainView;
@@ -315,6 +316,12 @@ private:
     void ConfigureOutputs();
     void ConfigureOutputsOf(MeterPanel& panel);
     void ChoosePublishing();
+    // The web page (MainWindowWeb.cpp): one server for every meter's
+    // session, while the user's settings choose it.
+    void ChooseWebSharing();
+    void RestoreWebSharing();
+    Status ShareOnWeb(const std::string& address, const std::string& certificate, const std::string& key);
+    void StopSharingOnWeb();
     // What the meters tell together (MainWindowTogether.cpp).
     void AddDerivedItems(QMenu* display);
     void AddCombinedRecordingItems(QMenu* ctrl);
@@ -397,6 +404,8 @@ private:
     std::vector<MeterSession*> combinedSessions_;  // each column's session; null once removed
     std::function<QString(const QString&)> combinedFileChooser_;
     std::unique_ptr<DesktopNotifications> notifications_;  // made at the first alarm
+    std::shared_ptr<WebServer> web_;                        // while the meters are shared on the web
+    QLabel* webPane_ = nullptr;                             // its address in the status bar
 };
 
 }  // namespace corvane

@@ -89,11 +89,13 @@ Result<MqttPublisherOptions> OptionsOf(const PublishingChoice& choice) {
 void MainWindow::AddSharingItems(QMenu* settings) {
     connect(AddCommand(settings, FrameCommand::PublishToMqtt, QStringLiteral("Publish to MQTT...")),
             &QAction::triggered, this, &MainWindow::ChoosePublishing);
+    connect(AddCommand(settings, FrameCommand::ShareOnWeb, QStringLiteral("Share on the Web...")),
+            &QAction::triggered, this, &MainWindow::ChooseWebSharing);
 }
 
 // Each session's outputs, as the user's settings choose them: the automation
 // socket of its port always, publishing (under its meter's serial number)
-// when chosen. They start with the connection and stop with it; their news
+// when chosen, the web page while it is shared. They start with the connection and stop with it; their news
 // comes to the status bar.
 void MainWindow::ConfigureOutputs() {
     for (const std::unique_ptr<MeterPanel>& panel : panels_) ConfigureOutputsOf(*panel);
@@ -111,6 +113,7 @@ void MainWindow::ConfigureOutputsOf(MeterPanel& panel) {
                                      10000);
         }
     }
+    options.web = web_;
     (void)panel.Session().SetOutputs(MakeOutputs(options));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <netinet/in.h>
+#include <httplib.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,23 +10,11 @@
 #include <string>
 #include <thread>
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
-namespace corvane::test {
+#include "tests/support/FreePort.h"
 
-// A free TCP port on 127.0.0.1 (free when asked: good enough for a test).
-inline int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+namespace corvane::test {
 
 // Debian's Prometheus on 127.0.0.1, scraping one target every second, its
 // data in a folder of the test's own.
@@ -40,7 +27,8 @@ public:
         const std::string config = folder + "/prometheus.yml";
         std::ofstream(config) << "global:\n  scrape_interval: 1s\n  scrape_timeout: 1s\n"
                                  "scrape_configs:\n  - job_name: corvane\n    static_configs:\n"
-                                 "      - targets: ['" << target << "']\n";
+                                 "      - targets: ['"
+                              << target << "']\n";
         pid_ = fork();
         if (pid_ == 0) {
             const std::string log = folder + "/prometheus.log";
@@ -66,7 +54,8 @@ public:
     nlohmann::json Query(const std::string& expression) const {
         httplib::Client client("127.0.0.1", port_);
         client.set_connection_timeout(std::chrono::seconds(2));
-        const httplib::Result answer = client.Get("/api/v1/query", httplib::Params{{"query", expression}}, httplib::Headers{});
+        const httplib::Result answer =
+            client.Get("/api/v1/query", httplib::Params{{"query", expression}}, httplib::Headers{});
         if (!answer || answer->status != 200) return nullptr;
         return nlohmann::json::parse(answer->body, nullptr, false);
     }
