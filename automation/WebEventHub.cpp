@@ -5,23 +5,35 @@
 namespace corvane {
 
 bool WebEventHub::Stream::TakeInto(std::string& out, std::size_t maxBytes) {
-    const std::lock_guard lock(mutex_);
-    if (dropped_) return false;
-    queue_.TakeInto(out, maxBytes);
+    std::deque<std::shared_ptr<const std::string>> taken;
+    {
+        const std::lock_guard lock(mutex_);
+        if (dropped_) return false;
+        std::size_t bytes = out.size();
+        while (!events_.empty() && bytes < maxBytes) {
+            bytes += events_.front()->size();
+            taken.push_back(std::move(events_.front()));
+            events_.pop_front();
+        }
+    }
+    std::size_t bytes = out.size();
+    for (const auto& event : taken) bytes += event->size();
+    out.reserve(bytes);
+    for (const auto& event : taken) out += *event;
     return true;
 }
 
-void WebEventHub::Stream::Add(const std::string& event, bool alarm) {
+void WebEventHub::Stream::Add(const std::shared_ptr<const std::string>& event) {
     const std::lock_guard lock(mutex_);
     if (dropped_) return;
-    if (alarm) {
-        queue_.PushAlarm(event);
-    } else {
-        queue_.Push(event);
-    }
     // An event lost is a stream that lies: it ends, and the client (a page
     // reconnects by itself) starts again from the meters' state.
-    if (queue_.Dropped() > 0 || queue_.AlarmsDropped() > 0) dropped_ = true;
+    if (events_.size() >= capacity_) {
+        dropped_ = true;
+        events_.clear();
+        return;
+    }
+    events_.push_back(event);
 }
 
 std::shared_ptr<WebEventHub::Stream> WebEventHub::Open(const std::string& serial) {
@@ -38,10 +50,11 @@ void WebEventHub::Close(const std::shared_ptr<Stream>& stream) {
     streamCount_.store(streams_.size());
 }
 
-void WebEventHub::Publish(const std::string& serial, const std::string& event, bool alarm) {
+void WebEventHub::Publish(const std::string& serial, std::string event) {
+    const auto shared = std::make_shared<const std::string>(std::move(event));
     const std::lock_guard lock(mutex_);
     for (const std::shared_ptr<Stream>& stream : streams_) {
-        if (stream->Serial().empty() || stream->Serial() == serial) stream->Add(event, alarm);
+        if (stream->Serial().empty() || stream->Serial() == serial) stream->Add(shared);
     }
 }
 

@@ -2,12 +2,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "automation/SubscriberQueue.h"
 
 namespace corvane {
 
@@ -22,7 +21,7 @@ class WebEventHub {
 public:
     class Stream {
     public:
-        Stream(std::string meter, std::size_t capacity) : serial_(std::move(meter)), queue_(capacity) {}
+        Stream(std::string meter, std::size_t capacity) : serial_(std::move(meter)), capacity_(capacity) {}
 
         // Moves the waiting events into out (up to about maxBytes). False
         // when the stream was dropped: the writer ends it.
@@ -31,16 +30,16 @@ public:
 
     private:
         friend class WebEventHub;
-        void Add(const std::string& event, bool alarm);
+        void Add(const std::shared_ptr<const std::string>& event);
 
         const std::string serial_;
+        const std::size_t capacity_;
         std::mutex mutex_;
-        SubscriberQueue queue_;
+        std::deque<std::shared_ptr<const std::string>> events_;  // shared by every stream: made once
         bool dropped_ = false;
     };
 
-    // capacity: the events a stream may let wait (of readings; alarms are
-    // bounded apart, as SubscriberQueue does).
+    // capacity: the events a stream may let wait.
     explicit WebEventHub(std::size_t capacity = 8192) : capacity_(capacity) {}
 
     // A stream of one meter's events (its WebMeter::Id), or of every meter's (empty).
@@ -50,7 +49,7 @@ public:
 
     // Any thread. A reading's event goes nowhere while no stream is open:
     // the caller may skip making it (Streams() == 0).
-    void Publish(const std::string& serial, const std::string& event, bool alarm = false);
+    void Publish(const std::string& serial, std::string event);
 
 private:
     std::size_t capacity_;

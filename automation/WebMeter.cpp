@@ -16,8 +16,7 @@ const char* UnitOf(const DeviceState& state) { return state.energyMode != 0 ? "J
 
 std::optional<PeriodFigures> FiguresOf(const Statistics& s) {
     if (s.count <= 0) return std::nullopt;
-    return PeriodFigures{s.count,        s.average,      s.minimum,     s.maximum,
-                         s.stdDeviation, s.rmsStability, s.ptpStability};
+    return PeriodFigures{s.count, s.average, s.minimum, s.maximum, s.stdDeviation, s.rmsStability, s.ptpStability};
 }
 
 nlohmann::ordered_json StatisticsObject(const Statistics& s) {
@@ -79,7 +78,7 @@ void WebMeter::Tell(const AlarmNews& news) {
     nlohmann::ordered_json json;
     json["id"] = id_;
     json.update(AlarmObject(news));
-    hub_.Publish(id_, ServerSentEvent("alarm", json.dump()), true);
+    hub_.Publish(id_, ServerSentEvent("alarm", json.dump()));
 }
 
 std::optional<nlohmann::ordered_json> WebMeter::Object() const {

@@ -42,12 +42,12 @@ struct Response;
 namespace corvane {
 
 struct WebLimits {
-    int connections = 64;                        // at once; beyond: 503 and closed
-    std::chrono::milliseconds idle{5000};        // a client silent this long (reading or writing) is closed
-    double requestsPerSecond = 20;               // per client address, after a burst of
-    double requestBurst = 200;                   // ... these; beyond: 429
-    std::size_t eventQueue = 8192;               // events a stream may let wait; beyond, it is dropped
-    std::chrono::milliseconds eventInterval{100};  // how often a stream writes what waits
+    int connections = 64;                           // at once; beyond: 503 and closed
+    std::chrono::milliseconds idle{5000};           // a client silent this long (reading or writing) is closed
+    double requestsPerSecond = 20;                  // per client address, after a burst of
+    double requestBurst = 200;                      // ... these; beyond: 429
+    std::size_t eventQueue = 8192;                  // events a stream may let wait; beyond, it is dropped
+    std::chrono::milliseconds eventInterval{200};   // how often a stream writes what waits
     std::chrono::milliseconds stateInterval{1000};  // how often it tells each meter's state
 };
 
