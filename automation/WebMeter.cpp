@@ -81,19 +81,22 @@ void WebMeter::Tell(const AlarmNews& news) {
     hub_.Publish(id_, ServerSentEvent("alarm", json.dump()));
 }
 
+std::optional<TakenReading> WebMeter::Latest() const {
+    const std::lock_guard lock(recentMutex_);
+    return latest_;
+}
+
+bool WebMeter::MeterThere() const { return session_->IsConnected() && !session_->AwaitingMeter(); }
+
 std::optional<nlohmann::ordered_json> WebMeter::Object() const {
-    std::optional<TakenReading> latest;
-    {
-        const std::lock_guard lock(recentMutex_);
-        latest = latest_;
-    }
+    const std::optional<TakenReading> latest = Latest();
     const std::lock_guard lock(sessionMutex_);
     if (session_ == nullptr) return std::nullopt;
     const DeviceState state = session_->State();
     nlohmann::ordered_json json = DeviceStateObject(state, session_->DroppedLines());
     json["id"] = id_;
     json["port"] = port_;
-    json["connected"] = session_->IsConnected() && !session_->AwaitingMeter();
+    json["connected"] = MeterThere();
     json["unit"] = UnitOf(state);
     json["reading"] = latest && session_->HasLiveReading() ? ReadingObject(*latest) : nlohmann::ordered_json();
     json["readings"] = session_->Readings();
@@ -104,11 +107,7 @@ std::optional<nlohmann::ordered_json> WebMeter::Object() const {
 }
 
 std::optional<MeterMetrics> WebMeter::Metrics() const {
-    std::optional<TakenReading> latest;
-    {
-        const std::lock_guard lock(recentMutex_);
-        latest = latest_;
-    }
+    const std::optional<TakenReading> latest = Latest();
     const std::lock_guard lock(sessionMutex_);
     if (session_ == nullptr) return std::nullopt;
     const DeviceState state = session_->State();
@@ -117,7 +116,7 @@ std::optional<MeterMetrics> WebMeter::Metrics() const {
     metrics.head = ToUtf8FromWindows1252(state.detectorName);
     metrics.port = port_;
     metrics.unit = UnitOf(state);
-    metrics.connected = session_->IsConnected() && !session_->AwaitingMeter();
+    metrics.connected = MeterThere();
     if (latest && session_->HasLiveReading()) metrics.reading = WidenAsWritten(latest->value);
     metrics.readings = session_->Readings();
     metrics.droppedLines = session_->DroppedLines();

@@ -56,6 +56,9 @@ public:
 private:
     void Take(const TakenReading& reading);
     void Tell(const AlarmNews& news);
+    std::optional<TakenReading> Latest() const;
+    // Identified and not away; under sessionMutex_, with a session.
+    bool MeterThere() const;
 
     WebEventHub& hub_;
     mutable std::mutex sessionMutex_;
