@@ -6,6 +6,9 @@
 #                                        processes to stop; both cleaned up at exit
 #   bench_need_xvfb                      installs Xvfb when it is missing
 #   bench_start_xvfb                     an X server on a display of its own, in $display
+#   bench_start_sim CORVANE-SIM RATE     the virtual meter at RATE readings a second:
+#                                        its pid in $sim, its pseudo-terminal in $sim_port
+#   bench_ticks PID                      the CPU time (user + system) a process has used, in ticks
 
 bench_need_programs() {
   local dir=$1 program
@@ -41,3 +44,17 @@ bench_start_xvfb() {
   Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   pids+=($!)
 }
+
+bench_start_sim() {
+  "$1" --rate "$2" >"$work/sim.out" 2>"$work/sim.err" &
+  sim=$!
+  pids+=("$sim")
+  for _ in $(seq 100); do
+    [ -s "$work/sim.out" ] && break
+    sleep 0.1
+  done
+  sim_port=$(head -n 1 "$work/sim.out")
+  [ -n "$sim_port" ] || { echo "the virtual meter did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+}
+
+bench_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -30,15 +30,8 @@ bench_work
 
 bench_start_xvfb
 
-"$bin/corvane-sim" --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
-sim=$!
-pids+=("$sim")
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-port=$(head -n 1 "$work/sim.out")
-[ -n "$port" ] || { echo "the virtual meter did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+bench_start_sim "$bin/corvane-sim" "$rate"
+port=$sim_port
 
 quit_after_ms=$(((warmup + seconds + 3) * 1000))
 DISPLAY="$display" "$bin/corvane" "$port" --start-statistics \
@@ -47,11 +40,10 @@ DISPLAY="$display" "$bin/corvane" "$port" --start-statistics \
 corvane=$!
 pids+=("$corvane")
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 sleep "$warmup"
-start=$(ticks "$corvane")
+start=$(bench_ticks "$corvane")
 sleep "$seconds"
-end=$(ticks "$corvane")
+end=$(bench_ticks "$corvane")
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$corvane/status")
 wait "$corvane" || true
 kill -INT "$sim"

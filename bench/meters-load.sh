@@ -46,7 +46,6 @@ bench_work
 
 bench_start_xvfb
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
 # One run with $1 meters; appends "meters cpu rss_mb sent received rows" to $work/results.
@@ -79,9 +78,9 @@ run_meters() {
 
   sleep "$warmup"
   local start end rss_kb
-  start=$(ticks "$corvane")
+  start=$(bench_ticks "$corvane")
   sleep "$seconds"
-  end=$(ticks "$corvane")
+  end=$(bench_ticks "$corvane")
   rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$corvane/status")
   local status=0
   wait "$corvane" || status=$?

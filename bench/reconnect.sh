@@ -16,6 +16,8 @@
 # scripts/test.sh builds them). Not part of the test command.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=bench/common.sh
+source bench/common.sh
 gaps=${1:-5}
 away=${2:-10}
 build=${CORVANE_BUILD_DIR:-build}
@@ -43,7 +45,6 @@ plug() {
   ln -sfn "$(head -n 1 "$work/sim.out")" "$work/meter.new"
   mv -T "$work/meter.new" "$work/meter"
 }
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$cli/stat"; }
 lines_after_gap() { awk -v n="$1" '/^# meter lost/ { g++ ; next } g == n && NF == 2 { c++ } END { print c + 0 }' "$work/data.dat"; }
 
 plug
@@ -55,9 +56,9 @@ worst=0
 for gap in $(seq "$gaps"); do
   kill -INT "$sim"; wait "$sim" 2>/dev/null || true
   sleep 1  # the loss is noticed
-  before=$(cpu_ticks)
+  before=$(bench_ticks "$cli")
   sleep "$away"
-  after=$(cpu_ticks)
+  after=$(bench_ticks "$cli")
   awk -v t=$((after - before)) -v hz="$hz" -v s="$away" 'BEGIN { printf "cpu     gap %d: %.2f %% of a core while the meter was away (%d ticks in %d s)\n", '"$gap"', 100 * t / hz / s, t, s }'
   plug
   start=$(date +%s%N)

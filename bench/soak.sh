@@ -47,15 +47,8 @@ bench_need_programs "$build/bin" corvane-cli corvane-sim
 
 bench_work
 
-"$build/bin/corvane-sim" --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
-sim=$!
-pids+=("$sim")
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-port=$(head -n 1 "$work/sim.out")
-[ -n "$port" ] || { echo "the virtual meter did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+bench_start_sim "$build/bin/corvane-sim" "$rate"
+port=$sim_port
 
 data="$work/soak.dat"
 echo "recording $((periods * readings_per_period)) readings at $rate readings/s into $data"

@@ -45,7 +45,6 @@ pause() {
   wait $!
 }
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 # The readings the program has taken, from its Prometheus counter.
 readings() { curl -s "$url/metrics" | sed -n 's/^corvane_readings_total{.*} //p'; }
@@ -60,14 +59,8 @@ free_port() {
   exit 1
 }
 
-"$bin/corvane-sim" --rate "$rate" >"$work/sim.out" 2>"$work/sim.err" &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/sim.out" ] && break
-  sleep 0.1
-done
-pty=$(head -n 1 "$work/sim.out")
-[ -n "$pty" ] || { echo "the virtual meter did not start: $(cat "$work/sim.err")" >&2; exit 1; }
+bench_start_sim "$bin/corvane-sim" "$rate"
+pty=$sim_port
 
 port=$(free_port)
 url="http://127.0.0.1:$port"
@@ -86,10 +79,10 @@ hz=$(getconf CLK_TCK)
 measure() {
   pause "$warmup"
   local t0 r0 t1 r1
-  t0=$(ticks "$cli")
+  t0=$(bench_ticks "$cli")
   r0=$(readings)
   pause "$seconds"
-  t1=$(ticks "$cli")
+  t1=$(bench_ticks "$cli")
   r1=$(readings)
   echo "$1 $((t1 - t0)) $((r1 - r0)) $(rss_kb "$cli")" >>"$work/results"
 }
