@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -77,6 +78,15 @@ void AnswerJson(httplib::Response& res, const nlohmann::ordered_json& json) { re
 void NoMeter(httplib::Response& res, const std::string& id) {
     res.status = 404;
     res.set_content(nlohmann::ordered_json{{"error", "No meter " + id + " is shared here."}}.dump(), kJson);
+}
+
+// Where the browser goes on after the token in its address became a cookie:
+// the same path, on this server only ("//host/..." would leave it).
+std::string SameSitePath(const std::string& path) {
+    const bool plain =
+        path.size() >= 1 && path[0] == '/' && path.rfind("//", 0) != 0 &&
+        std::none_of(path.begin(), path.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '\\'; });
+    return plain ? path : "/";
 }
 
 std::string WarningFor(const WebAddress& address, bool secure) {
@@ -158,7 +168,7 @@ private:
             case AccessVerdict::TokenInAddress:
                 res.status = 303;
                 res.set_header("Set-Cookie", TokenCookie(s_.access_.token, s_.secure_));
-                res.set_header("Location", req.path);
+                res.set_header("Location", SameSitePath(req.path));
                 return false;
             case AccessVerdict::Refused:
                 res.status = 401;

@@ -538,6 +538,11 @@ TEST_F(WebServerTest, OffLoopbackEveryRequestNeedsTheTokenAndThePageSaysItTravel
     EXPECT_EQ(once->status, 303);
     EXPECT_EQ(once->get_header_value("Location"), "/");
     EXPECT_EQ(once->get_header_value("Set-Cookie"), "corvane_token=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+    for (const std::string elsewhere : {"//example.org/", "/%5Cexample.org", "/a%0d%0aSet-Cookie:x=1"}) {
+        const httplib::Result away = Get(elsewhere + "?token=" + token);
+        ASSERT_TRUE(away);
+        EXPECT_EQ(away->get_header_value("Location"), "/") << elsewhere;  // never off this server
+    }
     const httplib::Result page = Get("/", {{"Authorization", "Bearer " + token}});
     EXPECT_NE(page->body.find("role=\"alert\">The web server at 0.0.0.0:"), std::string::npos);
 
