@@ -1,25 +1,12 @@
 #include "automation/WebPage.h"
 
 #include "automation/WebPageFiles.h"
+#include "base/HtmlText.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::string_view kWarningPlace = "<!-- warning -->";
-
-std::string HtmlEscaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
-        }
-    }
-    return escaped;
-}
 
 }  // namespace
 
@@ -28,7 +15,7 @@ std::string WebPageHtml(const std::string& warning) {
     const std::size_t place = page.find(kWarningPlace);
     if (!warning.empty() && place != std::string::npos) {
         page.replace(place, kWarningPlace.size(),
-                     "<p class=\"warning\" role=\"alert\">" + HtmlEscaped(warning) + "</p>");
+                     "<p class=\"warning\" role=\"alert\">" + EscapeHtml(warning) + "</p>");
     }
     return page;
 }

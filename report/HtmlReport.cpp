@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "report/HtmlText.h"
+#include "base/HtmlText.h"
 #include "report/ReportNotes.h"
 #include "report/ReportPlots.h"
 #include "report/ValueText.h"

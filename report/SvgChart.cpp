@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/ClassicLocaleFormat.h"
-#include "report/HtmlText.h"
+#include "base/HtmlText.h"
 
 namespace corvane {
 namespace {

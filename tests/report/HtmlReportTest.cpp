@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/DataFileLineWriter.h"
-#include "report/HtmlText.h"
+#include "base/HtmlText.h"
 #include "report/ReportFile.h"
 #include "report/ReportJson.h"
 #include "report/StabilityReport.h"

@@ -1,4 +1,4 @@
-#include "report/HtmlText.h"
+#include "base/HtmlText.h"
 
 #include <cstddef>
 
