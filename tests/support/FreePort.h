@@ -6,17 +6,21 @@
 
 namespace corvane::test {
 
-// A free TCP port on 127.0.0.1 (free when asked: good enough for a test).
+// A free TCP port on 127.0.0.1 (free when asked: good enough for a test);
+// 0 when none could be had.
 inline int FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
     close(fd);
-    return ntohs(address.sin_port);
+    return port;
 }
 
 }  // namespace corvane::test

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FreePort.h"
+
 namespace corvane::test {
 
 // A real Mosquitto broker of the test's own on 127.0.0.1, on a port that
@@ -31,7 +33,7 @@ public:
 
     // The folder holds the configuration and the broker's log.
     explicit MqttBroker(const std::string& folder, const std::string& passwordFile = "")
-        : folder_(folder), passwordFile_(passwordFile), port_(FreePort()) {}
+        : folder_(folder), passwordFile_(passwordFile), port_(FreeLoopbackPort()) {}
     ~MqttBroker() { Stop(); }
     MqttBroker(const MqttBroker&) = delete;
     MqttBroker& operator=(const MqttBroker&) = delete;
@@ -39,7 +41,7 @@ public:
     // Adds a TLS listener with this certificate and key (the CA file is
     // what Mosquitto wants to turn TLS on); its port. Before Start.
     int AddTlsListener(const std::string& certFile, const std::string& keyFile, const std::string& caFile) {
-        tls_.push_back({FreePort(), certFile, keyFile, caFile});
+        tls_.push_back({FreeLoopbackPort(), certFile, keyFile, caFile});
         return tls_.back().port;
     }
 
@@ -122,22 +124,6 @@ public:
     }
 
 private:
-    static int FreePort() {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        close(fd);
-        return port;
-    }
-
     bool Accepts() const {
         const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
